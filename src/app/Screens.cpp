@@ -1,0 +1,32 @@
+#include "Screens.h"
+
+#include "core/AppContext.h"
+#include "core/CredentialScreens.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace kvapp {
+
+void registerScreens(kv::AppContext& ctx)
+{
+    ctx.screens[QStringLiteral("frmUser")] = kv::createUserNameScreen;
+    ctx.screens[QStringLiteral("frmPass")] = kv::createPasswordScreen;
+}
+
+bool isCommandLineAction(const QByteArray&) { return false; }
+
+void addCommandLineActions(QCommandLineParser&) {}
+
+bool hasCommandLineAction(const QCommandLineParser&) { return false; }
+
+int runCommandLineAction(kv::AppContext&, const QCommandLineParser&) { return 2; }
+
+int fillDemoData(kv::AppContext&)
+{
+    std::fprintf(stderr, "The demo data generator is not part of this build.\n");
+    return 2;
+}
+
+} // namespace kvapp

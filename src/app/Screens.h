@@ -1,0 +1,22 @@
+#pragma once
+// Where the program's screens and command-line actions are put together.
+
+#include <QByteArray>
+
+class QCommandLineParser;
+namespace kv {
+class AppContext;
+}
+
+namespace kvapp {
+
+void registerScreens(kv::AppContext& ctx);
+
+bool isCommandLineAction(const QByteArray& arg);
+void addCommandLineActions(QCommandLineParser& cli);
+bool hasCommandLineAction(const QCommandLineParser& cli);
+int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli);
+
+int fillDemoData(kv::AppContext& ctx);
+
+} // namespace kvapp

@@ -1,0 +1,53 @@
+#include "AppContext.h"
+
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kv {
+
+bool loadInstallation(AppContext& ctx, const QString& programFolder, const QString& secretsPath,
+                      QString* error)
+{
+    ctx.programFolder = QFileInfo(programFolder).absoluteFilePath();
+    ctx.secretsPath = resolveSecretsPath(ctx.programFolder, secretsPath);
+    ctx.install = InstallationSettings::load(ctx.programFolder);
+    if (auto s = Secrets::load(ctx.secretsPath)) {
+        ctx.secrets = *s;
+    } else {
+        if (error)
+            *error = QStringLiteral("The installation's secrets file %1 is missing or unreadable.")
+                         .arg(ctx.secretsPath);
+        return false;
+    }
+    ctx.account = std::make_unique<Account>(
+        CredentialStore(QDir(ctx.programFolder).filePath(kCredentialsFile)),
+        ctx.install.initialUser, ctx.secrets.initialPassword);
+    return true;
+}
+
+QString readDataPath(const QString& programFolder, QString* error)
+{
+    const QString path = QDir(programFolder).filePath(QStringLiteral("Settings.ini"));
+    const IniFile ini = IniFile::load(path);
+    if (!ini.ok() && QFileInfo::exists(path) && error)
+        *error = QStringLiteral("Settings.ini cannot be read.");
+    const QString v = ini.value(QStringLiteral("Options"), QStringLiteral("DataPath"));
+    return v.isEmpty() ? QStringLiteral("NOTHING") : v;
+}
+
+bool openDatabase(AppContext& ctx, QString* error)
+{
+    ctx.db.reset();
+    const QString dataPath = readDataPath(ctx.programFolder);
+    if (dataPath == QLatin1String("NOTHING")) {
+        if (error)
+            *error = QStringLiteral("Settings.ini names no database.");
+        return false;
+    }
+    ctx.db = Db::open(dataPath, ctx.secrets.databasePassword, Db::Mode::OpenExisting, error);
+    return ctx.db != nullptr;
+}
+
+} // namespace kv

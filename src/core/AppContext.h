@@ -1,0 +1,82 @@
+#pragma once
+// The services a screen needs, passed to every screen and rule. Nothing else is global.
+
+#include "Clock.h"
+#include "Credentials.h"
+#include "Db.h"
+#include "Installation.h"
+#include "Prompt.h"
+#include "SettingsSnapshot.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QWidget;
+
+namespace kv {
+
+class AppContext;
+
+// Sends one SMS through the prepared template (the messaging layer provides it).
+class SmsService {
+public:
+    virtual ~SmsService() = default;
+    virtual void sendSms(const QString& mobile, const QString& message) = 0;
+};
+
+// What screens ask of the main window: open another screen, go home, set the operation text.
+class Navigator {
+public:
+    virtual ~Navigator() = default;
+    virtual void showHome() = 0;
+    // Closes nothing itself; the calling screen closes first, then asks for the next one.
+    virtual bool open(const QString& screen) = 0;
+    virtual bool canOpen(const QString& screen) const = 0;
+    virtual void setOperation(const QString& text) = 0;
+    virtual QWidget* frame() = 0;
+};
+
+using ScreenFactory = std::function<QWidget*(AppContext&)>;
+
+class AppContext {
+public:
+    QString programFolder;
+    QString secretsPath;
+    InstallationSettings install;
+    Secrets secrets;
+    std::unique_ptr<Db> db;
+    SettingsSnapshot settings;
+    Clock* clock = nullptr;
+    Prompt* prompt = nullptr;
+    Navigator* navigator = nullptr;
+    SmsService* sms = nullptr;
+    std::unique_ptr<Account> account;
+    // Screens by name; the program registers every screen it has.
+    std::map<QString, ScreenFactory> screens;
+    // Opens the daily report to the owner when it falls due.
+    std::function<void()> openDailyReport;
+    // Ends the program at once: no window's closing logic runs. Tests replace it.
+    std::function<void(int status)> terminate;
+
+    QString path(const QString& relative) const { return programFolder + relative; }
+    QDate today() const { return clock->today(); }
+};
+
+// Loads the installation's settings and secrets (nullopt-like: returns false with a reason).
+bool loadInstallation(AppContext& ctx, const QString& programFolder, const QString& secretsPath,
+                      QString* error);
+
+// The DataPath value of Settings.ini, taken whole; "NOTHING" when there is no value.
+QString readDataPath(const QString& programFolder, QString* error = nullptr);
+
+inline constexpr const char* kDatabaseNotFound =
+    "Database not found in Default Location, Please make sure that Database is present or non "
+    "currupted. Software Will Terminate Now";
+
+// Opens the shared connection from Settings.ini; false when it cannot be opened.
+bool openDatabase(AppContext& ctx, QString* error = nullptr);
+
+} // namespace kv

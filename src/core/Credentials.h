@@ -1,0 +1,68 @@
+#pragma once
+// The one operator account, kept in twr.wst in the program folder as one CRLF-ended line
+// "user","record". The record is an Argon2id hash; a record of another shape is a password
+// stored in plain by an earlier installation and is compared as it is.
+
+#include <QString>
+
+#include <optional>
+
+namespace kv {
+
+struct StoredCredentials {
+    QString user;
+    QString record;
+};
+
+inline constexpr const char* kCredentialsFile = "twr.wst";
+
+class CredentialStore {
+public:
+    explicit CredentialStore(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+    bool exists() const;
+    // nullopt when the file is missing or holds no line of two fields.
+    std::optional<StoredCredentials> read() const;
+    bool write(const QString& user, const QString& record) const;
+
+    static std::optional<StoredCredentials> parseLine(const QByteArray& content);
+    static QString hashPassword(const QString& plain);
+    static bool isHashed(const QString& record);
+    static bool matches(const QString& record, const QString& typed);
+
+private:
+    QString m_path;
+};
+
+enum class AccountOutcome { FileRecreated, Success, Refused };
+
+// What the login and change screens decide; the screens only show the outcome.
+class Account {
+public:
+    Account(CredentialStore store, QString initialUser, QString initialPassword);
+
+    AccountOutcome login(const QString& user, const QString& password);
+    AccountOutcome changeUserName(const QString& currentName, const QString& currentPassword,
+                                  const QString& newName, const QString& retype);
+    AccountOutcome changePassword(const QString& currentName, const QString& currentPassword,
+                                  const QString& newPassword, const QString& retype);
+
+    const StoredCredentials& inMemory() const { return m_memory; }
+    const QString& initialUser() const { return m_initialUser; }
+    const QString& initialPassword() const { return m_initialPassword; }
+    const CredentialStore& store() const { return m_store; }
+
+private:
+    bool recreateIfMissing();
+    bool matchesMemory(const QString& name, const QString& password) const;
+
+    CredentialStore m_store;
+    QString m_initialUser;
+    QString m_initialPassword;
+    StoredCredentials m_memory;
+};
+
+// The missing-file box text; the change screens word the third line without the blank.
+QString missingCredentialsText(const QString& initialUser, bool changeScreen);
+
+} // namespace kv

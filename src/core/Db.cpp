@@ -1,0 +1,267 @@
+#include "Db.h"
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+namespace kv {
+
+Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
+    : m_names(std::move(names)), m_values(std::move(values))
+{
+}
+
+int Row::indexOf(QStringView column) const
+{
+    if (!m_names)
+        return -1;
+    for (int i = 0; i < m_names->size(); ++i)
+        if (QStringView(m_names->at(i)).compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Row::value(QStringView column) const
+{
+    const int i = indexOf(column);
+    return i < 0 ? QVariant() : m_values.at(i);
+}
+
+QString Row::text(QStringView column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QDate Row::date(QStringView column) const
+{
+    const QString t = text(column);
+    if (t.isEmpty())
+        return {};
+    return QDate::fromString(t.left(10), Qt::ISODate);
+}
+
+double Row::number(QStringView column) const { return amountValue(text(column)); }
+
+qlonglong Row::integer(QStringView column) const { return value(column).toLongLong(); }
+
+QVariant dateValue(const QDate& d)
+{
+    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
+}
+
+double amountValue(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+Db::~Db()
+{
+    for (auto& [sql, st] : m_cache)
+        sqlite3_finalize(st);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mode, QString* error)
+{
+    auto setError = [&](const QString& e) {
+        if (error)
+            *error = e;
+    };
+    if (mode == Mode::OpenExisting && !QFileInfo(path).isFile()) {
+        setError(QStringLiteral("no database file at %1").arg(path));
+        return nullptr;
+    }
+    std::unique_ptr<Db> db(new Db);
+    db->m_path = path;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (mode == Mode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &db->m_db, flags, nullptr) != SQLITE_OK) {
+        setError(QString::fromUtf8(db->m_db ? sqlite3_errmsg(db->m_db) : "cannot open"));
+        return nullptr;
+    }
+    if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK) {
+        setError(QStringLiteral("the database cannot be keyed"));
+        return nullptr;
+    }
+    // The first read proves the key: a wrong key or a file that is no database fails here,
+    // before anything is written.
+    try {
+        db->query("SELECT count(*) FROM sqlite_master");
+        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = NORMAL;");
+    } catch (const DbError& e) {
+        setError(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    return db;
+}
+
+void Db::fail(const std::string& what, const std::string& sql) const
+{
+    throw DbError(what + ": " + sqlite3_errmsg(m_db) + " [" + sql.substr(0, 120) + "]");
+}
+
+sqlite3_stmt* Db::prepare(const std::string& sql)
+{
+    if (auto it = m_cache.find(sql); it != m_cache.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        fail("prepare failed", sql);
+    m_cache.emplace(sql, st);
+    return st;
+}
+
+void Db::bindAll(sqlite3_stmt* st, const Params& params, const std::string& sql)
+{
+    if (int(params.size()) != sqlite3_bind_parameter_count(st))
+        throw DbError("wrong number of parameters [" + sql.substr(0, 120) + "]");
+    for (int i = 0; i < int(params.size()); ++i) {
+        const QVariant& v = params[i];
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(st, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+                rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+                break;
+            case QMetaType::QDate:
+                rc = sqlite3_bind_text(st, i + 1,
+                                       v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                                       SQLITE_TRANSIENT);
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail("bind failed", sql);
+    }
+}
+
+Rows Db::query(const std::string& sql, const Params& params)
+{
+    sqlite3_stmt* st = prepare(sql);
+    bindAll(st, params, sql);
+    Rows rows;
+    const int n = sqlite3_column_count(st);
+    auto names = std::make_shared<QStringList>();
+    for (int i = 0; i < n; ++i)
+        names->append(QString::fromUtf8(sqlite3_column_name(st, i)));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVector<QVariant> values(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                values[i] = qlonglong(sqlite3_column_int64(st, i));
+                break;
+            case SQLITE_FLOAT:
+                values[i] = sqlite3_column_double(st, i);
+                break;
+            case SQLITE_TEXT:
+                values[i] = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                    sqlite3_column_bytes(st, i));
+                break;
+            case SQLITE_BLOB:
+                values[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                       sqlite3_column_bytes(st, i));
+                break;
+            default:
+                break;
+            }
+        }
+        rows.emplace_back(names, std::move(values));
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_reset(st);
+        fail("query failed", sql);
+    }
+    sqlite3_reset(st);
+    return rows;
+}
+
+Row Db::first(const std::string& sql, const Params& params)
+{
+    Rows rows = query(sql, params);
+    return rows.empty() ? Row() : std::move(rows.front());
+}
+
+int Db::exec(const std::string& sql, const Params& params)
+{
+    sqlite3_stmt* st = prepare(sql);
+    bindAll(st, params, sql);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        fail("statement failed", sql);
+    return sqlite3_changes(m_db);
+}
+
+void Db::script(const std::string& sql)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        std::string m = msg ? msg : "script failed";
+        sqlite3_free(msg);
+        throw DbError(m);
+    }
+}
+
+qlonglong Db::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+Db::Transaction::Transaction(Db& db) : m_db(db)
+{
+    m_name = "kv_tx_" + std::to_string(m_db.m_depth);
+    m_db.script("SAVEPOINT " + m_name);
+    ++m_db.m_depth;
+}
+
+Db::Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    --m_db.m_depth;
+    try {
+        m_db.script("ROLLBACK TO " + m_name + "; RELEASE " + m_name);
+    } catch (const DbError&) {
+    }
+}
+
+void Db::Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_db.script("RELEASE " + m_name);
+    --m_db.m_depth;
+    m_done = true;
+}
+
+} // namespace kv

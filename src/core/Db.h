@@ -1,0 +1,110 @@
+#pragma once
+// Thin owner of the one SQLCipher connection: prepared statements with bound values only,
+// rows read by column name without regard to case, and a write-transaction guard.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kv {
+
+class DbError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One result row. Column lookups ignore case, as the tables' users spell names both ways.
+class Row {
+public:
+    Row() = default;
+    Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values);
+
+    bool has(QStringView column) const { return indexOf(column) >= 0; }
+    QVariant value(QStringView column) const;
+    // Text of a column; empty for NULL or a missing column.
+    QString text(QStringView column) const;
+    // A date column (ISO text); invalid for NULL or anything unparsable.
+    QDate date(QStringView column) const;
+    // A stored amount or count: the typed digits turned into a number, empty counts as zero.
+    double number(QStringView column) const;
+    qlonglong integer(QStringView column) const;
+    bool isNull(QStringView column) const { return value(column).isNull(); }
+    int columnCount() const { return int(m_values.size()); }
+    QString columnName(int i) const { return m_names ? m_names->at(i) : QString(); }
+    const QVariant& at(int i) const { return m_values.at(i); }
+
+private:
+    int indexOf(QStringView column) const;
+    std::shared_ptr<const QStringList> m_names;
+    QVector<QVariant> m_values;
+};
+
+using Rows = std::vector<Row>;
+using Params = std::vector<QVariant>;
+
+// A date bound as a value is stored as ISO text; a null QDate is stored as NULL.
+QVariant dateValue(const QDate& d);
+// The number an amount text stands for; empty or unparsable text counts as zero.
+double amountValue(const QString& text);
+
+class Db {
+public:
+    enum class Mode { OpenExisting, Create };
+
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Opens (or creates) an encrypted database keyed with `key`. Fails when the file is
+    // missing (OpenExisting), is no database, is damaged or the key does not open it.
+    static std::unique_ptr<Db> open(const QString& path, const QByteArray& key, Mode mode,
+                                    QString* error = nullptr);
+
+    Rows query(const std::string& sql, const Params& params = {});
+    // First row, or an empty Row (columnCount() == 0) when there is none.
+    Row first(const std::string& sql, const Params& params = {});
+    // Runs a statement that returns no rows; gives the number of rows changed.
+    int exec(const std::string& sql, const Params& params = {});
+    // Runs several statements with no parameters (schema scripts).
+    void script(const std::string& sql);
+    qlonglong lastInsertId() const;
+    QString path() const { return m_path; }
+
+    // All-or-nothing work: rolls back unless commit() was called. Nests by savepoints.
+    class Transaction {
+    public:
+        explicit Transaction(Db& db);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        Db& m_db;
+        std::string m_name;
+        bool m_done = false;
+    };
+
+private:
+    Db() = default;
+    sqlite3_stmt* prepare(const std::string& sql);
+    void bindAll(sqlite3_stmt* st, const Params& params, const std::string& sql);
+    [[noreturn]] void fail(const std::string& what, const std::string& sql) const;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    int m_depth = 0;
+    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+};
+
+} // namespace kv

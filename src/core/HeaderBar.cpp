@@ -1,0 +1,257 @@
+#include "HeaderBar.h"
+
+#include "AppContext.h"
+#include "Artwork.h"
+#include "InternetCheck.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+
+namespace kv {
+namespace {
+
+constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+
+QLabel* makeLabel(QWidget* parent, const QString& family, double points, bool bold,
+                  const QColor& colour)
+{
+    auto* l = new QLabel(parent);
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
+    return l;
+}
+
+// The clock and date stand in a digital-looking face; the Calibri lines fall back to the
+// system's sans face where Calibri is not installed.
+const QString kDigitFace = QStringLiteral("DejaVu Sans Mono");
+const QString kTextFace = QStringLiteral("Calibri");
+
+} // namespace
+
+HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_check(new InternetCheck(ctx.install.internetCheckUrl, this))
+{
+    setObjectName(QStringLiteral("FrmLogo"));
+    setEnabled(false); // takes no input: clicks and keys pass it by
+    setFixedHeight(px(1455));
+    m_background = commonBackground(ctx.programFolder);
+
+    m_logo = new QLabel(this);
+    m_name = makeLabel(this, kTextFace, 21.75, true, Qt::white);
+    m_address = makeLabel(this, kTextFace, 11.25, false, Qt::white);
+    m_contact = makeLabel(this, kTextFace, 12, false, Qt::white);
+    for (QLabel* l : {m_name, m_address, m_contact})
+        l->setAlignment(Qt::AlignCenter);
+    const QColor digits(90, 255, 120);
+    m_version = makeLabel(this, kTextFace, 9, true, Qt::white);
+    m_date = makeLabel(this, kDigitFace, 11, true, digits);
+    for (size_t i = 0; i < m_clock.size(); ++i) {
+        m_clock[i] = makeLabel(this, kDigitFace, 20.25, true, digits);
+        m_clock[i]->setText(i == 2 || i == 5 ? QStringLiteral(":") : QStringLiteral("0"));
+    }
+    m_reportBar = new QProgressBar(this);
+    m_reportBar->setRange(0, 100);
+    m_reportBar->setTextVisible(false);
+    m_reportBar->setFixedHeight(6);
+    m_reportBar->hide();
+    m_reportCaption = makeLabel(this, kTextFace, 8, false, Qt::white);
+    m_reportCaption->hide();
+
+    const StateIcon kinds[4] = {StateIcon::Birthday, StateIcon::Email, StateIcon::Sms,
+                                StateIcon::Internet};
+    const QString tips[4] = {QStringLiteral("BDay Plugin"), QStringLiteral("Email Plugin"),
+                             QStringLiteral("SMS Plugin "), QString()};
+    for (int i = 0; i < 4; ++i) {
+        m_icons[size_t(i)] = new QLabel(this);
+        m_icons[size_t(i)]->setPixmap(stateIcon(kinds[i]));
+        m_icons[size_t(i)]->setToolTip(tips[i]);
+        m_icons[size_t(i)]->hide();
+    }
+    for (auto& r : m_ready) {
+        r = new QLabel(this);
+        r->hide();
+    }
+
+    m_clockTimer.setInterval(950);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] { showTime(m_ctx.clock->now().time()); });
+    m_internetTimer.setInterval(10000);
+    connect(&m_internetTimer, &QTimer::timeout, m_check, &InternetCheck::start);
+    connect(m_check, &InternetCheck::finished, this, &HeaderBar::applyInternetState);
+    m_countdownTimer.setInterval(kCountdownIntervalMs);
+    connect(&m_countdownTimer, &QTimer::timeout, this, &HeaderBar::countdownTick);
+    m_reportTimer.setInterval(kReportIntervalMs);
+    m_reportTimer.setSingleShot(true);
+    connect(&m_reportTimer, &QTimer::timeout, this, &HeaderBar::reportFired);
+}
+
+void HeaderBar::load()
+{
+    const QDate today = m_ctx.clock->today();
+    m_date->setText(QLocale(QLocale::English).toString(today, QStringLiteral("dd MMM yyyy")));
+    m_version->setText(QStringLiteral("Pro Ver %1.%2").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR));
+    showTime(m_ctx.clock->now().time());
+    m_clockTimer.start();
+    m_internetTimer.start();
+    loadSettings();
+    // The SMS template is prepared as part of the snapshot.
+    layoutBar(width());
+}
+
+void HeaderBar::loadSettings()
+{
+    if (!m_ctx.db)
+        return;
+    m_ctx.settings = SettingsSnapshot::load(*m_ctx.db, m_ctx.secrets.passwordKey);
+    const SettingsSnapshot& s = m_ctx.settings;
+    if (!s.loaded)
+        return;
+    m_name->setText(s.businessName);
+    m_address->setText(s.address + QLatin1Char(' ') + s.city);
+    m_contact->setText(QStringLiteral(" Tel: ") + s.tel + QStringLiteral(" Email: ") + s.email);
+    if (!s.logoName.isEmpty()) {
+        const QPixmap logo(QDir(m_ctx.programFolder).filePath(s.logoName));
+        if (!logo.isNull())
+            m_logo->setPixmap(logo.scaledToHeight(height() - 8, Qt::SmoothTransformation));
+    }
+    runReportCheck();
+}
+
+void HeaderBar::runReportCheck()
+{
+    const SettingsSnapshot& s = m_ctx.settings;
+    switch (checkDailyReport(m_ctx.clock->today(), s.lastReportDay, s.reportGapDays)) {
+    case ReportCheck::Countdown:
+        m_reportBar->setValue(0);
+        m_reportBar->show();
+        m_reportCaption->hide();
+        m_countdownTimer.start();
+        break;
+    case ReportCheck::Nothing:
+        m_reportBar->hide();
+        m_reportCaption->hide();
+        break;
+    case ReportCheck::AlreadySent:
+        m_countdownTimer.stop();
+        m_reportBar->hide();
+        m_reportCaption->setText(QString::fromLatin1(kReportsSentCaption));
+        m_reportCaption->show();
+        break;
+    }
+}
+
+void HeaderBar::countdownTick()
+{
+    const ReportCountdown::TickResult r = m_countdown.countdownTick();
+    if (r.showWarning)
+        m_ctx.prompt->info(QString::fromLatin1(kReportWarning));
+    m_reportBar->setValue(m_countdown.bar());
+    if (r.armReport && !m_reportTimer.isActive())
+        m_reportTimer.start();
+}
+
+void HeaderBar::reportFired()
+{
+    const ReportCountdown::ReportResult r = m_countdown.reportFired();
+    m_reportBar->setValue(0);
+    if (r.openReport && m_ctx.openDailyReport)
+        m_ctx.openDailyReport();
+    if (r.stopCountdown) {
+        m_countdownTimer.stop();
+        m_reportBar->hide();
+    }
+}
+
+void HeaderBar::applyInternetState(bool connected)
+{
+    m_connected = connected;
+    m_statesShown = true;
+    const SettingsSnapshot& s = m_ctx.settings;
+    m_icons[3]->setPixmap(internetPicture(connected));
+    const bool ready[3] = {s.birthdayOn, !s.mailUser.isEmpty(), s.smsOn};
+    for (int i = 0; i < 3; ++i) {
+        m_ready[size_t(i)]->setPixmap(readyMark(ready[i]));
+        m_ready[size_t(i)]->setProperty("ready", ready[i]);
+        m_ready[size_t(i)]->show();
+    }
+    for (QLabel* icon : m_icons)
+        icon->show();
+}
+
+QString HeaderBar::clockText() const
+{
+    QString t;
+    for (QLabel* l : m_clock)
+        t += l->text();
+    return t;
+}
+
+void HeaderBar::showTime(const QTime& time)
+{
+    const QString t = time.toString(QStringLiteral("HH:mm:ss"));
+    for (size_t i = 0; i < m_clock.size(); ++i)
+        m_clock[i]->setText(t.mid(int(i), 1));
+}
+
+void HeaderBar::layoutBar(int widthPx)
+{
+    const int w = widthPx * kTwipsPerPixel;
+    const int h = height();
+    // Clock: the last label stands 600 twips from the right, each one 240 to the left of the next.
+    int lefts[8];
+    lefts[7] = w - 600;
+    for (int i = 6; i >= 0; --i)
+        lefts[i] = lefts[i + 1] - 240;
+    for (int i = 0; i < 8; ++i) {
+        m_clock[size_t(i)]->adjustSize();
+        m_clock[size_t(i)]->move(px(lefts[i]), 8);
+    }
+    const int dateLeft = lefts[0] + 100;
+    m_date->adjustSize();
+    m_date->move(px(dateLeft), 48);
+    m_reportBar->setGeometry(px(dateLeft), 70, px(240 * 8), 6);
+    m_reportCaption->move(px(dateLeft), 78);
+    m_reportCaption->adjustSize();
+
+    const int net = dateLeft - 1800 + 600;
+    const int iconLefts[4] = {net - 1500, net - 1000, net - 500, net}; // bday, email, sms, net
+    for (int i = 0; i < 4; ++i) {
+        m_icons[size_t(i)]->adjustSize();
+        m_icons[size_t(i)]->move(px(iconLefts[i]), 10);
+    }
+    const int markOffsets[3] = {120, 160, 120};
+    for (int i = 0; i < 3; ++i) {
+        m_ready[size_t(i)]->resize(12, 12);
+        m_ready[size_t(i)]->move(px(iconLefts[i] + markOffsets[i]), 42);
+    }
+    m_version->adjustSize();
+    m_version->move(px(iconLefts[0]), 62);
+
+    m_logo->move(8, 4);
+    // The three business lines share one centred box.
+    const int boxWidth = qMax(200, widthPx / 2);
+    const int boxLeft = (widthPx - boxWidth) / 2;
+    m_name->setGeometry(boxLeft, 4, boxWidth, h * 45 / 100);
+    m_address->setGeometry(boxLeft, h * 45 / 100, boxWidth, h * 25 / 100);
+    m_contact->setGeometry(boxLeft, h * 70 / 100, boxWidth, h * 28 / 100);
+}
+
+void HeaderBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawPixmap(rect(), m_background);
+}
+
+void HeaderBar::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    layoutBar(width());
+}
+
+} // namespace kv

@@ -1,0 +1,87 @@
+#pragma once
+// FrmLogo: the bar across the top of the main window with the business lines, logo, clock,
+// date, version and state icons. It loads the settings snapshot and runs the daily-report
+// countdown.
+
+#include "DailyReport.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QProgressBar;
+
+namespace kv {
+class AppContext;
+class InternetCheck;
+
+inline constexpr int kTwipsPerPixel = 15;
+
+class HeaderBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeaderBar(AppContext& ctx, QWidget* parent = nullptr);
+
+    // The load sequence: date and version, clock, settings (and the report check), SMS
+    // template, layout. Each step's faults are ignored.
+    void load();
+    void layoutBar(int widthPx);
+
+    QLabel* nameLine() const { return m_name; }
+    QLabel* addressLine() const { return m_address; }
+    QLabel* contactLine() const { return m_contact; }
+    QLabel* dateLine() const { return m_date; }
+    QLabel* versionLine() const { return m_version; }
+    QLabel* clockLabel(int i) const { return m_clock[size_t(i)]; }
+    QString clockText() const;
+    QProgressBar* reportBar() const { return m_reportBar; }
+    QLabel* reportCaption() const { return m_reportCaption; }
+    QLabel* stateIconLabel(int i) const { return m_icons[size_t(i)]; } // bday, email, sms, net
+    QLabel* readyLabel(int i) const { return m_ready[size_t(i)]; }      // bday, email, sms
+    bool internetConnected() const { return m_connected; }
+    bool statesShown() const { return m_statesShown; }
+    const ReportCountdown& countdown() const { return m_countdown; }
+    QTimer& countdownTimer() { return m_countdownTimer; }
+    QTimer& reportTimer() { return m_reportTimer; }
+    QTimer& internetTimer() { return m_internetTimer; }
+
+    void showTime(const QTime& t);
+    void countdownTick();
+    void reportFired();
+    void applyInternetState(bool connected);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void loadSettings();
+    void runReportCheck();
+
+    AppContext& m_ctx;
+    QPixmap m_background;
+    QLabel* m_logo;
+    QLabel* m_name;
+    QLabel* m_address;
+    QLabel* m_contact;
+    QLabel* m_version;
+    QLabel* m_date;
+    QProgressBar* m_reportBar;
+    QLabel* m_reportCaption;
+    std::array<QLabel*, 8> m_clock{};
+    std::array<QLabel*, 4> m_icons{};
+    std::array<QLabel*, 3> m_ready{};
+    QTimer m_clockTimer;
+    QTimer m_internetTimer;
+    QTimer m_countdownTimer;
+    QTimer m_reportTimer;
+    InternetCheck* m_check;
+    ReportCountdown m_countdown;
+    bool m_connected = false;
+    bool m_statesShown = false;
+};
+
+} // namespace kv

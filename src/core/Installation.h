@@ -1,0 +1,61 @@
+#pragma once
+// The installation: the program folder, its plain settings (korvel.ini) and its secrets,
+// which live outside the program folder in a file only the user can read.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kv {
+
+// Non-secret settings, [Installation] of korvel.ini in the program folder.
+struct InstallationSettings {
+    QString initialUser = QStringLiteral("administrator");
+    QString internetCheckUrl = QStringLiteral("http://connectivitycheck.gstatic.com/generate_204");
+    QString mailHost = QStringLiteral("smtp.gmail.com");
+    int mailPort = 465;
+    QString mailCaFile; // empty: the system's trusted certificates
+    QString updateListUrl =
+        QStringLiteral("http://updates.korvel.example/updater/pro/free/proupdate.txt");
+    QString makerWebPage = QStringLiteral("http://www.korvel.example/");
+    QString updatePublicKey; // hex Ed25519 key that signs the update list
+
+    static InstallationSettings load(const QString& programFolder);
+    bool save(const QString& programFolder) const;
+};
+
+struct Secrets {
+    QByteArray databasePassword;
+    QByteArray documentKey;
+    QByteArray passwordKey; // 32 bytes, protects stored mail and SMS passwords
+    QString initialPassword;
+
+    static Secrets generate();
+    static std::optional<Secrets> load(const QString& path);
+    bool save(const QString& path, QString* error = nullptr) const;
+};
+
+// Where an installation's secrets live unless KV_SECRETS_FILE or --secrets names a file.
+QString defaultSecretsPath(const QString& programFolder);
+QString resolveSecretsPath(const QString& programFolder, const QString& explicitPath = QString());
+
+inline constexpr const char* kInstallationIni = "korvel.ini";
+inline constexpr const char* kDatabaseFile = "kve.mdb";
+
+// The folders kept under the program folder, in the order they are created.
+const QStringList& programSubfolders();
+// Creates what is missing; existing folders and files are left as they are.
+void createProgramFolders(const QString& programFolder);
+
+struct ProvisionResult {
+    bool created = false;
+    bool alreadyThere = false;
+    QString message;
+    QString initialPassword; // shown once to the person who provisions
+};
+
+// Sets up a new installation in `folder`; an existing one is left untouched.
+ProvisionResult provisionInstallation(const QString& folder, const QString& secretsPath);
+
+} // namespace kv

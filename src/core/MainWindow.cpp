@@ -1,0 +1,147 @@
+#include "MainWindow.h"
+
+#include "Artwork.h"
+#include "HeaderBar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+namespace kv {
+
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_header(new HeaderBar(ctx)), m_area(new QMdiArea)
+{
+    setObjectName(QStringLiteral("Parent"));
+    setWindowTitle(QStringLiteral("Korvel Vivirave Zavize V UR"));
+    ctx.navigator = this;
+
+    auto* central = new QWidget;
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_header);
+    lay->addWidget(m_area, 1);
+    m_area->setBackground(commonBackground(ctx.programFolder));
+    setCentralWidget(central);
+
+    const QString texts[7] = {QStringLiteral("Zavize V UR"), QString(), QString(), QString(),
+                              QString(), QString(), QString()};
+    for (int i = 0; i < 7; ++i) {
+        m_panels[i] = new QLabel(texts[i]);
+        m_panels[i]->setObjectName(QStringLiteral("panel%1").arg(i + 1));
+        m_panels[i]->setContentsMargins(6, 0, 6, 0);
+        statusBar()->addWidget(m_panels[i], i == 1 ? 1 : 0);
+    }
+    m_statusTimer.setInterval(1000);
+    connect(&m_statusTimer, &QTimer::timeout, this, &MainWindow::refreshStatus);
+    qApp->installEventFilter(this);
+}
+
+bool MainWindow::load()
+{
+    QString error;
+    if (!openDatabase(m_ctx, &error)) {
+        m_ctx.prompt->critical(QString::fromLatin1(kDatabaseNotFound));
+        m_ctx.terminate(1);
+        return false;
+    }
+    m_header->load();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(QIcon(stateIcon(StateIcon::Internet, 32)), this);
+        m_tray->setToolTip(QStringLiteral("VEXA Zavize V UR"));
+        m_tray->show();
+    }
+    createProgramFolders(m_ctx.programFolder);
+    // The document key is part of the installation's secrets, already at hand in the context.
+    refreshStatus();
+    m_statusTimer.start();
+    return true;
+}
+
+QWidget* MainWindow::currentScreen() const { return m_current ? m_current->widget() : nullptr; }
+
+QString MainWindow::operation() const { return m_panels[1]->text(); }
+
+void MainWindow::setOperation(const QString& text) { m_panels[1]->setText(text); }
+
+bool MainWindow::canOpen(const QString& screen) const { return m_ctx.screens.count(screen) > 0; }
+
+void MainWindow::closeCurrent()
+{
+    if (m_current) {
+        QMdiSubWindow* sub = m_current;
+        m_current = nullptr;
+        sub->hide();
+        m_area->removeSubWindow(sub);
+        sub->deleteLater();
+    }
+}
+
+bool MainWindow::open(const QString& screen)
+{
+    auto it = m_ctx.screens.find(screen);
+    if (it == m_ctx.screens.end())
+        return false;
+    closeCurrent();
+    QWidget* w = it->second(m_ctx);
+    if (!w)
+        return false;
+    auto* sub = new QMdiSubWindow;
+    sub->setWidget(w);
+    sub->setWindowFlags(Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    m_area->addSubWindow(sub);
+    sub->adjustSize();
+    const QSize area = m_area->viewport()->size();
+    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
+    m_current = sub;
+    sub->show();
+    w->setFocus();
+    return true;
+}
+
+void MainWindow::showHome()
+{
+    if (!open(QStringLiteral("FrmItems")))
+        closeCurrent();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    m_ctx.terminate(0);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()
+        && watched->isWindowType()) {
+        // Lock keys are followed as they are pressed; the platform gives no direct reading.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_CapsLock: m_caps = !m_caps; break;
+        case Qt::Key_NumLock: m_num = !m_num; break;
+        case Qt::Key_Insert: m_insert = !m_insert; break;
+        default: break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::refreshStatus()
+{
+    const QDateTime now = m_ctx.clock->now();
+    m_panels[2]->setText(m_caps ? QStringLiteral("CAPS") : QStringLiteral("caps"));
+    m_panels[3]->setText(m_num ? QStringLiteral("NUM") : QStringLiteral("num"));
+    m_panels[4]->setText(m_insert ? QStringLiteral("INS") : QStringLiteral("OVR"));
+    m_panels[5]->setText(now.time().toString(QStringLiteral("hh:mm AP")));
+    m_panels[6]->setText(QLocale(QLocale::English).toString(now.date(), QStringLiteral("dd-MMM-yyyy")));
+}
+
+} // namespace kv

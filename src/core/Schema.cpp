@@ -1,0 +1,198 @@
+#include "Schema.h"
+
+#include "Db.h"
+
+namespace kv {
+namespace {
+
+constexpr ColumnKind T = ColumnKind::Text;
+constexpr ColumnKind D = ColumnKind::Date;
+constexpr ColumnKind I = ColumnKind::Integer;
+
+std::vector<ColumnDef> textColumns(std::initializer_list<const char*> names)
+{
+    std::vector<ColumnDef> cols;
+    for (const char* n : names)
+        cols.push_back({n, T});
+    return cols;
+}
+
+std::vector<ColumnDef> tenantColumns()
+{
+    return {{"FormNo", T},           {"FormDate", D},         {"StudentName", T},
+            {"Sex", T},              {"Age", T},              {"DOB", D},
+            {"Nationality", T},      {"Mobile", T},           {"WhatsappMobile", T},
+            {"Tele", T},             {"EmailID", T},          {"PerAddress", T},
+            {"City", T},             {"State", T},            {"Pin", T},
+            {"ParentName", T},       {"Relationship", T},     {"ParentMobileNo", T},
+            {"ParentTele", T},       {"ParentEmail", T},      {"ParentAddress", T},
+            {"ParentCity", T},       {"ParentState", T},      {"ParentPin", T},
+            {"LocalGuardian", T},    {"GuardianRelation", T}, {"GuardinMobileNo", T},
+            {"GuardianTele", T},     {"GuardianEmail", T},    {"GuardAddress", T},
+            {"GuardianCity", T},     {"GuardianState", T},    {"GuardianPin", T},
+            {"Reference", T},        {"RefMobile", T},        {"BookedBy", T},
+            {"MedicalInsurance", T}, {"MedicalInsuranceName", T}, {"NameonCard", T},
+            {"InsurancePolicyNo", T}, {"InsuranceCompanyContact", T}, {"MobileMACID", T},
+            {"MobileMACID1", T},     {"LaptopMacID", T},      {"LaptopMacID1", T},
+            {"PGNo", T},             {"RoomNo", T},           {"Rent", T},
+            {"SecurityDeposit", T},  {"DOJ", D},              {"Remarks", T},
+            {"Status", T},           {"TenantPhoto", T},      {"IDProof", T},
+            {"IDProof1", T},         {"ADDProof", T},         {"Addproof1", T},
+            {"InsurancePhot", T}};
+}
+
+std::vector<ColumnDef> receiptColumns()
+{
+    return {{"SerialNumber", I}, {"SerialNo", T},     {"Type", T},        {"RoomNo", T},
+            {"RecievedFrom", T}, {"MobileNo", T},     {"Amount", T},      {"AmountinWords", T},
+            {"PaymentDate", D},  {"FortheMonth", T},  {"Narration", T},   {"Active", T}};
+}
+
+std::vector<ColumnDef> settlementColumns()
+{
+    return {{"RoomNo", T},       {"StudentName", T},  {"Mobile", T},          {"Email", T},
+            {"JoingDate", D},    {"Intimatedon", D},  {"LeavingOn", D},       {"TotalRent", T},
+            {"SecurityDeposite", T}, {"AmountPaid", T}, {"Deduction", T},     {"Deduction1", T},
+            {"FinalPayout", T},  {"ChequeNo", T},     {"ChequeDate", D},      {"ChequeAmount", T},
+            {"BankName", T}};
+}
+
+std::vector<TableDef> buildTables()
+{
+    std::vector<TableDef> t;
+    t.push_back({"PGDetails",
+                 {{"PGName", T},
+                  {"PGAddress", T},
+                  {"PGCity", T},
+                  {"PGTel", T},
+                  {"PGMobile", T},
+                  {"PGFax", T},
+                  {"PGWeb", T},
+                  {"PGEmail", T},
+                  {"PGUsername", T},
+                  {"PGpassword", T},
+                  {"PGLogoName", T},
+                  {"SMSSend", T},
+                  {"SMSUserID", T},
+                  {"SMSPassword", T},
+                  {"SenderID", T},
+                  {"SMSCode", T},
+                  {"OwnerMobile", T},
+                  {"AccountManagerMobile", T},
+                  {"MaintananceManagerMobile", T},
+                  {"RoomReadyManagerMobile", T},
+                  {"OwnerEmail", T},
+                  {"AccountManagerEmail", T},
+                  {"MaintananceManagerEmail", T},
+                  {"RoomReadyManagerEmail", T},
+                  {"SentEmailDuration", T},
+                  {"EmailSent", T},
+                  {"Emailsenton", D},
+                  {"UpdateCheckon", D},
+                  {"BirthdayReminder", T},
+                  {"intimationdays", T},
+                  {"reminder1", T},
+                  {"reminder2", T},
+                  {"DefaultStay", T},
+                  {"VacantShowDays", T},
+                  {"BankName", T},
+                  {"AccountName", T},
+                  {"AccountNo", T},
+                  {"Branch", T},
+                  {"IFSCCode", T},
+                  {"StartFormNo", T},
+                  {"StartARNo", T},
+                  {"StartRRNo", T},
+                  {"PGSMTP", T},
+                  {"PGsmtpport", T},
+                  {"PGPOP", T},
+                  {"PGpopport", T}}});
+    t.push_back({"RoomBasics",
+                 textColumns({"MasterRoomNo", "RoomNo", "RoomType", "Rent", "Advance", "Facilities",
+                              "Notes", "ImageNo", "ReservedforLadies", "Negotiable"})});
+    t.push_back({"RoomGraph",
+                 {{"MasterRoomNo", T},
+                  {"RoomNo", T},
+                  {"RoomType", T},
+                  {"Rent", T},
+                  {"Advance", T},
+                  {"Reservedfor", T},
+                  {"Status", T},
+                  {"Vacant", T},
+                  {"StudentName", T},
+                  {"Mobile", T},
+                  {"DOB", D},
+                  {"SecurityDeposit", T},
+                  {"IntimatedOn", D},
+                  {"LeavingOn", D},
+                  {"PreBooked", T},
+                  {"PreName", T},
+                  {"PReMobile", T},
+                  {"WillJoin", D},
+                  {"Amount", T}}});
+    t.push_back({"TenantDetails", tenantColumns()});
+    t.push_back({"TempTenantDetails", tenantColumns()});
+    t.push_back({"RepaymentSchedule",
+                 {{"RoomNo", T},
+                  {"StudentName", T},
+                  {"Mobile", T},
+                  {"Email", T},
+                  {"Type", T},
+                  {"Rent", T},
+                  {"DueDate", D},
+                  {"Status", T},
+                  {"SMSSent", T}}});
+    t.push_back({"Reciepts", receiptColumns()});
+    t.push_back({"TempReciepts", receiptColumns()});
+    t.push_back({"Settelements", settlementColumns()});
+    t.push_back({"TempSettelements", settlementColumns()});
+    t.push_back({"BDayDetails",
+                 textColumns({"BdayName", "BdayMobile", "BDay", "BMonth", "Wished", "RunToday"})});
+    return t;
+}
+
+// Lookups by bed, schedule, receipt series and form number.
+constexpr const char* kIndexes = R"SQL(
+CREATE INDEX IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
+CREATE INDEX IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
+CREATE INDEX IX_RepaymentSchedule_Room ON RepaymentSchedule (RoomNo);
+CREATE INDEX IX_RepaymentSchedule_Due ON RepaymentSchedule (DueDate);
+CREATE INDEX IX_Reciepts_Room ON Reciepts (RoomNo);
+CREATE INDEX IX_Reciepts_Series ON Reciepts (Type, SerialNo);
+CREATE INDEX IX_TenantDetails_Form ON TenantDetails (FormNo);
+)SQL";
+
+} // namespace
+
+const std::vector<TableDef>& schemaTables()
+{
+    static const std::vector<TableDef> tables = buildTables();
+    return tables;
+}
+
+void createSchema(Db& db)
+{
+    Db::Transaction tx(db);
+    for (const TableDef& table : schemaTables()) {
+        std::string sql = std::string("CREATE TABLE ") + table.name + " (";
+        bool firstCol = true;
+        for (const ColumnDef& c : table.columns) {
+            if (!firstCol)
+                sql += ", ";
+            firstCol = false;
+            sql += c.name;
+            // Text compares without regard to case everywhere, as the lookups expect.
+            switch (c.kind) {
+            case ColumnKind::Text: sql += " TEXT COLLATE NOCASE"; break;
+            case ColumnKind::Date: sql += " DATE"; break;
+            case ColumnKind::Integer: sql += " INTEGER"; break;
+            }
+        }
+        sql += ")";
+        db.exec(sql);
+    }
+    db.script(kIndexes);
+    tx.commit();
+}
+
+} // namespace kv

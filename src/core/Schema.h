@@ -1,0 +1,26 @@
+#pragma once
+// The eleven tables of the business database, defined in one place.
+
+#include <string>
+#include <vector>
+
+namespace kv {
+class Db;
+
+enum class ColumnKind { Text, Date, Integer };
+
+struct ColumnDef {
+    const char* name;
+    ColumnKind kind;
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;
+};
+
+const std::vector<TableDef>& schemaTables();
+// Creates every table and the lookup indexes in an empty database, in one transaction.
+void createSchema(Db& db);
+
+} // namespace kv

@@ -1,0 +1,58 @@
+#include "SettingsSnapshot.h"
+
+#include "Db.h"
+#include "SecretBox.h"
+
+namespace kv {
+
+QString prepareSmsTemplate(const QString& code, const QString& userId, const QString& password,
+                           const QString& senderId)
+{
+    QString t = code;
+    t.replace(QLatin1String("(USERID)"), userId);
+    t.replace(QLatin1String("(PASSWORD)"), password);
+    t.replace(QLatin1String("(SENDERID)"), senderId);
+    return t;
+}
+
+SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
+{
+    SettingsSnapshot s;
+    Row r;
+    try {
+        r = db.first("SELECT * FROM PGDetails ORDER BY PGName");
+    } catch (const DbError&) {
+        return s;
+    }
+    if (r.columnCount() == 0 || r.text(u"PGName").isEmpty())
+        return s;
+    s.loaded = true;
+    s.businessName = r.text(u"PGName");
+    s.address = r.text(u"PGAddress");
+    s.city = r.text(u"PGCity");
+    s.tel = r.text(u"PGTel");
+    s.email = r.text(u"PGEmail");
+    s.logoName = r.text(u"PGLogoName");
+    s.smsOn = r.text(u"SMSSend") == QLatin1String("Yes");
+    s.smsUserId = r.text(u"SMSUserID");
+    s.smsPassword = revealSecret(r.text(u"SMSPassword"), passwordKey);
+    s.senderId = r.text(u"SenderID");
+    s.smsTemplate = prepareSmsTemplate(r.text(u"SMSCode"), s.smsUserId, s.smsPassword, s.senderId);
+    s.reminder1 = r.text(u"reminder1");
+    s.reminder2 = r.text(u"reminder2");
+    s.maintenanceManagerMobile = r.text(u"MaintananceManagerMobile");
+    s.accountManagerMobile = r.text(u"AccountManagerMobile");
+    s.ownerMobile = r.text(u"OwnerMobile");
+    s.birthdayOn = r.text(u"BirthdayReminder") == QLatin1String("Yes");
+    s.mailUser = r.text(u"PGUsername");
+    s.mailPassword = revealSecret(r.text(u"PGpassword"), passwordKey);
+    s.ownerEmail = r.text(u"OwnerEmail");
+    s.reportGapDays = r.text(u"SentEmailDuration");
+    s.lastReportDay = r.date(u"Emailsenton");
+    s.startFormNo = r.text(u"StartFormNo");
+    s.startARNo = r.text(u"StartARNo");
+    s.startRRNo = r.text(u"StartRRNo");
+    return s;
+}
+
+} // namespace kv

@@ -1,0 +1,53 @@
+#pragma once
+// The business settings read once at start from the first PGDetails row and kept for the run.
+
+#include <QDate>
+#include <QString>
+
+namespace kv {
+class Db;
+
+// Fills "(USERID)", then "(PASSWORD)", then "(SENDERID)"; the per-message placeholders stay.
+QString prepareSmsTemplate(const QString& code, const QString& userId, const QString& password,
+                           const QString& senderId);
+
+struct SettingsSnapshot {
+    bool loaded = false; // false when there is no row or the business name is empty
+
+    QString businessName;
+    QString address;
+    QString city;
+    QString tel;
+    QString email;
+    QString logoName;
+
+    bool smsOn = false;
+    QString smsUserId;
+    QString smsPassword; // plain, for the template only
+    QString senderId;
+    QString smsTemplate; // prepared
+
+    QString reminder1;
+    QString reminder2;
+    QString maintenanceManagerMobile;
+    QString accountManagerMobile;
+    QString ownerMobile;
+    bool birthdayOn = false;
+
+    QString mailUser;
+    QString mailPassword; // plain, for the mail transport only
+    QString ownerEmail;
+
+    QString reportGapDays;
+    QDate lastReportDay;
+
+    QString startFormNo;
+    QString startARNo;
+    QString startRRNo;
+
+    // Reads the first PGDetails row ordered by PGName; stored passwords are opened with
+    // passwordKey.
+    static SettingsSnapshot load(Db& db, const QByteArray& passwordKey);
+};
+
+} // namespace kv
