@@ -1,0 +1,94 @@
+#pragma once
+// The backup coder: turns a whole file into the compressed backup format and back.
+//
+// Layout of a backup ("HE" files, all numbers little-endian):
+//   stored form      'H' 'E' '0' 13, then the input bytes unchanged
+//   compressed form  'H' 'E' '3' 13, xor checksum (1), input length (int32),
+//                    S (int16), S pairs (byte value, code length), the code bits
+//                    of every coded value in ascending order, then the data bits.
+//   Bits are packed from the lowest bit of each byte upwards.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kv::backup {
+
+// Percent done, 0 to 100. Called only when the value changes (so never twice
+// with the same value), never decreasing, on the caller's thread from inside
+// the coder. 100 comes once, last, and only when the work succeeded (for the
+// file functions: once the target is in place).
+//   encoding: 0-7 counting the bytes, 7-12 checksum, 12-99 writing the codes
+//   decoding: 0-89 decoding the data, 89-99 checksum
+// A backup in the stored form goes straight to 100 when decoded.
+using ProgressFn = std::function<void(int percent)>;
+
+enum class CoderError {
+    None,
+    SourceMissing,     // the file to read does not exist
+    DriveNotReady,     // no medium in the drive (ENOMEDIUM)
+    FileError,         // any other failure reading or writing a file
+    BadIdentification, // the file does not start like a backup
+    ChecksumMismatch,  // decoded bytes differ from the stored checksum
+    Truncated,         // the file ends before its stated contents
+    BadHeader,         // a length, count or code table that makes no sense
+    BadCode,           // data bits that do not lead to a byte value
+};
+
+struct CoderStatus {
+    CoderError error = CoderError::None;
+    int systemError = 0;  // errno of the failed file operation, else 0
+    std::string message;  // the text to show the operator
+    std::string detail;   // decodeFile only: the decoder's own reason
+    bool ok() const noexcept { return error == CoderError::None; }
+    explicit operator bool() const noexcept { return ok(); }
+};
+
+namespace messages {
+inline constexpr const char* kBadIdentification =
+    "The data either was not compressed with HE3 or is corrupt (identification string not found)";
+inline constexpr const char* kChecksumMismatch =
+    "The data might be corrupted (checksum did not match expected value)";
+inline constexpr const char* kTruncated =
+    "The data is corrupt (the file ends before its stated contents)";
+inline constexpr const char* kBadHeader =
+    "The data is corrupt (a length, count or code table is not valid)";
+inline constexpr const char* kBadCode =
+    "The data is corrupt (a code does not lead to a byte value)";
+inline constexpr const char* kUnableToGetBackup =
+    "Unable to get the backup file please choose the drive properly";
+inline constexpr const char* kSourceMissing = "Source file does not exist";
+inline constexpr const char* kNoDisk =
+    "There is no discette in drive A:\nPlease insert a disk to backup your data";
+} // namespace messages
+
+// Codes `input` into a backup. Never fails. Inputs longer than the compressed
+// form's signed 32-bit length are kept in the stored form.
+std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input,
+                                      const ProgressFn& progress = {});
+
+// Decodes a backup into `output` (emptied on failure). The message of a failed
+// status is the decoder's own (one of messages::kBadIdentification ... kBadCode).
+// Output is never larger than eight times the backup, whatever the header says.
+CoderStatus decodeBytes(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& output,
+                        const ProgressFn& progress = {});
+
+// Reads `source` whole, codes it and puts the backup at `target` (written to a
+// temporary name in the target's folder, flushed to disk and renamed into place,
+// so an existing target is only replaced by a complete file). Failure messages:
+//   source missing:  "<errno>\nSource file does not exist"            (SourceMissing)
+//   no medium:       messages::kNoDisk + "\n" + system description   (DriveNotReady, a warning)
+//   anything else:   "<errno>\n" + system description                (FileError)
+CoderStatus encodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const ProgressFn& progress = {});
+
+// Reads the backup `source` whole, decodes it and puts the result at `target`
+// the same way. On any failure the target is untouched, message is
+// messages::kUnableToGetBackup and detail says why.
+CoderStatus decodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const ProgressFn& progress = {});
+
+} // namespace kv::backup
