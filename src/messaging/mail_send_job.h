@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mail_message.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace kv {
+
+// Runs one SendEmail at a time on a thread of its own and reports back on the thread
+// that owns the job, so a window can show the progress without freezing. A sender
+// window keeps one job for its whole life.
+class MailSendJob : public QObject {
+    Q_OBJECT
+public:
+    explicit MailSendJob(std::shared_ptr<MailTransport> transport, QObject* parent = nullptr);
+    ~MailSendJob() override;  // cancels a send still running and waits for it to stop
+
+    // Starts sending a copy of the message. False (and nothing started) while a send
+    // is still running.
+    bool start(const MailMessage& message);
+    bool isRunning() const { return running_; }
+    // Stops a running send at the next chance; finished() then reports the failure.
+    void cancel() { cancel_ = true; }
+
+signals:
+    // Bar value and status line (see MailProgress), in order.
+    void progress(int value, const QString& status);
+    // Always the last signal of a send; isRunning() is false from here on.
+    void finished(const kv::MailResult& result);
+
+private:
+    std::shared_ptr<MailTransport> transport_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    bool running_ = false;
+};
+
+} // namespace kv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "mail_message.h"
+#include "peer_process.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The local SMTP peers of the mail tests, shared by a test suite: one server whose
+// certificate the client trusts (through the CA-file setting) and one whose
+// certificate names another host.
+class SmtpTestServers {
+public:
+    static constexpr const char* kUser = "pg.account@example.com";
+    static constexpr const char* kPassword = "s3cret pass&word";
+
+    bool start(QString* error);
+
+    // Settings that reach the trusted server, with quick time-outs.
+    kv::SmtpSettings settings() const;
+    kv::SmtpSettings mismatchedHostSettings() const;
+
+    // Number of messages the trusted server has stored so far.
+    int storedCount() const;
+    // The stored message number n (1-based): raw bytes and the parsed record.
+    QByteArray storedRaw(int n) const;
+    QJsonObject storedRecord(int n) const;
+
+    QString dirPath() const { return dir_.path(); }
+    QString certPath() const { return dir_.filePath("good.pem"); }
+
+private:
+    QTemporaryDir dir_;
+    PeerProcess good_;
+    PeerProcess mismatched_;
+};
