@@ -1,7 +1,7 @@
-#include "sms_gateway.h"
+#include "SmsGateway.h"
 
-#include "curl_setup.h"
-#include "sms_template.h"
+#include "CurlSetup.h"
+#include "SmsTemplate.h"
 
 #include <curl/curl.h>
 
@@ -94,7 +94,7 @@ void SmsGateway::sendSms(const QString& mobile, const QString& message)
     std::lock_guard lock(mutex_);
     if (template_.isEmpty() || stopping_)
         return;
-    queue_.push_back(fillSmsTemplate(template_, mobile, message).toUtf8());
+    queue_.push_back(sms::fillTemplate(template_, mobile, message).toUtf8());
     wake_.notify_one();
 }
 
@@ -106,7 +106,7 @@ SmsTestResult SmsGateway::testSms(const QString& mobile, const QString& message)
         r.error = QStringLiteral("No SMS gateway address is set.");
         return r;
     }
-    const GetOutcome got = httpGet(fillSmsTemplate(prepared, mobile, message).toUtf8(), options_, nullptr);
+    const GetOutcome got = httpGet(sms::fillTemplate(prepared, mobile, message).toUtf8(), options_, nullptr);
     r.httpStatus = got.code == CURLE_OK ? got.status : 0;
     r.ok = got.code == CURLE_OK && got.status >= 200 && got.status < 300;
     r.error = got.error;

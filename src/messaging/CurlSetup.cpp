@@ -1,4 +1,4 @@
-#include "curl_setup.h"
+#include "CurlSetup.h"
 
 #include <curl/curl.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail_message.h"
-#include "peer_process.h"
+#include "messaging/MailMessage.h"
+#include "PeerProcess.h"
 
 #include <QByteArray>
 #include <QJsonObject>

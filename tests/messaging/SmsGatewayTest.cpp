@@ -1,6 +1,6 @@
-#include "peer_process.h"
-#include "sms_gateway.h"
-#include "sms_template.h"
+#include "PeerProcess.h"
+#include "messaging/SmsGateway.h"
+#include "messaging/SmsTemplate.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv;
+using namespace kv::sms;
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
     }
     QString preparedFor(int port) const
     {
-        return prepareSmsTemplate(kCode.arg(port), "pg&user", "p=ss #%1", "KVPG");
+        return prepareTemplate(kCode.arg(port), "pg&user", "p=ss #%1", "KVPG");
     }
     QList<QByteArray> requests() const
     {
@@ -147,7 +148,7 @@ TEST_F(SmsGatewayTest, UnreachableOrSlowGatewayNeverHolds)
     SilentListener silent;  // accepts, never answers
     clock.start();
     {
-        SmsGateway gw(prepareSmsTemplate(kCode.arg(silent.port()), "u", "p", "s"), quick);
+        SmsGateway gw(prepareTemplate(kCode.arg(silent.port()), "u", "p", "s"), quick);
         const SmsTestResult r = gw.testSms("9876543210", "x");
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.httpStatus, 0);
@@ -158,7 +159,7 @@ TEST_F(SmsGatewayTest, UnreachableOrSlowGatewayNeverHolds)
     }
     EXPECT_LT(clock.elapsed(), 10000);
 
-    SmsGateway down(prepareSmsTemplate(kCode.arg(closedLocalPort()), "u", "p", "s"), quick);
+    SmsGateway down(prepareTemplate(kCode.arg(closedLocalPort()), "u", "p", "s"), quick);
     const SmsTestResult r = down.testSms("9876543210", "x");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.httpStatus, 0);
@@ -175,7 +176,7 @@ TEST_F(SmsGatewayTest, ClosingDropsWhatTheGatewayCannotTakeInTime)
     QElapsedTimer clock;
     clock.start();
     {
-        SmsGateway gw(prepareSmsTemplate(kCode.arg(silent.port()), "u", "p", "s"), o);
+        SmsGateway gw(prepareTemplate(kCode.arg(silent.port()), "u", "p", "s"), o);
         for (int i = 0; i < 5; ++i)
             gw.sendSms("9876543210", "stuck");
     }

@@ -1,4 +1,4 @@
-#include "smtp_test_server.h"
+#include "SmtpTestServers.h"
 
 #include <QDir>
 #include <QFile>

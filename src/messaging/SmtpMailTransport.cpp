@@ -1,7 +1,7 @@
-#include "smtp_mail_transport.h"
+#include "SmtpMailTransport.h"
 
-#include "curl_setup.h"
-#include "mail_headers.h"
+#include "CurlSetup.h"
+#include "MailHeaders.h"
 
 #include <QDateTime>
 #include <QFile>

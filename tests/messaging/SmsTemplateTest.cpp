@@ -1,8 +1,9 @@
-#include "sms_template.h"
+#include "messaging/SmsTemplate.h"
 
 #include <gtest/gtest.h>
 
 using namespace kv;
+using namespace kv::sms;
 
 namespace {
 
@@ -24,7 +25,7 @@ class FillSmsTemplate : public ::testing::TestWithParam<FillCase> {};
 TEST_P(FillSmsTemplate, FillsMobileAndMessage)
 {
     const FillCase& c = GetParam();
-    EXPECT_EQ(fillSmsTemplate(c.text, c.mobile, c.message), c.expected);
+    EXPECT_EQ(fillTemplate(c.text, c.mobile, c.message), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,15 +61,15 @@ TEST(FillPlaceholders, OnePassLeftToRight)
     EXPECT_EQ(fillPlaceholders("", {{"(A)", "1"}}), "");
 }
 
-TEST(PrepareSmsTemplate, FillsAccountAndKeepsMessagePlaceholders)
+TEST(PrepareTemplate, FillsAccountAndKeepsMessagePlaceholders)
 {
     const QString code = "http://gw.example/send?user=(USERID)&password=(PASSWORD)"
                          "&msisdn=(USERMOBILE)&sid=(SENDERID)&msg=(MSG)&fl=0";
-    EXPECT_EQ(prepareSmsTemplate(code, "pg user", "p&ss=#%", "KVPG"),
+    EXPECT_EQ(prepareTemplate(code, "pg user", "p&ss=#%", "KVPG"),
               "http://gw.example/send?user=pg%20user&password=p%26ss%3D%23%25"
               "&msisdn=(USERMOBILE)&sid=KVPG&msg=(MSG)&fl=0");
     // An account value naming a later placeholder stays what it is.
-    EXPECT_EQ(prepareSmsTemplate("u=(USERID)&p=(PASSWORD)", "(PASSWORD)", "x", "s"),
+    EXPECT_EQ(prepareTemplate("u=(USERID)&p=(PASSWORD)", "(PASSWORD)", "x", "s"),
               "u=%28PASSWORD%29&p=x");
 }
 

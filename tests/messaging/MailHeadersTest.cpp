@@ -1,4 +1,4 @@
-#include "mail_headers.h"
+#include "messaging/MailHeaders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mail_headers.h"
+#include "MailHeaders.h"
 
 #include <QRegularExpression>
 

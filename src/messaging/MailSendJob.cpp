@@ -1,4 +1,4 @@
-#include "mail_send_job.h"
+#include "MailSendJob.h"
 
 #include <QMetaObject>
 

@@ -1,4 +1,4 @@
-#include "mail_message.h"
+#include "MailMessage.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "peer_process.h"
+#include "PeerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

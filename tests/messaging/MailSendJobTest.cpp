@@ -1,6 +1,6 @@
-#include "mail_send_job.h"
-#include "smtp_mail_transport.h"
-#include "smtp_test_server.h"
+#include "messaging/MailSendJob.h"
+#include "messaging/SmtpMailTransport.h"
+#include "SmtpTestServers.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

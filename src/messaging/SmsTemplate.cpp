@@ -1,8 +1,8 @@
-#include "sms_template.h"
+#include "SmsTemplate.h"
 
 #include <QByteArray>
 
-namespace kv {
+namespace kv::sms {
 
 QString encodeQueryValue(const QString& value)
 {
@@ -42,23 +42,23 @@ QString fillPlaceholders(const QString& text,
     return out;
 }
 
-QString prepareSmsTemplate(const QString& smsCode, const QString& userId,
+QString prepareTemplate(const QString& smsCode, const QString& userId,
                            const QString& password, const QString& senderId)
 {
     // One placeholder at a time, in the order the settings screen lists them. Encoded
     // values hold no parentheses, so a value can never turn into a placeholder.
-    QString t = fillPlaceholders(smsCode, {{kSmsUserIdPlaceholder, encodeQueryValue(userId)}});
-    t = fillPlaceholders(t, {{kSmsPasswordPlaceholder, encodeQueryValue(password)}});
-    return fillPlaceholders(t, {{kSmsSenderIdPlaceholder, encodeQueryValue(senderId)}});
+    QString t = fillPlaceholders(smsCode, {{kUserIdPlaceholder, encodeQueryValue(userId)}});
+    t = fillPlaceholders(t, {{kPasswordPlaceholder, encodeQueryValue(password)}});
+    return fillPlaceholders(t, {{kSenderIdPlaceholder, encodeQueryValue(senderId)}});
 }
 
-QString fillSmsTemplate(const QString& preparedTemplate, const QString& mobile,
+QString fillTemplate(const QString& preparedTemplate, const QString& mobile,
                         const QString& message)
 {
     // Nothing is removed from or checked in the stored number.
     return fillPlaceholders(preparedTemplate,
-                            {{kSmsMobilePlaceholder, encodeQueryValue(QStringLiteral("91") + mobile)},
-                             {kSmsMessagePlaceholder, encodeQueryValue(message)}});
+                            {{kMobilePlaceholder, encodeQueryValue(QStringLiteral("91") + mobile)},
+                             {kMessagePlaceholder, encodeQueryValue(message)}});
 }
 
-} // namespace kv
+} // namespace kv::sms

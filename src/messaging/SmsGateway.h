@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sms_sender.h"
+#include "SmsSender.h"
 
 #include <QByteArray>
 #include <QString>

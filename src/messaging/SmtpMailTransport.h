@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail_message.h"
+#include "MailMessage.h"
 
 namespace kv {
 

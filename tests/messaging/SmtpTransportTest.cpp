@@ -1,5 +1,5 @@
-#include "smtp_mail_transport.h"
-#include "smtp_test_server.h"
+#include "messaging/SmtpMailTransport.h"
+#include "SmtpTestServers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
