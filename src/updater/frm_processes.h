@@ -1,0 +1,33 @@
+#pragma once
+
+#include "prompt.h"
+
+#include <QWidget>
+
+class QTreeWidget;
+
+namespace kvu {
+
+// The hidden "Processes" window: lists every process of the machine, stops
+// the user's own processes whose name equals the given one exactly, and is
+// then closed by its caller. It is never shown.
+class FrmProcesses : public QWidget {
+    Q_OBJECT
+public:
+    FrmProcesses(QString processName, Prompt& prompt, QWidget* parent = nullptr);
+
+    // Lists and stops; the number of processes stopped.
+    int stopMatching();
+    QList<qint64> stoppedIds() const { return stopped_; }
+    QTreeWidget* list() const { return lvProcesses_; }
+
+private:
+    void fill();
+
+    QString processName_;
+    Prompt& prompt_;
+    QTreeWidget* lvProcesses_;
+    QList<qint64> stopped_;
+};
+
+} // namespace kvu
