@@ -29,6 +29,10 @@ bool SmtpTestServers::start(QString* error)
         *error = mismatched_.error();
         return false;
     }
+    if (!silent_.start("smtp_peer.py", args("good", "other") << "--silent")) {
+        *error = silent_.error();
+        return false;
+    }
     return true;
 }
 
@@ -51,6 +55,13 @@ kv::SmtpSettings SmtpTestServers::mismatchedHostSettings() const
     kv::SmtpSettings s = settings();
     s.port = mismatched_.port();
     s.caFile = dir_.filePath("other.pem");
+    return s;
+}
+
+kv::SmtpSettings SmtpTestServers::silentAfterHandshakeSettings() const
+{
+    kv::SmtpSettings s = settings();
+    s.port = silent_.port();
     return s;
 }
 

@@ -23,6 +23,8 @@ public:
     // Settings that reach the trusted server, with quick time-outs.
     kv::SmtpSettings settings() const;
     kv::SmtpSettings mismatchedHostSettings() const;
+    // A trusted server that completes the TLS handshake and then never answers.
+    kv::SmtpSettings silentAfterHandshakeSettings() const;
 
     // Number of messages the trusted server has stored so far.
     int storedCount() const;
@@ -37,4 +39,5 @@ private:
     QTemporaryDir dir_;
     PeerProcess good_;
     PeerProcess mismatched_;
+    PeerProcess silent_;
 };

@@ -292,6 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
                         f.settings.connectTimeoutMs = 1000;
                     },
                     ""},
+        FailureCase{"SilentAfterHandshake",
+                    [](FailureSetup& f) {
+                        f.settings = f.servers.silentAfterHandshakeSettings();
+                        f.settings.connectTimeoutMs = 60000;
+                        f.settings.stallTimeoutSec = 1;
+                        f.settings.totalTimeoutMs = 0;
+                    },
+                    ""},
         FailureCase{"MissingAttachment",
                     [](FailureSetup& f) { f.message.attachments = {f.dir.filePath("gone.pdf")}; }, "gone.pdf"},
         FailureCase{"NoRecipientAddress", [](FailureSetup& f) { f.message.toAddress = "  "; }, "recipient"}),

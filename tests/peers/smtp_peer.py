@@ -27,6 +27,8 @@ def parse_args():
     p.add_argument("--store", required=True)
     p.add_argument("--user", required=True)
     p.add_argument("--password", required=True)
+    p.add_argument("--silent", action="store_true",
+                   help="finish the TLS handshake, then never say a word")
     return p.parse_args()
 
 
@@ -87,6 +89,8 @@ def main():
     handler = Store(args.store)
 
     def factory():
+        if args.silent:
+            return asyncio.Protocol()
         # TLS is already on from the first byte, so AUTH needs no STARTTLS first.
         return SMTP(handler, authenticator=authenticator, auth_required=True,
                     auth_require_tls=False, decode_data=False, hostname="peer.local")
