@@ -65,6 +65,85 @@ CoderError walkOne(const CodeTree& tree, BitSource& src, std::uint8_t& symbol)
     return CoderError::None;
 }
 
+
+CoderError mapBytes(const std::array<std::uint8_t, 256>& map, BitSource& src, std::vector<std::uint8_t>& out,
+                    ProgressReporter& progress)
+{
+    const std::size_t n = out.size(); // the caller checked that the data holds n bytes
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t end = std::min(n, start + kBlock);
+        for (std::size_t i = start; i < end; ++i)
+            out[i] = map[src.data[i]];
+        progress.phase(0, 89, end, n);
+    }
+    return CoderError::None;
+}
+
+// Pairs of codes that fit the table together, from the single-code table:
+// bits used | values << 8 | value1 << 16 | value2 << 24 (values 0: walk the tree).
+std::vector<std::uint32_t> pairTable(const std::vector<std::uint16_t>& single, unsigned width)
+{
+    std::vector<std::uint32_t> pairs(single.size(), 0);
+    for (std::size_t i = 0; i < single.size(); ++i) {
+        const std::uint32_t first = single[i];
+        if (first == 0)
+            continue;
+        const unsigned len1 = first >> 8;
+        pairs[i] = len1 | 1u << 8 | (first & 0xFF) << 16;
+        // The rest of the index are real bits; a code that fits in them is sure.
+        const std::uint32_t second = single[i >> len1];
+        if (second != 0 && len1 + (second >> 8) <= width)
+            pairs[i] = (len1 + (second >> 8)) | 2u << 8 | (first & 0xFF) << 16 | (second & 0xFF) << 24;
+    }
+    return pairs;
+}
+
+CoderError decodeCodes(const CodeTree& tree, const std::vector<std::uint16_t>& single, unsigned width,
+                       BitSource& src, std::vector<std::uint8_t>& out, ProgressReporter& progress)
+{
+    const std::vector<std::uint32_t> pairs = pairTable(single, width);
+    const std::uint32_t* __restrict const table = pairs.data();
+    const std::uint8_t* __restrict const data = src.data;
+    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+    // A word load gives at least 57 fresh bits; each lookup needs `width` of them
+    // and writes up to two bytes.
+    const unsigned lookups = 57 / width;
+    std::uint8_t* __restrict o = out.data();
+    std::uint8_t* const outEnd = o + out.size();
+    while (o < outEnd) {
+        std::uint64_t pos = src.pos;
+        std::uint8_t* const blockEnd = o + std::min<std::size_t>(kBlock, outEnd - o);
+        while (static_cast<std::size_t>(blockEnd - o) >= 2 * lookups && (pos >> 3) + 8 <= src.bytes) {
+            std::uint64_t word = load64(data + (pos >> 3)) >> (pos & 7);
+            unsigned k = 0;
+            for (; k < lookups; ++k) {
+                const std::uint32_t e = table[word & mask];
+                if (e == 0)
+                    break;
+                const auto two = static_cast<std::uint16_t>(e >> 16);
+                std::memcpy(o, &two, 2);
+                o += (e >> 8) & 3;
+                pos += e & 0xFF;
+                word >>= e & 0xFF;
+            }
+            if (k < lookups) {
+                src.pos = pos;
+                if (const CoderError e = walkOne(tree, src, *o); e != CoderError::None)
+                    return e;
+                pos = src.pos;
+                ++o;
+            }
+        }
+        src.pos = pos;
+        while (o < blockEnd) {
+            if (const CoderError e = walkOne(tree, src, *o); e != CoderError::None)
+                return e;
+            ++o;
+        }
+        progress.phase(0, 89, out.size() - (outEnd - o), out.size());
+    }
+    return CoderError::None;
+}
 } // namespace
 
 CoderStatus decoderFailure(CoderError error)
@@ -128,9 +207,10 @@ CoderStatus decodeInto(std::span<const std::uint8_t> in, std::vector<std::uint8_
     CodeTree tree;
     tree.nodes.reserve(tableBits + 1);
     const unsigned tableWidth = std::min(maxLength, kMaxTableBits);
-    // Fast table: the next tableWidth bits give value | length << 8, or 0 when
-    // the code is longer than the table or leads nowhere.
-    std::vector<std::uint16_t> fast(std::size_t{1} << tableWidth, 0);
+    // Codes no longer than the table, indexed by their bits (first bit lowest):
+    // value | length << 8, or 0 when the code is longer or leads nowhere.
+    std::vector<std::uint16_t> single(std::size_t{1} << tableWidth, 0);
+    std::array<std::uint8_t, 256> byteMap{}; // used when every value has an 8-bit code
     std::size_t bit = 0;
     for (int v = 0; v < 256; ++v) {
         const unsigned len = codeLength[v];
@@ -142,8 +222,10 @@ CoderStatus decodeInto(std::span<const std::uint8_t> in, std::vector<std::uint8_
             std::size_t code = 0;
             for (unsigned i = 0; i < len; ++i)
                 code |= std::size_t{(in[pos + ((bit + i) >> 3)] >> ((bit + i) & 7)) & 1u} << i;
-            for (; code < fast.size(); code += std::size_t{1} << len)
-                fast[code] = static_cast<std::uint16_t>(v | len << 8);
+            if (len == 8)
+                byteMap[code] = static_cast<std::uint8_t>(v);
+            for (; code < single.size(); code += std::size_t{1} << len)
+                single[code] = static_cast<std::uint16_t>(v | len << 8);
         }
         bit += len;
     }
@@ -165,37 +247,14 @@ CoderStatus decodeInto(std::span<const std::uint8_t> in, std::vector<std::uint8_
 
     progress.report(0);
     out.resize(n);
-    std::uint8_t* o = out.data();
-    std::uint8_t* const outEnd = o + n;
-    const std::uint64_t mask = (std::uint64_t{1} << tableWidth) - 1;
-    // A word load gives at least 57 fresh bits; each lookup needs tableWidth of them.
-    const unsigned perLoad = (57 - tableWidth) / tableWidth + 1;
-    while (o < outEnd) {
-        std::uint8_t* const blockEnd = o + std::min<std::size_t>(kBlock, outEnd - o);
-        while (static_cast<std::size_t>(blockEnd - o) >= perLoad && (src.pos >> 3) + 8 <= src.bytes) {
-            const std::uint64_t word = load64(src.data + (src.pos >> 3)) >> (src.pos & 7);
-            unsigned used = 0, k = 0;
-            for (; k < perLoad; ++k) {
-                const std::uint16_t e = fast[(word >> used) & mask];
-                if (e == 0)
-                    break;
-                o[k] = static_cast<std::uint8_t>(e);
-                used += e >> 8;
-            }
-            o += k;
-            src.pos += used;
-            if (k < perLoad) {
-                if (const CoderError e = walkOne(tree, src, *o); e != CoderError::None)
-                    return out.clear(), decoderFailure(e);
-                ++o;
-            }
-        }
-        while (o < blockEnd) {
-            if (const CoderError e = walkOne(tree, src, *o); e != CoderError::None)
-                return out.clear(), decoderFailure(e);
-            ++o;
-        }
-        progress.phase(0, 89, n - (outEnd - o), n);
+    // 256 codes of 8 bits (near-random input such as an encrypted database):
+    // each data byte is one code.
+    const CoderError result = pairs == 256 && maxLength == 8
+                                  ? mapBytes(byteMap, src, out, progress)
+                                  : decodeCodes(tree, single, tableWidth, src, out, progress);
+    if (result != CoderError::None) {
+        out.clear();
+        return decoderFailure(result);
     }
 
     if (xorChecksum(out, progress, 89, 99) != checksum) {

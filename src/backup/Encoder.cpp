@@ -180,15 +180,30 @@ bool encodeCompressed(std::span<const std::uint8_t> input, std::vector<std::uint
             table.put((book.bits[v] >> b) & 1);
     }
 
-    Packer packer{0, 0, o + head + tableBytes};
-    const PackFn pack = packerFor(book.maxLength);
-    for (std::size_t start = 0; start < n; start += kBlock) {
-        const std::size_t end = std::min(n, start + kBlock);
-        pack(input.data() + start, end - start, book, packer);
-        progress.phase(12, 99, end, n);
+    std::uint8_t* const data = o + head + tableBytes;
+    if (coded == 256 && book.maxLength == 8) {
+        // Every code is 8 bits (near-random input such as an encrypted
+        // database): each input byte becomes one data byte.
+        std::array<std::uint8_t, 256> map{};
+        for (int v = 0; v < 256; ++v)
+            map[v] = static_cast<std::uint8_t>(book.bits[v]);
+        for (std::size_t start = 0; start < n; start += kBlock) {
+            const std::size_t end = std::min(n, start + kBlock);
+            for (std::size_t i = start; i < end; ++i)
+                data[i] = map[input[i]];
+            progress.phase(12, 99, end, n);
+        }
+    } else {
+        Packer packer{0, 0, data};
+        const PackFn pack = packerFor(book.maxLength);
+        for (std::size_t start = 0; start < n; start += kBlock) {
+            const std::size_t end = std::min(n, start + kBlock);
+            pack(input.data() + start, end - start, book, packer);
+            progress.phase(12, 99, end, n);
+        }
+        if (packer.count != 0)
+            *packer.out = static_cast<std::uint8_t>(packer.acc);
     }
-    if (packer.count != 0)
-        *packer.out = static_cast<std::uint8_t>(packer.acc);
     out.resize(total);
     return true;
 }
