@@ -44,8 +44,6 @@ LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent)
     m_logo->setCursor(Qt::PointingHandCursor);
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: bold;"));
-    // The password is masked with a degree sign.
-    m_pass->setStyleSheet(QStringLiteral("lineedit-password-character: 176;"));
 
     auto* title = new QLabel(QStringLiteral("Korvel Vivirave"));
     title->setObjectName(QStringLiteral("lblTitle"));
@@ -86,17 +84,16 @@ LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent)
 void LoginWindow::showHint(LimitBox* field, bool hint)
 {
     field->setProperty(kHintProperty, hint);
+    // The password is masked with a degree sign; a hint stands in grey.
+    const QString mask = field == m_pass ? QStringLiteral(" lineedit-password-character: 176;")
+                                         : QString();
     if (hint) {
         field->setEchoMode(QLineEdit::Normal);
         field->setText(field == m_user ? kUserHint : kPassHint);
-        QPalette pal = field->palette();
-        pal.setColor(QPalette::Text, QColor(128, 128, 128));
-        field->setPalette(pal);
+        field->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128);") + mask);
     } else {
         field->clear();
-        QPalette pal = field->palette();
-        pal.setColor(QPalette::Text, Qt::black);
-        field->setPalette(pal);
+        field->setStyleSheet(QStringLiteral("color: black;") + mask);
         if (field == m_pass)
             field->setEchoMode(QLineEdit::Password);
     }

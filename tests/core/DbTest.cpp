@@ -1,0 +1,121 @@
+#include "core/Db.h"
+#include "core/Schema.h"
+#include "support/TestInstallation.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+QByteArray head(const QString& path, int n)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.read(n);
+}
+
+} // namespace
+
+TEST(Db, DatabaseFileIsEncryptedAndNeedsItsKey)
+{
+    kvtest::TestInstallation inst;
+    inst.db().exec("INSERT INTO PGDetails (PGName) VALUES (?)", {QStringLiteral("Sunrise PG")});
+    const QString path = inst.file("kve.mdb");
+    inst.ctx.db.reset();
+
+    EXPECT_NE(head(path, 16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_FALSE(head(path, 4096).contains("Sunrise PG"));
+    QString error;
+    EXPECT_EQ(Db::open(path, QByteArray(), Db::Mode::OpenExisting, &error), nullptr);
+    EXPECT_EQ(Db::open(path, "not the key", Db::Mode::OpenExisting, &error), nullptr);
+    auto db = Db::open(path, inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting, &error);
+    ASSERT_NE(db, nullptr) << error.toStdString();
+    EXPECT_EQ(db->first("SELECT PGName FROM PGDetails").text(u"pgname"), "Sunrise PG");
+}
+
+TEST(Db, SchemaHasEveryTableAndColumnWithItsKind)
+{
+    kvtest::TestInstallation inst;
+    ASSERT_EQ(schemaTables().size(), 11u);
+    for (const TableDef& t : schemaTables()) {
+        const Rows cols = inst.db().query(std::string("PRAGMA table_info(") + t.name + ")");
+        ASSERT_EQ(cols.size(), t.columns.size()) << t.name;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            EXPECT_EQ(cols[i].text(u"name"), QString::fromLatin1(t.columns[i].name));
+            const QString type = cols[i].text(u"type");
+            const char* want = t.columns[i].kind == ColumnKind::Date      ? "DATE"
+                               : t.columns[i].kind == ColumnKind::Integer ? "INTEGER"
+                                                                           : "TEXT";
+            EXPECT_EQ(type, want) << t.name << "." << t.columns[i].name;
+        }
+    }
+    // Spot checks of the spellings the rest of the program relies on.
+    EXPECT_NO_THROW(inst.db().query(
+        "SELECT MaintananceManagerMobile, Emailsenton, UpdateCheckon FROM PGDetails"));
+    EXPECT_NO_THROW(inst.db().query("SELECT GuardinMobileNo, InsurancePhot FROM TenantDetails"));
+    EXPECT_NO_THROW(inst.db().query("SELECT SecurityDeposite, JoingDate FROM TempSettelements"));
+    EXPECT_NO_THROW(inst.db().query("SELECT RecievedFrom, AmountinWords FROM TempReciepts"));
+}
+
+TEST(Db, ValuesAreBoundLiterallyAndCompareWithoutCase)
+{
+    kvtest::TestInstallation inst;
+    Db& db = inst.db();
+    const char* insert = "INSERT INTO RoomGraph (MasterRoomNo, RoomNo, StudentName, DOB) VALUES (?, ?, ?, ?)";
+    db.exec(insert, {"101", " A", "O'Brien; DROP TABLE RoomGraph --", dateValue(QDate(2001, 2, 3))});
+    db.exec(insert, {"1%1", " B", "Percent", QVariant()});
+    db.exec(insert, {"1x1", " C", "Other", QVariant()});
+
+    const Row r = db.first("SELECT * FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?",
+                           {"101", " a"});
+    ASSERT_EQ(r.columnCount(), 19);
+    EXPECT_EQ(r.text(u"STUDENTNAME"), "O'Brien; DROP TABLE RoomGraph --");
+    EXPECT_EQ(r.date(u"dob"), QDate(2001, 2, 3));
+    EXPECT_TRUE(r.isNull(u"IntimatedOn"));
+    EXPECT_FALSE(r.date(u"IntimatedOn").isValid());
+    // A wildcard character in a value matches only itself.
+    EXPECT_EQ(db.query("SELECT * FROM RoomGraph WHERE MasterRoomNo = ?", {"1%1"}).size(), 1u);
+    EXPECT_EQ(db.query("SELECT * FROM RoomGraph").size(), 3u);
+    EXPECT_THROW(db.query("SELECT * FROM RoomGraph WHERE RoomNo = ?"), DbError);
+    EXPECT_THROW(db.query("SELECT * FROM NoSuchTable"), DbError);
+}
+
+TEST(Db, TransactionIsAllOrNothing)
+{
+    kvtest::TestInstallation inst;
+    Db& db = inst.db();
+    try {
+        Db::Transaction tx(db);
+        db.exec("INSERT INTO BDayDetails (BdayName) VALUES (?)", {"A"});
+        db.exec("INSERT INTO NoSuchTable VALUES (1)");
+        tx.commit();
+    } catch (const DbError&) {
+    }
+    EXPECT_TRUE(db.query("SELECT * FROM BDayDetails").empty());
+    {
+        Db::Transaction tx(db);
+        db.exec("INSERT INTO BDayDetails (BdayName) VALUES (?)", {"B"});
+        {
+            Db::Transaction inner(db); // rolled back alone
+            db.exec("INSERT INTO BDayDetails (BdayName) VALUES (?)", {"C"});
+        }
+        tx.commit();
+    }
+    const Rows rows = db.query("SELECT BdayName FROM BDayDetails");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(u"BdayName"), "B");
+}
+
+TEST(Db, AmountsReadAsTheTypedDigits)
+{
+    kvtest::TestInstallation inst;
+    inst.db().exec("INSERT INTO Reciepts (SerialNumber, Amount) VALUES (?, ?)", {7, "0500"});
+    const Row r = inst.db().first("SELECT * FROM Reciepts");
+    EXPECT_EQ(r.text(u"Amount"), "0500");
+    EXPECT_EQ(r.number(u"Amount"), 500.0);
+    EXPECT_EQ(r.integer(u"SerialNumber"), 7);
+    EXPECT_EQ(amountValue(QString()), 0.0);
+    EXPECT_EQ(amountValue(QStringLiteral("abc")), 0.0);
+}

@@ -1,0 +1,187 @@
+#include "core/CredentialScreens.h"
+#include "core/LimitBox.h"
+#include "core/LoginWindow.h"
+#include "support/TestInstallation.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::TestInstallation;
+
+namespace {
+
+struct LoginFixture : ::testing::Test {
+    TestInstallation inst{QDate(2026, 12, 15), false};
+    LoginWindow login{inst.ctx};
+    void SetUp() override
+    {
+        login.show();
+        login.activateWindow();
+    }
+    void typeCredentials(const QString& user, const QString& pass)
+    {
+        kvtest::typeInto(login.userField(), user);
+        kvtest::pressKey(login.userField(), Qt::Key_Return); // Enter moves to the password
+        ASSERT_TRUE(login.passwordField()->hasFocus() || !login.isActiveWindow());
+        kvtest::typeInto(login.passwordField(), pass);
+    }
+};
+
+} // namespace
+
+TEST_F(LoginFixture, HintsMaskingAndFieldOrder)
+{
+    EXPECT_EQ(login.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+    EXPECT_EQ(login.passwordField()->text(), "Password");
+    EXPECT_TRUE(login.passwordField()->styleSheet().contains("rgb(128, 128, 128)"));
+    kvtest::typeInto(login.userField(), "abc");
+    EXPECT_EQ(login.userField()->text(), "abc");
+    kvtest::typeInto(login.passwordField(), "");
+    EXPECT_EQ(login.passwordField()->text(), "");
+    EXPECT_EQ(login.passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(login.passwordField()->styleSheet().contains("176"));
+    kvtest::typeInto(login.userField(), "");
+    login.userField()->clear();
+    kvtest::typeInto(login.passwordField(), "");
+    EXPECT_EQ(login.userField()->text(), "User Name"); // empty field gets its hint back
+    EXPECT_EQ(login.typedUser(), "");
+}
+
+TEST_F(LoginFixture, FirstStartRecreatesTheFileThenLogsIn)
+{
+    QSignalSpy loggedIn(&login, &LoginWindow::loggedIn);
+    typeCredentials("administrator", inst.initialPassword());
+    kvtest::pressKey(login.passwordField(), Qt::Key_Return);
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().title, "Login Error");
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Critical);
+    EXPECT_EQ(inst.prompt.last().text, missingCredentialsText("administrator", false));
+    EXPECT_FALSE(inst.prompt.last().text.contains(inst.initialPassword()));
+    EXPECT_TRUE(QFile::exists(inst.file("twr.wst")));
+    EXPECT_EQ(login.typedUser(), "");
+    EXPECT_EQ(loggedIn.count(), 0);
+
+    typeCredentials("administrator", inst.initialPassword());
+    kvtest::click(login.loginButton());
+    EXPECT_EQ(loggedIn.count(), 1);
+    EXPECT_EQ(inst.prompt.shown.size(), 1u);
+}
+
+TEST_F(LoginFixture, WrongCaseOrPasswordIsRefused)
+{
+    inst.ctx.account->login("", ""); // creates the file
+    for (const auto& [user, pass] : {std::pair{QString("Administrator"), inst.initialPassword()},
+                                     std::pair{QString("administrator"), QString("nope")}}) {
+        inst.prompt.clear();
+        typeCredentials(user, pass);
+        kvtest::click(login.loginButton());
+        ASSERT_EQ(inst.prompt.shown.size(), 1u);
+        EXPECT_EQ(inst.prompt.last().text, "Invalid User Name or Password!");
+        EXPECT_EQ(inst.prompt.last().title, "Login Failure");
+        EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+        EXPECT_EQ(login.typedUser(), "");
+        EXPECT_EQ(login.typedPassword(), "");
+    }
+}
+
+TEST_F(LoginFixture, EscapeAsksBeforeQuitting)
+{
+    inst.prompt.answerNext(PromptAnswer::No);
+    kvtest::typeInto(login.userField(), "abc");
+    kvtest::pressKey(login.userField(), Qt::Key_Escape);
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    const PromptRequest& q = inst.prompt.last();
+    EXPECT_EQ(q.text, "Do you really want to quit kve?");
+    EXPECT_EQ(q.title, "DORVL");
+    EXPECT_EQ(q.icon, PromptIcon::Question);
+    EXPECT_EQ(q.buttons, PromptButtons::YesNo);
+    EXPECT_EQ(q.defaultAnswer, PromptAnswer::No);
+    EXPECT_FALSE(inst.terminatedWith);
+    EXPECT_EQ(login.userField()->text(), "abc");
+    EXPECT_TRUE(login.isVisible());
+
+    inst.prompt.answerNext(PromptAnswer::Yes);
+    EXPECT_THROW(kvtest::pressKey(login.passwordField(), Qt::Key_Escape), kvtest::Terminated);
+    EXPECT_EQ(inst.terminatedWith, 0);
+}
+
+TEST_F(LoginFixture, LogoFillsOnlyTheUserName)
+{
+    QTest::mouseClick(login.logo(), Qt::LeftButton);
+    EXPECT_EQ(login.typedUser(), "administrator");
+    EXPECT_EQ(login.typedPassword(), "");
+}
+
+namespace {
+
+struct ChangeCase {
+    CredentialChangeScreen::Kind kind;
+    const char* objectName;
+    const char* success;
+    const char* failure;
+};
+
+class ChangeScreenTest : public ::testing::TestWithParam<ChangeCase> {};
+
+} // namespace
+
+TEST_P(ChangeScreenTest, SavesOnEnterOrRefusesAndClears)
+{
+    const ChangeCase c = GetParam();
+    TestInstallation inst;
+    inst.ctx.account->login("", "");
+    ASSERT_EQ(inst.ctx.account->login("administrator", inst.initialPassword()), AccountOutcome::Success);
+    CredentialChangeScreen screen(inst.ctx, c.kind);
+    screen.show();
+    EXPECT_EQ(screen.objectName(), c.objectName);
+    const bool user = c.kind == CredentialChangeScreen::Kind::UserName;
+    EXPECT_EQ(screen.field(1)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen.field(2)->echoMode(), user ? QLineEdit::Normal : QLineEdit::Password);
+
+    auto fill = [&](const QStringList& values) {
+        for (int i = 0; i < 4; ++i) {
+            kvtest::typeInto(screen.field(i), values[i]);
+            kvtest::pressKey(screen.field(i), Qt::Key_Return);
+        }
+    };
+    fill({"administrator", inst.initialPassword(), "abc", "abd"});
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().text, c.failure);
+    EXPECT_EQ(inst.prompt.last().title, "Changes Unsuccessful");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(screen.field(i)->text().isEmpty());
+
+    fill({"administrator", inst.initialPassword(), "abc", "abc"});
+    ASSERT_EQ(inst.prompt.shown.size(), 2u);
+    EXPECT_EQ(inst.prompt.last().text, c.success);
+    EXPECT_EQ(inst.prompt.last().title, "Changes Successful");
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
+    const auto stored = CredentialStore(inst.file("twr.wst")).read();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->user, user ? "abc" : "administrator");
+    EXPECT_TRUE(CredentialStore::matches(stored->record, user ? inst.initialPassword() : "abc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ChangeScreenTest,
+    ::testing::Values(ChangeCase{CredentialChangeScreen::Kind::UserName, "frmUser",
+                                 "User Name changed successfully.",
+                                 "Changes not successful, Please Retry."},
+                      ChangeCase{CredentialChangeScreen::Kind::Password, "frmPass",
+                                 "Password changed successfully.",
+                                 "Changes not successful Please Retry."}));
+
+TEST(LimitBox, TakesOnlyListedCharactersUpToItsLength)
+{
+    LimitBox digits(4, Chars::Digits);
+    digits.show();
+    kvtest::typeInto(&digits, "1a2-3b45");
+    EXPECT_EQ(digits.text(), "1234");
+    LimitBox any(5);
+    EXPECT_TRUE(any.accepts("a b!"));
+    EXPECT_FALSE(any.accepts(QString("a\tb")));
+}
