@@ -94,8 +94,9 @@ FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& setti
     lvData_->setHeaderLabels({QStringLiteral("Update"), QStringLiteral("Description"),
                               QStringLiteral("File Path"), QStringLiteral("File Name")});
     lvData_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    lvData_->setColumnWidth(0, 140);
-    lvData_->setColumnWidth(1, 200);
+    lvData_->setColumnWidth(0, 150);
+    lvData_->setColumnWidth(1, 230);
+    lvData_->setColumnWidth(2, 120);
     pages_->addWidget(lvData_);
     pages_->addWidget(progressPage(pages_, &downloadBusy_, &downloadBar_, &downloadLine_,
                                    "PbDownload", "LblDownloadLine",

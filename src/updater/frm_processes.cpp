@@ -54,7 +54,8 @@ FrmProcesses::FrmProcesses(QString processName, Prompt& prompt, QWidget* parent)
 void FrmProcesses::fill()
 {
     lvProcesses_->clear();
-    lvProcesses_->setColumnWidth(UserID, qMax(80, lvProcesses_->width() - 3 * lvProcesses_->columnWidth(SessionID) - 20));
+    lvProcesses_->setColumnWidth(
+        UserID, qMax(80, lvProcesses_->width() - 3 * lvProcesses_->columnWidth(SessionID) - 20));
     const ProcessListing listing = listProcesses();
     if (!listing.ok) {
         prompt_.ask({Prompt::Icon::Critical, texts::processListErrorTitle(listing.error),

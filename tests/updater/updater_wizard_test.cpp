@@ -75,6 +75,13 @@ struct Rig {
     }
 };
 
+// Program names of one test process, so that tests running side by side
+// never stop each other's dummy programs.
+QString uniqueName(const char* tag)
+{
+    return QString::fromLatin1(tag) + QString::number(QCoreApplication::applicationPid());
+}
+
 // A copy of sleep(1) running under the given program name.
 std::unique_ptr<QProcess> runDummy(const QString& programPath)
 {
@@ -256,8 +263,9 @@ TEST(UpdaterWizard, InstallsOnlyTheTickedUpdate)
 TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
 {
     Rig r;
-    const QString program = r.inst.homeFile(QStringLiteral("dummyapp"));
-    const QString otherCase = r.inst.homeFile(QStringLiteral("DummyApp"));
+    const QString name = uniqueName("stopme");
+    const QString program = r.inst.homeFile(name);
+    const QString otherCase = r.inst.homeFile(uniqueName("StopMe"));
     const QString helper = r.inst.homeFile(QStringLiteral("helper.sh"));
     auto first = runDummy(program);
     auto second = runDummy(program);
@@ -265,9 +273,9 @@ TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
     writeFile(helper, "old helper");
     QFile::setPermissions(helper, QFile::permissions(program));
 
-    const ListItem main = r.offer(QStringLiteral("dummyapp"), QStringLiteral("\\dummyapp"),
+    const ListItem main = r.offer(name, u'\\' + name,
                                   "#!/bin/sh\necho restarted > restarted.txt\n",
-                                  QStringLiteral("dummyapp"));
+                                  name);
     const ListItem later = r.offer(QStringLiteral("helper.sh"), QStringLiteral("\\helper.sh"),
                                    "#!/bin/sh\necho helper > helper.txt\n");
     r.inst.publishList(listText(QStringLiteral("2031-02-01"), QStringLiteral("2"), {main, later},
@@ -290,7 +298,7 @@ TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
         [&] { return QFileInfo::exists(r.inst.homeFile(QStringLiteral("restarted.txt"))); }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QFileInfo::exists(r.inst.homeFile(QStringLiteral("helper.txt"))); }, kWaitMs));
-    EXPECT_TRUE(r.log().contains(QStringLiteral("Stopped dummyapp"))) << qPrintable(r.log());
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Stopped ") + name)) << qPrintable(r.log());
     notMatched->kill();
     notMatched->waitForFinished(5000);
 }
@@ -300,54 +308,52 @@ struct FailureCase {
     std::function<ListItem(Rig&)> setup; // returns the one offered update
     bool refusedPath;                    // else the in-use warning
     bool downloadStays;
-    const char* logged;
+    const char* logged; // %1: the program's name
 };
 
 TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
 {
     const QByteArray good = "#!/bin/sh\nexit 0\n";
+    const QString app = uniqueName("keepme");
     const FailureCase cases[] = {
         {"file changed on the server",
-         [&](Rig& r) {
-             ListItem i = r.offer(QStringLiteral("dummyapp"), QStringLiteral("\\dummyapp"), good,
-                                  QStringLiteral("dummyapp"));
-             r.inst.publish(QStringLiteral("files/dummyapp"), "#!/bin/sh\nrm -rf ~\n");
+         [&](Rig& r) -> ListItem {
+             ListItem i = r.offer(app, u'\\' + app, good, app);
+             r.inst.publish(QStringLiteral("files/") + app, "#!/bin/sh\necho changed\n");
              return i;
          },
-         false, false, "REJECTED dummyapp: its checksum"},
+         false, false, "REJECTED %1: its checksum"},
         {"no checksum in the list",
-         [&](Rig& r) {
-             ListItem i = r.offer(QStringLiteral("dummyapp"), QStringLiteral("\\dummyapp"), good,
-                                  QStringLiteral("dummyapp"));
+         [&](Rig& r) -> ListItem {
+             ListItem i = r.offer(app, u'\\' + app, good, app);
              i.sha256.clear();
              return i;
          },
          false, false, "gives no checksum"},
         {"file missing on the server",
-         [&](Rig& r) {
-             ListItem i = r.offer(QStringLiteral("dummyapp"), QStringLiteral("\\dummyapp"), good,
-                                  QStringLiteral("dummyapp"));
+         [&](Rig& r) -> ListItem {
+             ListItem i = r.offer(app, u'\\' + app, good, app);
              i.address += QStringLiteral(".gone");
              return i;
          },
-         false, false, "FAILED download of dummyapp"},
+         false, false, "FAILED download of %1"},
         {"target read-only",
-         [&](Rig& r) {
-             QFile::setPermissions(r.inst.homeFile(QStringLiteral("dummyapp")),
+         [&](Rig& r) -> ListItem {
+             QFile::setPermissions(r.inst.homeFile(app),
                                    QFile::ReadOwner | QFile::ExeOwner);
-             return r.offer(QStringLiteral("dummyapp"), QStringLiteral("\\dummyapp"), good);
+             return r.offer(app, u'\\' + app, good);
          },
-         false, true, "NOT UPDATED dummyapp"},
+         false, true, "NOT UPDATED %1"},
         {"path leaving the program folder",
-         [&](Rig& r) {
-             return r.offer(QStringLiteral("dummyapp"), QStringLiteral("\\..\\dummyapp"), good);
+         [&](Rig& r) -> ListItem {
+             return r.offer(app, QStringLiteral("\\..\\") + app, good);
          },
-         true, false, "REFUSED dummyapp"},
+         true, false, "REFUSED %1"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r;
-        const QString target = r.inst.homeFile(QStringLiteral("dummyapp"));
+        const QString target = r.inst.homeFile(app);
         auto running = runDummy(target);
         const QByteArray before = readFile(target);
         const ListItem item = c.setup(r);
@@ -358,7 +364,7 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
         r.button("CmdNext")->click();
         ASSERT_TRUE(r.waitForPage(Page::Finished));
 
-        const QString data = r.home() + QStringLiteral("/dummyapp") + kDownloadSuffix;
+        const QString data = r.home() + u'/' + app + kDownloadSuffix;
         ASSERT_EQ(r.prompt.asked.size(), 1);
         const Prompt::Request& w = r.prompt.asked[0];
         EXPECT_EQ(w.icon, Prompt::Icon::Warning);
@@ -367,11 +373,11 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
                                         : texts::inUseMessage(item.location, data));
         EXPECT_EQ(readFile(target), before);
         EXPECT_EQ(QFileInfo::exists(data), c.downloadStays);
-        EXPECT_FALSE(QFileInfo::exists(r.inst.web() + QStringLiteral("/../dummyapp")));
+        EXPECT_FALSE(QFileInfo::exists(r.inst.home() + QStringLiteral("/../") + app));
         EXPECT_TRUE(stillRunning(*running)) << "nothing to install, so nothing is stopped";
         EXPECT_FALSE(r.window->run().restartMarker());
         EXPECT_EQ(r.text("LblMessage"), texts::incompleteMessage(r.home()));
-        EXPECT_TRUE(r.log().contains(QLatin1String(c.logged))) << qPrintable(r.log());
+        EXPECT_TRUE(r.log().contains(QString::fromLatin1(c.logged).arg(app))) << qPrintable(r.log());
         if (c.refusedPath) {
             EXPECT_TRUE(r.server.requests().filter(QStringLiteral("/files/")).isEmpty());
         }
