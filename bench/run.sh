@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build: bench/run.sh BUILD_DIR [extra arguments]
+set -euo pipefail
+build=${1:?usage: bench/run.sh BUILD_DIR}
+shift || true
+"$build/bench/backup_coder_bench" "$@"
