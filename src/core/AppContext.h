@@ -7,6 +7,7 @@
 #include "Installation.h"
 #include "Prompt.h"
 #include "SettingsSnapshot.h"
+#include "SmsSender.h"
 
 #include <QString>
 
@@ -19,13 +20,6 @@ class QWidget;
 namespace kv {
 
 class AppContext;
-
-// Sends one SMS through the prepared template (the messaging layer provides it).
-class SmsService {
-public:
-    virtual ~SmsService() = default;
-    virtual void sendSms(const QString& mobile, const QString& message) = 0;
-};
 
 // What screens ask of the main window: open another screen, go home, set the operation text.
 class Navigator {
@@ -52,7 +46,7 @@ public:
     Clock* clock = nullptr;
     Prompt* prompt = nullptr;
     Navigator* navigator = nullptr;
-    SmsService* sms = nullptr;
+    SmsSender* sms = nullptr; // SendSms: the messaging layer provides it
     std::unique_ptr<Account> account;
     // Screens by name; the program registers every screen it has.
     std::map<QString, ScreenFactory> screens;

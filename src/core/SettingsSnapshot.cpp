@@ -2,18 +2,9 @@
 
 #include "Db.h"
 #include "SecretBox.h"
+#include "SmsTemplate.h"
 
 namespace kv {
-
-QString prepareSmsTemplate(const QString& code, const QString& userId, const QString& password,
-                           const QString& senderId)
-{
-    QString t = code;
-    t.replace(QLatin1String("(USERID)"), userId);
-    t.replace(QLatin1String("(PASSWORD)"), password);
-    t.replace(QLatin1String("(SENDERID)"), senderId);
-    return t;
-}
 
 SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
 {
@@ -37,7 +28,7 @@ SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
     s.smsUserId = r.text(u"SMSUserID");
     s.smsPassword = revealSecret(r.text(u"SMSPassword"), passwordKey);
     s.senderId = r.text(u"SenderID");
-    s.smsTemplate = prepareSmsTemplate(r.text(u"SMSCode"), s.smsUserId, s.smsPassword, s.senderId);
+    s.smsTemplate = sms::prepareTemplate(r.text(u"SMSCode"), s.smsUserId, s.smsPassword, s.senderId);
     s.reminder1 = r.text(u"reminder1");
     s.reminder2 = r.text(u"reminder2");
     s.maintenanceManagerMobile = r.text(u"MaintananceManagerMobile");

@@ -7,10 +7,6 @@
 namespace kv {
 class Db;
 
-// Fills "(USERID)", then "(PASSWORD)", then "(SENDERID)"; the per-message placeholders stay.
-QString prepareSmsTemplate(const QString& code, const QString& userId, const QString& password,
-                           const QString& senderId);
-
 struct SettingsSnapshot {
     bool loaded = false; // false when there is no row or the business name is empty
 

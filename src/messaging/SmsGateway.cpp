@@ -1,7 +1,7 @@
 #include "SmsGateway.h"
 
 #include "CurlSetup.h"
-#include "SmsTemplate.h"
+#include "core/SmsTemplate.h"
 
 #include <curl/curl.h>
 

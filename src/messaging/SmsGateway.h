@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SmsSender.h"
+#include "core/SmsSender.h"
 
 #include <QByteArray>
 #include <QString>

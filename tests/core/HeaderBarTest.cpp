@@ -92,7 +92,7 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
     EXPECT_EQ(bar.versionLine()->text(), QString("Pro Ver %1.%2").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR));
     EXPECT_FALSE(bar.isEnabled());
     EXPECT_EQ(inst.ctx.settings.smsTemplate,
-              "http://gw/send?u=u1&p=p&1&s=SUNPG&to=(USERMOBILE)&m=(MSG)&u2=u1");
+              "http://gw/send?u=u1&p=p%261&s=SUNPG&to=(USERMOBILE)&m=(MSG)&u2=u1");
     // Sent today with a gap of one day: nothing counts down.
     EXPECT_EQ(bar.reportCaption()->text(), "Today I had sent all reports");
     EXPECT_FALSE(bar.countdownTimer().isActive());

@@ -1,6 +1,6 @@
 #include "PeerProcess.h"
 #include "messaging/SmsGateway.h"
-#include "messaging/SmsTemplate.h"
+#include "core/SmsTemplate.h"
 
 #include <QElapsedTimer>
 #include <QFile>

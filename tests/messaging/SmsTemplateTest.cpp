@@ -1,4 +1,4 @@
-#include "messaging/SmsTemplate.h"
+#include "core/SmsTemplate.h"
 
 #include <gtest/gtest.h>
 
