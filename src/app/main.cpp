@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -156,6 +157,9 @@ int main(int argc, char** argv)
         login->deleteLater();
         mainWindow = new kv::MainWindow(ctx);
         prompt.setParent(mainWindow);
+        // Without a window manager "maximised" means nothing: take the whole screen first.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            mainWindow->setGeometry(screen->availableGeometry());
         mainWindow->showMaximized();
         if (mainWindow->load())
             mainWindow->showHome();
