@@ -20,6 +20,7 @@ class QWidget;
 namespace kv {
 
 class AppContext;
+class ProgressWindow;
 
 // What screens ask of the main window: open another screen, go home, set the operation text.
 class Navigator {
@@ -54,6 +55,10 @@ public:
     std::function<void()> openDailyReport;
     // Ends the program at once: no window's closing logic runs. Tests replace it.
     std::function<void(int status)> terminate;
+    // The backup on exit: the board calls it after its own bar steps with its loading window;
+    // it writes the day's backup and ends the program (the backup file's path comes back only
+    // where terminate returns, as in tests).
+    std::function<QString(ProgressWindow* loading)> exitBackup;
 
     QString path(const QString& relative) const { return programFolder + relative; }
     QDate today() const { return clock->today(); }
