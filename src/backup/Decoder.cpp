@@ -79,49 +79,55 @@ CoderError mapBytes(const std::array<std::uint8_t, 256>& map, BitSource& src, st
     return CoderError::None;
 }
 
-// Pairs of codes that fit the table together, from the single-code table:
-// bits used | values << 8 | value1 << 16 | value2 << 24 (values 0: walk the tree).
-std::vector<std::uint32_t> pairTable(const std::vector<std::uint16_t>& single, unsigned width)
+// Up to three codes that fit the table together, from the single-code table:
+// bits used | values << 8 | value1 << 16 | value2 << 24 | value3 << 32
+// (values 0: walk the tree).
+std::vector<std::uint64_t> multiTable(const std::vector<std::uint16_t>& single, unsigned width)
 {
-    std::vector<std::uint32_t> pairs(single.size(), 0);
+    std::vector<std::uint64_t> table(single.size(), 0);
     for (std::size_t i = 0; i < single.size(); ++i) {
-        const std::uint32_t first = single[i];
-        if (first == 0)
-            continue;
-        const unsigned len1 = first >> 8;
-        pairs[i] = len1 | 1u << 8 | (first & 0xFF) << 16;
-        // The rest of the index are real bits; a code that fits in them is sure.
-        const std::uint32_t second = single[i >> len1];
-        if (second != 0 && len1 + (second >> 8) <= width)
-            pairs[i] = (len1 + (second >> 8)) | 2u << 8 | (first & 0xFF) << 16 | (second & 0xFF) << 24;
+        std::uint64_t entry = 0;
+        unsigned used = 0, values = 0;
+        // Past the codes already taken the index holds real bits, so a code
+        // that fits in the rest is sure.
+        while (values < 3) {
+            const std::uint32_t code = single[i >> used];
+            if (code == 0 || used + (code >> 8) > width)
+                break;
+            entry |= std::uint64_t{code & 0xFF} << (16 + 8 * values);
+            used += code >> 8;
+            ++values;
+        }
+        if (values != 0)
+            table[i] = entry | used | values << 8;
     }
-    return pairs;
+    return table;
 }
 
 CoderError decodeCodes(const CodeTree& tree, const std::vector<std::uint16_t>& single, unsigned width,
                        BitSource& src, std::vector<std::uint8_t>& out, ProgressReporter& progress)
 {
-    const std::vector<std::uint32_t> pairs = pairTable(single, width);
-    const std::uint32_t* __restrict const table = pairs.data();
+    const std::vector<std::uint64_t> multi = multiTable(single, width);
+    const std::uint64_t* __restrict const table = multi.data();
     const std::uint8_t* __restrict const data = src.data;
     const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
     // A word load gives at least 57 fresh bits; each lookup needs `width` of them
-    // and writes up to two bytes.
+    // and writes four bytes, of which up to three are values.
     const unsigned lookups = 57 / width;
     std::uint8_t* __restrict o = out.data();
     std::uint8_t* const outEnd = o + out.size();
     while (o < outEnd) {
         std::uint64_t pos = src.pos;
         std::uint8_t* const blockEnd = o + std::min<std::size_t>(kBlock, outEnd - o);
-        while (static_cast<std::size_t>(blockEnd - o) >= 2 * lookups && (pos >> 3) + 8 <= src.bytes) {
+        while (static_cast<std::size_t>(blockEnd - o) >= 4 * lookups && (pos >> 3) + 8 <= src.bytes) {
             std::uint64_t word = load64(data + (pos >> 3)) >> (pos & 7);
             unsigned k = 0;
             for (; k < lookups; ++k) {
-                const std::uint32_t e = table[word & mask];
+                const std::uint64_t e = table[word & mask];
                 if (e == 0)
                     break;
-                const auto two = static_cast<std::uint16_t>(e >> 16);
-                std::memcpy(o, &two, 2);
+                const auto values = static_cast<std::uint32_t>(e >> 16);
+                std::memcpy(o, &values, 4);
                 o += (e >> 8) & 3;
                 pos += e & 0xFF;
                 word >>= e & 0xFF;
@@ -249,17 +255,14 @@ CoderStatus decodeInto(std::span<const std::uint8_t> in, std::vector<std::uint8_
     out.resize(n);
     // 256 codes of 8 bits (near-random input such as an encrypted database):
     // each data byte is one code.
-    const CoderError result = pairs == 256 && maxLength == 8
+    CoderError result = pairs == 256 && maxLength == 8
                                   ? mapBytes(byteMap, src, out, progress)
                                   : decodeCodes(tree, single, tableWidth, src, out, progress);
+    if (result == CoderError::None && xorChecksum(out, progress, 89, 99) != checksum)
+        result = CoderError::ChecksumMismatch;
     if (result != CoderError::None) {
-        out.clear();
+        std::vector<std::uint8_t>().swap(out); // give the room back, not just the bytes
         return decoderFailure(result);
-    }
-
-    if (xorChecksum(out, progress, 89, 99) != checksum) {
-        out.clear();
-        return decoderFailure(CoderError::ChecksumMismatch);
     }
     return {};
 }

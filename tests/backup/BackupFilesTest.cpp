@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using kv::backup::CoderError;

@@ -1,0 +1,29 @@
+#pragma once
+// Runs the backup coder away from the window thread while the window keeps repainting, and
+// shows the coder's failures the way the screens expect them.
+
+#include "BackupCoder.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kv {
+class Prompt;
+}
+
+namespace kv::backup {
+
+// Runs `job` on a worker thread and waits for it with the event loop alive. The job's
+// progress notices reach `onProgress` on this thread, in order, before the call returns.
+CoderStatus runCoderJob(const std::function<CoderStatus(const ProgressFn&)>& job,
+                        const std::function<void(int percent)>& onProgress = {});
+
+QString toQString(const std::filesystem::path& p);
+std::filesystem::path toPath(const QString& p);
+
+// The coder's own box for a failed status: a missing disk warns, every other failure is a
+// plain box with the coder's text.
+void showCoderFailure(Prompt& prompt, const CoderStatus& status);
+
+} // namespace kv::backup
