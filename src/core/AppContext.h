@@ -20,6 +20,7 @@ class QWidget;
 namespace kv {
 
 class AppContext;
+class MailWindows;
 class ProgressWindow;
 
 // What screens ask of the main window: open another screen, go home, set the operation text.
@@ -48,6 +49,7 @@ public:
     Prompt* prompt = nullptr;
     Navigator* navigator = nullptr;
     SmsSender* sms = nullptr; // SendSms: the messaging layer provides it
+    MailWindows* mail = nullptr; // the e-mail sender windows (messaging/MailWindows.h)
     std::unique_ptr<Account> account;
     // Screens by name; the program registers every screen it has.
     std::map<QString, ScreenFactory> screens;
