@@ -20,6 +20,7 @@ class QWidget;
 namespace kv {
 
 class AppContext;
+struct BoardLoadHooks;
 class MailWindows;
 class ProgressWindow;
 
@@ -55,6 +56,9 @@ public:
     std::map<QString, ScreenFactory> screens;
     // Opens the daily report to the owner when it falls due.
     std::function<void()> openDailyReport;
+    // The last steps of the board's load: the birthday ticker, the birthday greetings and the
+    // rent due reminders. Must not wait on the network. Unset: the board skips them.
+    std::function<void(BoardLoadHooks&)> boardLoad;
     // Ends the program at once: no window's closing logic runs. Tests replace it.
     std::function<void(int status)> terminate;
     // The backup on exit: the board calls it after its own bar steps with its loading window;
