@@ -253,8 +253,20 @@ void AXScrolling::copyToCanvas(int srcX, int destX, int width)
     p.drawImage(QPoint(destX, 0), m_image, QRect(srcX, 0, width, kTickerHeightPx));
 }
 
+void AXScrolling::syncWidth()
+{
+    const int usable = std::max(0, width() / 5 * 5);
+    if (usable == m_usable && !m_canvas.isNull())
+        return;
+    m_usable = usable;
+    m_canvas = QImage(std::max(1, m_usable), kTickerHeightPx, QImage::Format_RGB32);
+    m_canvas.fill(Qt::black);
+}
+
 void AXScrolling::tick()
 {
+    // A hidden control learns its size only when shown; follow it here too.
+    syncWidth();
     const int T = m_image.width();
     const int W = m_usable;
     if (m_restart) {
@@ -315,9 +327,7 @@ void AXScrolling::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     if (height() != kTickerHeightPx)
         setFixedHeight(kTickerHeightPx);
-    m_usable = std::max(0, width() / 5 * 5);
-    m_canvas = QImage(std::max(1, m_usable), kTickerHeightPx, QImage::Format_RGB32);
-    m_canvas.fill(Qt::black);
+    syncWidth();
     clear();
 }
 

@@ -83,6 +83,7 @@ protected:
 
 private:
     void restartWithNewValue();
+    void syncWidth();
     void copyToCanvas(int srcX, int destX, int width);
 
     QString m_text = QStringLiteral("Scrolling");

@@ -1,0 +1,56 @@
+#include "BoardModel.h"
+
+#include "BoardArt.h"
+
+namespace kv::board {
+
+BoardModel::BoardModel(QObject* parent) : QAbstractTableModel(parent), m_rowPicture(bedPicture()) {}
+
+void BoardModel::setRows(std::vector<BoardRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int BoardModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int BoardModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kGridColumns;
+}
+
+QVariant BoardModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const BoardRow& row = m_rows[size_t(index.row())];
+    const int col = dataColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return col < 0 ? QVariant() : QVariant(row.cells[size_t(col)]);
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(m_rowPicture) : QVariant();
+    case Qt::BackgroundRole:
+        // Rows without a state keep the grid's alternating colours.
+        return row.state == BedState::None ? QVariant() : QVariant(stateBackground(row.state));
+    case Qt::ForegroundRole:
+        return row.state == BedState::None ? QVariant() : QVariant(stateText(row.state));
+    default:
+        return {};
+    }
+}
+
+QVariant BoardModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kGridColumns)
+        return {};
+    const int col = dataColumn(section);
+    return col < 0 ? QStringLiteral(" ") : QString::fromLatin1(dataColumns()[size_t(col)].caption);
+}
+
+} // namespace kv::board

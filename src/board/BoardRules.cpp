@@ -1,0 +1,199 @@
+#include "BoardRules.h"
+
+#include "core/Db.h"
+
+#include <QLocale>
+
+namespace kv::board {
+namespace {
+
+constexpr const char* kSettingsRow = "SELECT VacantShowDays FROM PGDetails ORDER BY PGName";
+constexpr const char* kBeds = "SELECT * FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
+constexpr const char* kBedsByVacancy = "SELECT * FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
+constexpr const char* kCurrentRent =
+    "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
+    "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
+constexpr const char* kActiveReceipts =
+    "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
+
+const QDate kDueWindowStart(1800, 1, 1);
+
+// A stored date in the board's form; text that is no date is shown as stored.
+QString dateCell(const Row& r, QStringView column)
+{
+    const QDate d = r.date(column);
+    return d.isValid() ? shortDate(d) : r.text(column);
+}
+
+} // namespace
+
+const std::array<GridColumn, kDataColumns>& dataColumns()
+{
+    static const std::array<GridColumn, kDataColumns> cols = {{
+        {"Room No", 155},
+        {"Name", 250},
+        {"Mobile No", 150},
+        {"Intimated On", 160},
+        {"Leaving On", 160},
+        {"Pre-Booked By", 160},
+        {"Mobile No", 160},
+        {"Joining On", 160},
+        {"Advance Paid", 160},
+    }};
+    return cols;
+}
+
+QColor stateBackground(BedState s)
+{
+    switch (s) {
+    case BedState::Occupied: return QColor(0, 255, 0);
+    case BedState::Vacant: return QColor(255, 0, 0);
+    case BedState::WillBeVacant: return QColor(255, 255, 0);
+    case BedState::PreBooked: return QColor(255, 0, 255);
+    case BedState::None: break;
+    }
+    return {};
+}
+
+QColor stateText(BedState s)
+{
+    switch (s) {
+    case BedState::Vacant: return QColor(Qt::white);
+    case BedState::None: return {};
+    default: return QColor(Qt::black);
+    }
+}
+
+const std::array<LegendEntry, 4>& legend()
+{
+    static const std::array<LegendEntry, 4> entries = {{
+        {BedState::PreBooked, "Pre-Booked"},
+        {BedState::Vacant, "Vacant"},
+        {BedState::WillBeVacant, "Will be Vacant"},
+        {BedState::Occupied, "Occupied"},
+    }};
+    return entries;
+}
+
+int vacantShowDays(Db& db)
+{
+    try {
+        const Row r = db.first(kSettingsRow);
+        return r.columnCount() ? int(r.number(u"VacantShowDays")) : 0;
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+QDate vacancyHorizon(const QDate& today, int days) { return today.addDays(days); }
+
+BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
+{
+    BoardGrid grid;
+    Rows rows;
+    try {
+        rows = db.query(view == GridView::Normal ? kBeds : kBedsByVacancy);
+    } catch (const DbError&) {
+        return grid;
+    }
+    const bool full = view == GridView::Normal;
+    grid.rows.reserve(rows.size());
+    for (const Row& r : rows) {
+        BoardRow b;
+        b.bed = r.text(u"MasterRoomNo") + r.text(u"RoomNo");
+        b.cells[0] = b.bed;
+        b.cells[1] = r.text(u"StudentName");
+        b.cells[2] = r.text(u"Mobile");
+        b.cells[3] = dateCell(r, u"IntimatedOn");
+        b.cells[4] = dateCell(r, u"LeavingOn");
+        if (full) {
+            b.cells[5] = r.text(u"PreName");
+            b.cells[6] = r.text(u"PReMobile");
+            b.cells[7] = dateCell(r, u"WillJoin");
+            b.cells[8] = r.text(u"Amount");
+        }
+
+        const QString vacant = r.text(u"Vacant");
+        const QDate leavingOn = r.date(u"LeavingOn");
+        if (vacant == QLatin1String("No"))
+            b.state = BedState::Occupied;
+        if (vacant == QLatin1String("Yes"))
+            b.state = BedState::Vacant;
+        if (leavingOn.isValid() && leavingOn <= horizon) {
+            b.state = BedState::WillBeVacant;
+            b.leaving = true;
+        }
+        if (full && r.text(u"PreBooked") == QLatin1String("Yes") && vacant != QLatin1String("No"))
+            b.state = BedState::PreBooked;
+
+        ++grid.counts.total;
+        if (vacant == QLatin1String("Yes"))
+            ++grid.counts.vacant;
+        if (b.leaving) {
+            ++grid.counts.willBeVacant;
+            grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
+                                  + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed
+                                  + QStringLiteral(" ] ");
+        }
+        grid.rows.push_back(std::move(b));
+    }
+    return grid;
+}
+
+QDate dueWindowEnd(const QDate& today)
+{
+    return QDate(today.year(), today.month(), today.daysInMonth());
+}
+
+std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
+                                         const QDate& today)
+{
+    std::vector<DuesRecord> summary;
+    summary.reserve(beds.size());
+    const QVariant from = dateValue(kDueWindowStart);
+    const QVariant to = dateValue(dueWindowEnd(today));
+    for (const QString& bed : beds) {
+        DuesRecord rec;
+        rec.bed = bed;
+        // Each bed's lookups stand alone: a failed read leaves that bed's figures empty.
+        try {
+            for (const Row& r : db.query(kCurrentRent, {bed, from, to})) {
+                rec.hasDue = true;
+                rec.due += r.number(u"Rent");
+                rec.name = r.text(u"StudentName");
+                rec.mobile = r.text(u"Mobile");
+                rec.email = r.text(u"Email");
+            }
+        } catch (const DbError&) {
+        }
+        try {
+            for (const Row& r : db.query(kActiveReceipts, {bed}))
+                rec.received += r.number(u"Amount");
+        } catch (const DbError&) {
+        }
+        rec.balance = rec.due - rec.received;
+        summary.push_back(std::move(rec));
+    }
+    return summary;
+}
+
+QString duesTickerText(const std::vector<DuesRecord>& summary)
+{
+    QString text;
+    for (const DuesRecord& r : summary) {
+        if (r.balance > 1)
+            text += QStringLiteral(" [ ") + r.bed + QStringLiteral(" | ") + r.name + QStringLiteral(" | ")
+                    + r.mobile + QStringLiteral(" | Rs. ") + amountText(r.balance) + QStringLiteral(" ] ");
+    }
+    return text;
+}
+
+QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+
+QString amountText(double v)
+{
+    // Fifteen significant digits: whole rupees show without a decimal point, paise as typed.
+    return QString::number(v, 'g', 15);
+}
+
+} // namespace kv::board

@@ -1,0 +1,380 @@
+#include "FrmItems.h"
+
+#include "BoardArt.h"
+#include "BoardModel.h"
+
+#include "core/AXScrolling.h"
+#include "core/BoardLoadHooks.h"
+#include "core/ProgressWindow.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv::board {
+namespace {
+
+constexpr std::array<int, 5> kExitSteps = {5, 15, 25, 35, 45};
+
+// The grid gives its columns the board's relative widths whatever its size.
+class BoardTable : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QTableView::resizeEvent(e);
+        fitColumns();
+    }
+
+private:
+    void fitColumns()
+    {
+        int units = 0;
+        for (const GridColumn& c : dataColumns())
+            units += c.width + kSpacerWidth;
+        const double px = double(viewport()->width()) / units;
+        for (int i = 0; i < kDataColumns; ++i) {
+            setColumnWidth(BoardModel::gridColumn(i), int(dataColumns()[size_t(i)].width * px));
+            setColumnWidth(BoardModel::gridColumn(i) + 1, std::max(1, int(kSpacerWidth * px)));
+        }
+    }
+};
+
+QLabel* colourBox(const QColor& c)
+{
+    auto* box = new QLabel;
+    box->setFixedSize(16, 16);
+    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #d0d8e0;").arg(c.name()));
+    return box;
+}
+
+} // namespace
+
+const std::array<BoardButton, 8>& boardButtons()
+{
+    static const std::array<BoardButton, 8> buttons = {{
+        {"CmdNewAddmission", "&New Addmission", "FrmNewParty"},
+        {"CmdReciept", "Re&ciept", "FrmReciepts"},
+        {"CmdPreBook", "&Pre-Book", "FrmPreBook"},
+        {"CmdSettlements", "Se&ttlements", "FrmSettlement"},
+        {"CmdIntimation", "&Intimation", "FrmIntimation"},
+        {"CmdReports", "&Reports", "frmReport"},
+        {"CmdEmail", "&Ema&il", "Main_Form"},
+        {"CmdSystem", "Syste&m", "frmBackup"},
+    }};
+    return buttons;
+}
+
+FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_grid(new BoardTable), m_model(new BoardModel(this)),
+      m_leaving(new AXScrolling), m_dues(new AXScrolling), m_birthdays(new AXScrolling),
+      m_panel(new QWidget(this)), m_panelPath(new QLabel)
+{
+    setObjectName(QStringLiteral("FrmItems"));
+    setWindowTitle(QStringLiteral("Items"));
+    setFixedSize(1340, 570);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(8, 8, 8, 8);
+    lay->setSpacing(4);
+
+    auto* counters = new QWidget;
+    counters->setObjectName(QStringLiteral("PnlCounters"));
+    counters->setAttribute(Qt::WA_StyledBackground);
+    counters->setStyleSheet(QStringLiteral("#PnlCounters { background: #17324f; border-radius: 3px; }"
+                                           "QLabel { font-weight: bold; }"));
+    auto* counterRow = new QHBoxLayout(counters);
+    counterRow->setContentsMargins(10, 4, 10, 4);
+    buildCounters(counterRow);
+    lay->addWidget(counters);
+
+    m_grid->setObjectName(QStringLiteral("GridBeds"));
+    m_grid->setModel(m_model);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTextElideMode(Qt::ElideRight);
+    m_grid->setWordWrap(false);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->setStyleSheet(QStringLiteral("QTableView { background: white; alternate-background-color: #e8eef6;"
+                                         " gridline-color: #c8d0da; color: black; }"));
+    lay->addWidget(m_grid, 1);
+
+    m_leaving->setObjectName(QStringLiteral("TickerLeaving"));
+    m_leaving->setForeColor(3);
+    m_leaving->setText(QString());
+    m_dues->setObjectName(QStringLiteral("TickerDues"));
+    m_dues->setForeColor(1);
+    m_dues->setText(QString());
+    m_birthdays->setObjectName(QStringLiteral("TickerBday"));
+    m_birthdays->setForeColor(6);
+    m_birthdays->setText(QString());
+    lay->addWidget(m_leaving);
+    lay->addWidget(m_dues);
+    auto* bdayRow = new QHBoxLayout;
+    bdayRow->setSpacing(4);
+    bdayRow->addWidget(m_birthdays, 1);
+    for (size_t i = 0; i < m_cakes.size(); ++i) {
+        auto* cake = new QLabel;
+        cake->setObjectName(QStringLiteral("PicCake%1").arg(i + 1));
+        cake->setPixmap(cakePicture(kTickerHeightPx - 1));
+        cake->hide();
+        m_cakes[i] = cake;
+        bdayRow->addWidget(cake);
+    }
+    lay->addLayout(bdayRow);
+    connect(m_birthdays, &AXScrolling::focusEntered, this, &FrmItems::birthdayFocus);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setSpacing(6);
+    for (const BoardButton& b : boardButtons()) {
+        auto* btn = new QPushButton(QString::fromLatin1(b.caption));
+        btn->setObjectName(QString::fromLatin1(b.objectName));
+        const QString screen = QString::fromLatin1(b.screen);
+        // A screen that is not part of this build cannot be opened: its button stays off.
+        btn->setEnabled(m_ctx.navigator && m_ctx.navigator->canOpen(screen));
+        connect(btn, &QPushButton::clicked, this, [this, screen] { openScreen(screen); });
+        buttonRow->addWidget(btn);
+        m_buttons.push_back(btn);
+    }
+    auto* exitBtn = new QPushButton(QStringLiteral("&Exit  "));
+    exitBtn->setObjectName(QStringLiteral("CmdExit"));
+    connect(exitBtn, &QPushButton::clicked, this, &FrmItems::startExit);
+    buttonRow->addWidget(exitBtn);
+    m_buttons.push_back(exitBtn);
+    lay->addLayout(buttonRow);
+
+    // Kept out of sight on purpose; its access key still answers.
+    auto* greetings = new QPushButton(QStringLiteral("&Greetings"), this);
+    greetings->setObjectName(QStringLiteral("CmdGreetings"));
+    greetings->setGeometry(width() + 200, height() + 200, 100, 30);
+    connect(greetings, &QPushButton::clicked, this,
+            [this] { m_ctx.prompt->info(QString::fromLatin1(kGreetingsUnavailable)); });
+
+    // The black panel that covers the grid while the exit backup runs.
+    m_panel->setObjectName(QStringLiteral("PnlBackup"));
+    m_panel->setAttribute(Qt::WA_StyledBackground);
+    m_panel->setStyleSheet(QStringLiteral("#PnlBackup { background: black; } QLabel { color: white; }"));
+    auto* panelLay = new QVBoxLayout(m_panel);
+    auto* panelLine = new QLabel(QString::fromLatin1(kBackupPanelLine));
+    panelLine->setObjectName(QStringLiteral("LblBackup"));
+    panelLine->setAlignment(Qt::AlignCenter);
+    QFont big = panelLine->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    panelLine->setFont(big);
+    m_panelPath->setObjectName(QStringLiteral("LblBackupPath"));
+    m_panelPath->setAlignment(Qt::AlignCenter);
+    panelLay->addStretch();
+    panelLay->addWidget(panelLine);
+    panelLay->addWidget(m_panelPath);
+    panelLay->addStretch();
+    m_panel->hide();
+
+    m_exitTimer.setSingleShot(true);
+    m_exitTimer.setInterval(100);
+    connect(&m_exitTimer, &QTimer::timeout, this, &FrmItems::advanceExit);
+
+    QTimer::singleShot(0, this, &FrmItems::load);
+}
+
+void FrmItems::buildCounters(QHBoxLayout* row)
+{
+    const std::array<const char*, 4> names = {"LblTotal", "LblVacant", "LblWillVacant", "LblOccupied"};
+    const std::array<QColor, 4> colours = {QColor(Qt::white), QColor(255, 60, 60), QColor(255, 255, 0),
+                                           QColor(0, 255, 0)};
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* l = new QLabel(i == 0 ? QStringLiteral("Total : 0") : QStringLiteral("0"));
+        l->setObjectName(QString::fromLatin1(names[i]));
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(colours[i].name()));
+        l->setMinimumWidth(i == 0 ? 110 : 50);
+        m_counters[i] = l;
+        row->addWidget(l);
+    }
+    if (m_ctx.navigator && m_ctx.navigator->canOpen(QString::fromLatin1(kOwnerReportScreen))) {
+        m_counters[0]->setCursor(Qt::PointingHandCursor);
+        m_counters[0]->installEventFilter(this);
+    }
+    row->addStretch();
+    for (const LegendEntry& e : legend()) {
+        row->addWidget(colourBox(stateBackground(e.state)));
+        auto* caption = new QLabel(QString::fromLatin1(e.caption));
+        caption->setStyleSheet(QStringLiteral("color: white;"));
+        row->addWidget(caption);
+        row->addSpacing(12);
+        if (e.state == BedState::Vacant) {
+            caption->setObjectName(QStringLiteral("LblLegendVacant"));
+            caption->setCursor(Qt::PointingHandCursor);
+            caption->installEventFilter(this);
+            m_legendVacant = caption;
+        }
+    }
+}
+
+bool FrmItems::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && !m_exiting
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == m_counters[0]) {
+            openScreen(QString::fromLatin1(kOwnerReportScreen));
+            return true;
+        }
+        if (watched == m_legendVacant) {
+            showSortedView();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmItems::setProgress(int value)
+{
+    m_trail.append(value);
+    if (m_loadWindow) {
+        m_loadWindow->setValue(value);
+        // Let the window paint its bar between the steps.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void FrmItems::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    // The restore screen is already closed: the main window shows one screen at a time, and
+    // it centres each screen it opens.
+    QWidget* owner = m_ctx.navigator && m_ctx.navigator->frame() ? m_ctx.navigator->frame() : this;
+    m_loadWindow = createProgressWindow(QStringLiteral("FrmProgress123"), owner);
+    m_loadWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_loadWindow->show();
+    setProgress(0);
+    if (m_ctx.navigator)
+        m_ctx.navigator->setOperation(QString::fromLatin1(kBoardOperation));
+
+    m_today = m_ctx.today();
+    m_horizon = vacancyHorizon(m_today, m_ctx.db ? vacantShowDays(*m_ctx.db) : 0);
+    setProgress(5);
+    // The grid's columns are fixed by its model.
+    setProgress(20);
+    fillGrid(GridView::Normal);
+    setProgress(40);
+
+    std::vector<QString> beds;
+    beds.reserve(m_model->rows().size());
+    for (const BoardRow& r : m_model->rows())
+        beds.push_back(r.bed);
+    m_summary = m_ctx.db ? buildDuesSummary(*m_ctx.db, beds, m_today) : std::vector<DuesRecord>{};
+    setProgress(60);
+    m_dues->setText(duesTickerText(m_summary));
+    m_dues->setScrolling(true);
+
+    if (m_ctx.boardLoad) {
+        BoardLoadHooks hooks;
+        hooks.birthdayTicker = m_birthdays;
+        hooks.cakes = m_cakes;
+        hooks.setProgress = [this](int v) { setProgress(v); };
+        try {
+            m_ctx.boardLoad(hooks);
+        } catch (const DbError&) {
+            // The day's messages are best effort; the board opens all the same.
+        }
+    } else {
+        setProgress(75);
+        setProgress(85);
+    }
+    setProgress(95);
+    setProgress(100);
+    if (m_loadWindow)
+        m_loadWindow->close();
+}
+
+void FrmItems::fillGrid(GridView view)
+{
+    BoardGrid g = m_ctx.db ? loadBoardGrid(*m_ctx.db, m_horizon, view) : BoardGrid{};
+    m_grid->setUpdatesEnabled(false);
+    m_model->setRows(std::move(g.rows));
+    m_grid->setUpdatesEnabled(true);
+    m_counters[0]->setText(QStringLiteral("Total : ") + QString::number(g.counts.total));
+    m_counters[1]->setText(QString::number(g.counts.vacant));
+    m_counters[2]->setText(QString::number(g.counts.willBeVacant));
+    m_counters[3]->setText(QString::number(g.counts.occupied()));
+    m_leaving->setText(g.leavingTicker);
+    m_leaving->setScrolling(true);
+}
+
+void FrmItems::showSortedView()
+{
+    if (!m_horizon.isValid())
+        m_horizon = vacancyHorizon(m_ctx.today(), m_ctx.db ? vacantShowDays(*m_ctx.db) : 0);
+    fillGrid(GridView::SortedByVacancy);
+}
+
+void FrmItems::openScreen(const QString& name)
+{
+    if (m_exiting || !m_ctx.navigator)
+        return;
+    // Opening the next screen closes the board.
+    m_ctx.navigator->open(name);
+}
+
+void FrmItems::birthdayFocus()
+{
+    const QString text = m_birthdays->text();
+    m_ctx.prompt->plain(text.isEmpty() ? QString::fromLatin1(kNoBirthdays) : text);
+}
+
+void FrmItems::startExit()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    // Nothing may close the board while its timers lead to the end of the program.
+    for (QPushButton* b : m_buttons)
+        b->setEnabled(false);
+    QWidget* owner = m_ctx.navigator && m_ctx.navigator->frame() ? m_ctx.navigator->frame() : this;
+    m_exitWindow = createProgressWindow(QStringLiteral("FrmProLoading"), owner);
+    m_exitWindow->show();
+    m_panel->setGeometry(m_grid->geometry());
+    m_panel->show();
+    m_panel->raise();
+    m_exitStep = 0;
+    m_exitTimer.start();
+}
+
+void FrmItems::advanceExit()
+{
+    if (m_exitStep < int(kExitSteps.size())) {
+        if (m_exitWindow)
+            m_exitWindow->setValue(kExitSteps[size_t(m_exitStep)]);
+        ++m_exitStep;
+        m_exitTimer.start();
+        return;
+    }
+    m_exitTimer.stop();
+    finishExit();
+}
+
+void FrmItems::finishExit()
+{
+    if (m_ctx.exitBackup) {
+        const QString path = m_ctx.exitBackup(m_exitWindow);
+        m_panelPath->setText(QString::fromLatin1(kBackupPathPrefix) + path);
+        m_panelPath->repaint();
+    }
+    m_ctx.terminate(0);
+}
+
+} // namespace kv::board

@@ -1,0 +1,114 @@
+#pragma once
+// FrmItems ("Items"): the occupancy board, the home screen. Every bed in one grid coloured
+// by its state, the counters and legend above it, the leaving, dues and birthday tickers
+// below it and the buttons that open every other screen. Rebuilt from the database each time
+// it is shown.
+
+#include "BoardRules.h"
+
+#include "core/AppContext.h"
+#include "core/ProgressWindow.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace kv {
+class AXScrolling;
+}
+
+namespace kv::board {
+class BoardModel;
+
+inline constexpr const char* kBoardOperation = "Gate way of Korvel Vivirave Zavize V UR";
+inline constexpr const char* kNoBirthdays = "No Happy Bday Today...:((";
+inline constexpr const char* kGreetingsUnavailable =
+    "Opppppss this feature is not available in this version";
+inline constexpr const char* kBackupPanelLine = "Please Wait While System Takes Backup of Your Database";
+inline constexpr const char* kBackupPathPrefix = "Backup File Name and Path ->   ";
+inline constexpr const char* kOwnerReportScreen = "FrmEmailtoOwner";
+
+// The board's buttons and the screens they open, left to right.
+struct BoardButton {
+    const char* objectName;
+    const char* caption;
+    const char* screen;
+};
+const std::array<BoardButton, 8>& boardButtons();
+
+class FrmItems : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmItems(AppContext& ctx, QWidget* parent = nullptr);
+
+    // The load sequence. Runs once; the constructor queues it for when the board is shown.
+    void load();
+    // The grid again with occupied beds first (a click on the "Vacant" legend caption).
+    void showSortedView();
+    // "&Exit  ": the backup window and panel, then five 100 ms steps of its bar.
+    void startExit();
+    // One step of the exit chain; after the fifth the exit backup runs and the program ends.
+    void advanceExit();
+
+    QTableView* grid() const { return m_grid; }
+    BoardModel* model() const { return m_model; }
+    QLabel* totalCounter() const { return m_counters[0]; }
+    QLabel* vacantCounter() const { return m_counters[1]; }
+    QLabel* willBeVacantCounter() const { return m_counters[2]; }
+    QLabel* occupiedCounter() const { return m_counters[3]; }
+    AXScrolling* leavingTicker() const { return m_leaving; }
+    AXScrolling* duesTicker() const { return m_dues; }
+    AXScrolling* birthdayTicker() const { return m_birthdays; }
+    const std::vector<DuesRecord>& duesSummary() const { return m_summary; }
+    // The values the load window's bar went through, in order.
+    const QList<int>& progressTrail() const { return m_trail; }
+    ProgressWindow* loadWindow() const { return m_loadWindow; }
+    ProgressWindow* exitWindow() const { return m_exitWindow; }
+    QWidget* backupPanel() const { return m_panel; }
+    QLabel* backupPathLine() const { return m_panelPath; }
+    QTimer& exitTimer() { return m_exitTimer; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildCounters(QHBoxLayout* row);
+    void fillGrid(GridView view);
+    void setProgress(int value);
+    void openScreen(const QString& name);
+    void birthdayFocus();
+    void finishExit();
+
+    AppContext& m_ctx;
+    QDate m_today;
+    QDate m_horizon;
+    bool m_loaded = false;
+    bool m_exiting = false;
+    int m_exitStep = 0;
+
+    QTableView* m_grid;
+    BoardModel* m_model;
+    std::array<QLabel*, 4> m_counters{};
+    QLabel* m_legendVacant = nullptr;
+    AXScrolling* m_leaving;
+    AXScrolling* m_dues;
+    AXScrolling* m_birthdays;
+    std::array<QWidget*, 4> m_cakes{};
+    std::vector<QPushButton*> m_buttons;
+    QWidget* m_panel;
+    QLabel* m_panelPath;
+    QPointer<ProgressWindow> m_loadWindow;
+    QPointer<ProgressWindow> m_exitWindow;
+    QTimer m_exitTimer;
+    QList<int> m_trail;
+    std::vector<DuesRecord> m_summary;
+};
+
+} // namespace kv::board

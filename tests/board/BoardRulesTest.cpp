@@ -1,0 +1,203 @@
+#include "BoardFixture.h"
+
+#include "board/BoardRules.h"
+#include "support/TestInstallation.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::board;
+using boardtest::Bed;
+
+namespace {
+
+const QDate kToday(2026, 12, 15);
+const QDate kHorizon = kToday.addDays(15);
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+} // namespace
+
+TEST(BoardGrid, StateRulesApplyInOrder)
+{
+    kvtest::TestInstallation inst(kToday);
+    struct Case {
+        const char* name;
+        QString vacant;
+        QString preBooked;
+        QDate leaving;
+        BedState want;
+        bool leavingTicker;
+    };
+    const std::vector<Case> cases = {
+        {"occupied", "No", "No", {}, BedState::Occupied, false},
+        {"vacant", "Yes", "No", {}, BedState::Vacant, false},
+        {"vacant and pre-booked", "Yes", "Yes", {}, BedState::PreBooked, false},
+        {"occupied and pre-booked", "No", "Yes", {}, BedState::Occupied, false},
+        {"leaving and pre-booked", "No", "Yes", kToday.addDays(3), BedState::WillBeVacant, true},
+        {"leaving on the horizon", "No", "No", kHorizon, BedState::WillBeVacant, true},
+        {"leaving a day after it", "No", "No", kHorizon.addDays(1), BedState::Occupied, false},
+        {"leaving date passed", "No", "No", kToday.addDays(-40), BedState::WillBeVacant, true},
+        {"no vacancy flag", "", "No", {}, BedState::None, false},
+        {"no flag, pre-booked", "", "Yes", {}, BedState::PreBooked, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Bed b;
+        b.room = QStringLiteral("%1").arg(100 + i);
+        b.vacant = cases[i].vacant;
+        b.preBooked = cases[i].preBooked;
+        b.leaving = cases[i].leaving;
+        b.name = QString::fromLatin1(cases[i].name);
+        boardtest::addBed(inst.db(), b);
+    }
+    const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
+    ASSERT_EQ(g.rows.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(g.rows[i].state, cases[i].want) << cases[i].name;
+        EXPECT_EQ(g.rows[i].leaving, cases[i].leavingTicker) << cases[i].name;
+    }
+    EXPECT_EQ(stateBackground(BedState::PreBooked), QColor(255, 0, 255));
+    EXPECT_EQ(stateText(BedState::Vacant), QColor(Qt::white));
+    EXPECT_FALSE(stateBackground(BedState::None).isValid());
+}
+
+TEST(BoardGrid, CountersAndLeavingTicker)
+{
+    kvtest::TestInstallation inst(kToday);
+    EXPECT_EQ(loadBoardGrid(inst.db(), kHorizon).counts.total, 0);
+
+    boardtest::addBed(inst.db(), {.room = "101", .vacant = "Yes"});
+    boardtest::addBed(inst.db(), {.room = "101", .letter = " B", .vacant = "Yes", .preBooked = "Yes"});
+    boardtest::addBed(inst.db(), {.room = "102", .name = "Ravi", .mobile = "9811111111"});
+    boardtest::addBed(inst.db(), {.room = "102", .letter = " B", .name = "Meena Rao", .mobile = "9822222222",
+                                  .leaving = kToday.addDays(2)});
+    boardtest::addBed(inst.db(), {.room = "103", .name = "Joseph", .mobile = "9833333333",
+                                  .leaving = kToday.addDays(-1)});
+    const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
+    EXPECT_EQ(g.counts.total, 5);
+    EXPECT_EQ(g.counts.vacant, 2);
+    EXPECT_EQ(g.counts.willBeVacant, 2);
+    EXPECT_EQ(g.counts.occupied(), 1); // the leaving occupants count only as will-be-vacant
+    EXPECT_EQ(s(g.leavingTicker),
+              "    Meena Rao [ Mobile No : 9822222222 | Room No : 102 B ]     Joseph [ Mobile No : "
+              "9833333333 | Room No : 103 A ] ");
+}
+
+TEST(BoardGrid, RowsInRoomOrderWithEveryCell)
+{
+    kvtest::TestInstallation inst(kToday);
+    boardtest::addBed(inst.db(), {.room = "201", .letter = " B", .vacant = "Yes", .preBooked = "Yes",
+                                  .preName = "Kiran", .preMobile = "9844444444",
+                                  .willJoin = QDate(2027, 1, 2), .amount = "2500"});
+    boardtest::addBed(inst.db(), {.room = "201", .name = "Anil", .mobile = "9855555555",
+                                  .intimated = QDate(2026, 12, 1), .leaving = QDate(2026, 12, 31)});
+    boardtest::addBed(inst.db(), {.room = "105", .vacant = "Yes"});
+    const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
+    ASSERT_EQ(g.rows.size(), 3u);
+    EXPECT_EQ(s(g.rows[0].bed), "105 A");
+    EXPECT_EQ(s(g.rows[1].bed), "201 A");
+    EXPECT_EQ(s(g.rows[2].bed), "201 B");
+    const auto& anil = g.rows[1].cells;
+    EXPECT_EQ(s(anil[0]), "201 A");
+    EXPECT_EQ(s(anil[1]), "Anil");
+    EXPECT_EQ(s(anil[2]), "9855555555");
+    EXPECT_EQ(anil[3], shortDate(QDate(2026, 12, 1)));
+    EXPECT_EQ(anil[4], shortDate(QDate(2026, 12, 31)));
+    const auto& pre = g.rows[2].cells;
+    EXPECT_EQ(s(pre[5]), "Kiran");
+    EXPECT_EQ(s(pre[6]), "9844444444");
+    EXPECT_EQ(pre[7], shortDate(QDate(2027, 1, 2)));
+    EXPECT_EQ(s(pre[8]), "2500");
+}
+
+TEST(BoardGrid, SortedViewPutsOccupiedFirstWithoutPreBookings)
+{
+    kvtest::TestInstallation inst(kToday);
+    boardtest::addBed(inst.db(), {.room = "101", .vacant = "Yes", .preBooked = "Yes", .preName = "Kiran"});
+    boardtest::addBed(inst.db(), {.room = "102", .name = "Ravi"});
+    boardtest::addBed(inst.db(), {.room = "103", .vacant = "Yes"});
+    boardtest::addBed(inst.db(), {.room = "104", .name = "Meena", .leaving = kToday});
+    const BoardGrid g = loadBoardGrid(inst.db(), kHorizon, GridView::SortedByVacancy);
+    ASSERT_EQ(g.rows.size(), 4u);
+    const std::vector<std::string> order = {s(g.rows[0].bed), s(g.rows[1].bed), s(g.rows[2].bed),
+                                            s(g.rows[3].bed)};
+    EXPECT_EQ(order, (std::vector<std::string>{"102 A", "104 A", "101 A", "103 A"}));
+    EXPECT_EQ(g.rows[2].state, BedState::Vacant); // no pre-booked colour in this view
+    EXPECT_TRUE(g.rows[2].cells[5].isEmpty());    // and no pre-booking columns
+    EXPECT_EQ(g.rows[1].state, BedState::WillBeVacant);
+    EXPECT_EQ(g.counts.willBeVacant, 1);
+}
+
+TEST(BoardGrid, VacancyHorizonFromSettings)
+{
+    kvtest::TestInstallation inst(kToday);
+    EXPECT_EQ(vacantShowDays(inst.db()), 0); // no settings row yet
+    boardtest::setVacantShowDays(inst.db(), "15");
+    EXPECT_EQ(vacantShowDays(inst.db()), 15);
+    boardtest::setVacantShowDays(inst.db(), "");
+    EXPECT_EQ(vacantShowDays(inst.db()), 0);
+    EXPECT_EQ(vacancyHorizon(kToday, 15), QDate(2026, 12, 30));
+}
+
+TEST(Dues, SummaryCountsCurrentRentToMonthEndAndActiveReceipts)
+{
+    kvtest::TestInstallation inst(kToday);
+    Db& db = inst.db();
+    const QString bed = QStringLiteral("101 A");
+    boardtest::addRent(db, bed, "5000", QDate(2026, 11, 10));
+    boardtest::addRent(db, bed, "5000", QDate(2026, 12, 31)); // last day of the month counts
+    boardtest::addRent(db, bed, "5000", QDate(2027, 1, 1));   // next month does not
+    boardtest::addRent(db, bed, "4000", QDate(2025, 3, 10), "No", "Old Tenant"); // earlier tenancy
+    boardtest::addReceipt(db, bed, "3000");
+    boardtest::addReceipt(db, bed, "1500.5", "Yes", QDate(2027, 2, 1)); // any date counts
+    boardtest::addReceipt(db, bed, "9000", "No");                       // cancelled
+    boardtest::addReceipt(db, QStringLiteral("101 B"), "700");
+
+    const auto summary = buildDuesSummary(db, {bed, QStringLiteral("101 B"), QStringLiteral("102 A")}, kToday);
+    ASSERT_EQ(summary.size(), 3u);
+    const DuesRecord& a = summary[0];
+    EXPECT_TRUE(a.hasDue);
+    EXPECT_DOUBLE_EQ(a.due, 10000);
+    EXPECT_DOUBLE_EQ(a.received, 4500.5);
+    EXPECT_DOUBLE_EQ(a.balance, 5499.5);
+    EXPECT_EQ(s(a.name), "Asha");
+    EXPECT_EQ(s(a.mobile), "9800000001");
+    EXPECT_EQ(s(a.email), "asha@example.com");
+
+    const DuesRecord& b = summary[1]; // receipts but no rent rows: nothing due
+    EXPECT_FALSE(b.hasDue);
+    EXPECT_DOUBLE_EQ(b.balance, -700);
+    EXPECT_FALSE(summary[2].hasDue);
+    EXPECT_DOUBLE_EQ(summary[2].balance, 0);
+    EXPECT_EQ(dueWindowEnd(QDate(2028, 2, 3)), QDate(2028, 2, 29));
+}
+
+TEST(Dues, TickerListsBalancesAboveOne)
+{
+    kvtest::TestInstallation inst(kToday);
+    Db& db = inst.db();
+    struct Case {
+        const char* bed;
+        const char* rent;
+        const char* paid;
+    };
+    const std::vector<Case> cases = {
+        {"101 A", "5000", "4999"},     // balance 1: left out
+        {"101 B", "5000", "4998"},     // balance 2: listed
+        {"102 A", "6500", ""},         // nothing paid
+        {"102 B", "3000", "3000"},     // settled up
+        {"103 A", "2000.75", "1000"}, // paise stay as they are
+    };
+    std::vector<QString> beds;
+    for (const Case& c : cases) {
+        beds.push_back(QString::fromLatin1(c.bed));
+        boardtest::addRent(db, beds.back(), c.rent, QDate(2026, 12, 5), "Yes", "T" + beds.back().left(3));
+        if (*c.paid)
+            boardtest::addReceipt(db, beds.back(), c.paid);
+    }
+    // The bed number matches the stored one without regard to case.
+    boardtest::addReceipt(db, QStringLiteral("102 a"), "500");
+    const QString text = duesTickerText(buildDuesSummary(db, beds, kToday));
+    EXPECT_EQ(s(text), " [ 101 B | T101 | 9800000001 | Rs. 2 ]  [ 102 A | T102 | 9800000001 | Rs. 6000 ] "
+                       " [ 103 A | T103 | 9800000001 | Rs. 1000.75 ] ");
+}

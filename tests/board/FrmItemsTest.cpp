@@ -1,0 +1,233 @@
+#include "BoardFixture.h"
+
+#include "board/BoardModel.h"
+#include "board/FrmItems.h"
+#include "core/AXScrolling.h"
+#include "core/BoardLoadHooks.h"
+#include "core/MainWindow.h"
+#include "core/ProgressWindow.h"
+#include "support/TestInstallation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::board;
+
+namespace {
+
+const QDate kToday(2026, 12, 15);
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+// A board on a temporary installation inside a real main window, so buttons can navigate.
+class BoardScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Db& db = inst.db();
+        boardtest::setVacantShowDays(db, "15");
+        boardtest::addBed(db, {.room = "101", .vacant = "Yes"});
+        boardtest::addBed(db, {.room = "101", .letter = " B", .vacant = "Yes", .preBooked = "Yes",
+                               .preName = "Kiran"});
+        boardtest::addBed(db, {.room = "102", .name = "Ravi", .mobile = "9811111111"});
+        boardtest::addBed(db, {.room = "102", .letter = " B", .name = "Meena", .mobile = "9822222222",
+                               .leaving = kToday.addDays(4)});
+        boardtest::addRent(db, "102 A", "6000", QDate(2026, 12, 5), "Yes", "Ravi", "9811111111");
+        boardtest::addReceipt(db, "102 A", "1000");
+        inst.ctx.screens[QStringLiteral("FrmItems")] = [](AppContext& c) { return new FrmItems(c); };
+    }
+
+    FrmItems* openBoard()
+    {
+        if (!window) {
+            window = std::make_unique<MainWindow>(inst.ctx);
+            window->load();
+            window->show();
+        }
+        window->showHome();
+        auto* board = qobject_cast<FrmItems*>(window->currentScreen());
+        if (board)
+            board->load();
+        return board;
+    }
+
+    kvtest::TestInstallation inst{kToday};
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(BoardScreen, LoadFillsGridCountersAndTickers)
+{
+    FrmItems* board = openBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(s(board->windowTitle()), "Items");
+    EXPECT_EQ(board->progressTrail(), (QList<int>{0, 5, 20, 40, 60, 75, 85, 95, 100}));
+    EXPECT_TRUE(board->loadWindow() == nullptr || !board->loadWindow()->isVisible());
+    EXPECT_EQ(s(window->operation()), kBoardOperation);
+
+    EXPECT_EQ(s(board->totalCounter()->text()), "Total : 4");
+    EXPECT_EQ(s(board->vacantCounter()->text()), "2");
+    EXPECT_EQ(s(board->willBeVacantCounter()->text()), "1");
+    EXPECT_EQ(s(board->occupiedCounter()->text()), "1");
+
+    BoardModel* m = board->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    ASSERT_EQ(m->columnCount(), 18);
+    EXPECT_EQ(s(m->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString()), "Room No");
+    EXPECT_EQ(s(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()), " ");
+    EXPECT_EQ(s(m->headerData(16, Qt::Horizontal, Qt::DisplayRole).toString()), "Advance Paid");
+    const QColor backgrounds[] = {QColor(255, 0, 0), QColor(255, 0, 255), QColor(0, 255, 0),
+                                  QColor(255, 255, 0)};
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(m->data(m->index(r, 4), Qt::BackgroundRole).value<QColor>(), backgrounds[r]) << r;
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_FALSE(m->data(m->index(0, 0), Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_EQ(s(m->data(m->index(1, 10), Qt::DisplayRole).toString()), "Kiran");
+    EXPECT_EQ(board->grid()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    EXPECT_EQ(s(board->leavingTicker()->text()), "    Meena [ Mobile No : 9822222222 | Room No : 102 B ] ");
+    EXPECT_TRUE(board->leavingTicker()->scrolling());
+    EXPECT_EQ(s(board->duesTicker()->text()), " [ 102 A | Ravi | 9811111111 | Rs. 5000 ] ");
+    EXPECT_TRUE(board->duesTicker()->scrolling());
+    EXPECT_EQ(board->duesSummary().size(), 4u);
+}
+
+TEST_F(BoardScreen, EmptyHouseShowsZeros)
+{
+    inst.db().exec("DELETE FROM RoomGraph");
+    FrmItems* board = openBoard();
+    EXPECT_EQ(board->model()->rowCount(), 0);
+    EXPECT_EQ(s(board->totalCounter()->text()), "Total : 0");
+    for (QLabel* l : {board->vacantCounter(), board->willBeVacantCounter(), board->occupiedCounter()})
+        EXPECT_EQ(s(l->text()), "0");
+    EXPECT_TRUE(board->duesTicker()->text().isEmpty());
+}
+
+TEST_F(BoardScreen, ButtonsOpenOnlyScreensThatExist)
+{
+    inst.ctx.screens[QStringLiteral("FrmReciepts")] = [](AppContext&) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("FrmReciepts"));
+        return w;
+    };
+    FrmItems* board = openBoard();
+    for (const BoardButton& b : boardButtons()) {
+        auto* btn = kvtest::child<QPushButton>(board, QString::fromLatin1(b.objectName));
+        EXPECT_EQ(s(btn->text()), b.caption);
+        EXPECT_EQ(btn->isEnabled(), QString::fromLatin1(b.screen) == QLatin1String("FrmReciepts")) << b.screen;
+    }
+    EXPECT_TRUE(kvtest::child<QPushButton>(board, "CmdExit")->isEnabled());
+    kvtest::click(kvtest::child<QPushButton>(board, "CmdReciept"));
+    ASSERT_NE(window->currentScreen(), nullptr);
+    EXPECT_EQ(s(window->currentScreen()->objectName()), "FrmReciepts");
+}
+
+TEST_F(BoardScreen, TotalCounterOpensOwnerReportWhenPresent)
+{
+    FrmItems* board = openBoard();
+    kvtest::click(board->totalCounter());
+    EXPECT_EQ(window->currentScreen(), board); // nothing to open: the board stays
+
+    inst.ctx.screens[QStringLiteral("FrmEmailtoOwner")] = [](AppContext&) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("FrmEmailtoOwner"));
+        return w;
+    };
+    board = openBoard();
+    kvtest::click(board->totalCounter());
+    EXPECT_EQ(s(window->currentScreen()->objectName()), "FrmEmailtoOwner");
+}
+
+TEST_F(BoardScreen, VacantLegendShowsSortedViewWithoutDoublingTheTicker)
+{
+    FrmItems* board = openBoard();
+    auto* legend = kvtest::child<QLabel>(board, "LblLegendVacant");
+    EXPECT_EQ(s(legend->text()), "Vacant");
+    kvtest::click(legend);
+    const QString once = board->leavingTicker()->text();
+    kvtest::click(legend);
+    EXPECT_EQ(board->leavingTicker()->text(), once);
+    EXPECT_EQ(s(once), "    Meena [ Mobile No : 9822222222 | Room No : 102 B ] ");
+    BoardModel* m = board->model();
+    EXPECT_EQ(s(m->rows()[0].bed), "102 A");
+    EXPECT_EQ(s(m->rows()[3].bed), "101 B");
+    EXPECT_EQ(m->rows()[3].state, BedState::Vacant);
+    EXPECT_EQ(s(board->totalCounter()->text()), "Total : 4");
+}
+
+TEST_F(BoardScreen, GreetingsAndBirthdayBoxes)
+{
+    FrmItems* board = openBoard();
+    auto* greetings = kvtest::child<QPushButton>(board, "CmdGreetings");
+    EXPECT_FALSE(board->rect().intersects(greetings->geometry())); // out of sight
+    kvtest::click(greetings);
+    EXPECT_EQ(s(inst.prompt.last().text), kGreetingsUnavailable);
+
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    board->birthdayTicker()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(s(inst.prompt.last().text), kNoBirthdays);
+    board->setFocus();
+    board->birthdayTicker()->setText(QStringLiteral("Asha 9800000001 | "));
+    board->birthdayTicker()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(s(inst.prompt.last().text), "Asha 9800000001 | ");
+}
+
+TEST_F(BoardScreen, DailyMessagesHookGetsTickerAndMovesTheBar)
+{
+    BoardLoadHooks seen;
+    inst.ctx.boardLoad = [&seen](BoardLoadHooks& h) {
+        seen = h;
+        h.birthdayTicker->setText(QStringLiteral("Asha 9800000001 | "));
+        h.cakes[0]->show();
+        h.setProgress(75);
+        h.setProgress(85);
+    };
+    FrmItems* board = openBoard();
+    EXPECT_EQ(seen.birthdayTicker, board->birthdayTicker());
+    for (QWidget* cake : seen.cakes)
+        ASSERT_NE(cake, nullptr);
+    EXPECT_EQ(board->progressTrail(), (QList<int>{0, 5, 20, 40, 60, 75, 85, 95, 100}));
+    EXPECT_EQ(s(board->birthdayTicker()->text()), "Asha 9800000001 | ");
+}
+
+TEST_F(BoardScreen, ExitStepsThenEndsWithoutBackupHook)
+{
+    FrmItems* board = openBoard();
+    kvtest::click(kvtest::child<QPushButton>(board, "CmdExit"));
+    board->exitTimer().stop(); // the steps are driven by hand below
+    ASSERT_NE(board->exitWindow(), nullptr);
+    EXPECT_EQ(s(board->exitWindow()->objectName()), "FrmProLoading");
+    EXPECT_TRUE(board->backupPanel()->isVisible());
+    EXPECT_EQ(s(kvtest::child<QLabel>(board, "LblBackup")->text()), kBackupPanelLine);
+    EXPECT_FALSE(kvtest::child<QPushButton>(board, "CmdExit")->isEnabled());
+    for (int want : {5, 15, 25, 35, 45}) {
+        board->advanceExit();
+        EXPECT_EQ(board->exitWindow()->value(), want);
+    }
+    EXPECT_FALSE(inst.terminatedWith.has_value());
+    EXPECT_THROW(board->advanceExit(), kvtest::Terminated);
+    EXPECT_EQ(inst.terminatedWith, 0);
+}
+
+TEST_F(BoardScreen, ExitRunsBackupHookAndShowsItsFile)
+{
+    int barSeen = -1;
+    inst.ctx.exitBackup = [&barSeen](ProgressWindow* w) {
+        barSeen = w->value();
+        return QStringLiteral("/srv/kv/Backup/20261215.kve");
+    };
+    FrmItems* board = openBoard();
+    board->startExit();
+    board->exitTimer().stop();
+    for (int i = 0; i < 5; ++i)
+        board->advanceExit();
+    EXPECT_THROW(board->advanceExit(), kvtest::Terminated);
+    EXPECT_EQ(barSeen, 45);
+    EXPECT_EQ(s(board->backupPathLine()->text()), "Backup File Name and Path ->   /srv/kv/Backup/20261215.kve");
+}
