@@ -1,7 +1,8 @@
 // Backup coder throughput and memory on 64 MiB of dump-like text and 64 MiB of
 // random bytes, next to gzip -1 and zstd -1 on the same files.
 //   backup_coder_bench [MiB] [work folder]   (default 64, /dev/shm or /tmp)
-// In-memory MB/s is the best of three runs of the coder alone. The file rows run
+// In-memory MB/s is the best of three runs of the coder alone, by the clock and
+// by the thread's CPU time (the machine is often shared). The file rows run
 // each program as a child process: wall time, and peak resident memory from
 // wait4, read whole file to written whole file (ours includes its fsync).
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -88,13 +90,27 @@ Bytes randomBytes(std::size_t size)
     return b;
 }
 
-template <class F> double bestSeconds(F&& f)
+double threadCpuSeconds()
 {
-    double best = 1e9;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+struct Timing {
+    double wall = 1e9; // best of three
+    double cpu = 1e9;  // best of three, this thread's CPU time: steadier on a busy machine
+};
+
+template <class F> Timing bestOfThree(F&& f)
+{
+    Timing best;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = Clock::now();
+        const double c0 = threadCpuSeconds();
         f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        best.cpu = std::min(best.cpu, threadCpuSeconds() - c0);
+        best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - t0).count());
     }
     return best;
 }
@@ -214,16 +230,17 @@ void benchOne(Launcher& launcher, const char* name, const Bytes& data, const fs:
     std::printf("\n%s, %zu bytes\n", name, n);
 
     Bytes backup, plain;
-    const double enc = bestSeconds([&] { backup = kv::backup::encodeBytes(data); });
-    const double dec = bestSeconds([&] {
+    const Timing enc = bestOfThree([&] { backup = kv::backup::encodeBytes(data); });
+    const Timing dec = bestOfThree([&] {
         if (!kv::backup::decodeBytes(backup, plain))
             std::abort();
     });
     if (plain != data)
         std::abort();
-    std::printf("  coder in memory: encode %.1f MB/s, decode %.1f MB/s, backup %zu bytes (%.1f%%, %s form)\n",
-                n / kMB / enc, n / kMB / dec, backup.size(), 100.0 * backup.size() / n,
+    std::printf("  coder in memory: backup %zu bytes (%.1f%%, %s form)\n", backup.size(), 100.0 * backup.size() / n,
                 backup[2] == '3' ? "compressed" : "stored");
+    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "encode in memory", n / kMB / enc.wall, n / kMB / enc.cpu);
+    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "decode in memory", n / kMB / dec.wall, n / kMB / dec.cpu);
     Bytes().swap(backup);
     Bytes().swap(plain);
 
