@@ -1,5 +1,6 @@
 #include "Screens.h"
 
+#include "board/FrmItems.h"
 #include "core/AppContext.h"
 #include "core/CredentialScreens.h"
 
@@ -13,6 +14,7 @@ void registerScreens(kv::AppContext& ctx)
 {
     ctx.screens[QStringLiteral("frmUser")] = kv::createUserNameScreen;
     ctx.screens[QStringLiteral("frmPass")] = kv::createPasswordScreen;
+    ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
 }
 
 bool isCommandLineAction(const QByteArray&) { return false; }
