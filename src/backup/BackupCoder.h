@@ -70,7 +70,8 @@ inline constexpr const char* kNoDisk =
 std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input,
                                       const ProgressFn& progress = {});
 
-// Decodes a backup into `output` (emptied on failure). The message of a failed
+// Decodes a backup into `output` (emptied on failure); `backup` may view
+// `output` itself, which is then replaced by the result. The message of a failed
 // status is the decoder's own (one of messages::kBadIdentification ... kBadCode).
 // Output is never larger than eight times the backup, whatever the header says.
 CoderStatus decodeBytes(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& output,

@@ -276,9 +276,12 @@ CoderStatus decodeBytes(std::span<const std::uint8_t> backup, std::vector<std::u
 {
     detail::ProgressReporter reporter(progress);
     bool stored = false;
-    CoderStatus status = detail::decodeInto(backup, output, stored, reporter);
+    // Decoded aside first: `backup` may be the very bytes of `output`.
+    std::vector<std::uint8_t> result;
+    CoderStatus status = detail::decodeInto(backup, result, stored, reporter);
     if (status && stored)
-        output.assign(backup.begin() + 4, backup.end());
+        result.assign(backup.begin() + 4, backup.end());
+    output = std::move(result);
     if (status)
         reporter.report(100);
     return status;

@@ -107,6 +107,15 @@ TEST(BackupCoder, StoredFormDecodesToEverythingAfterTheHeader)
     EXPECT_EQ(plain, text("HE3\r anything"));
 }
 
+TEST(BackupCoder, DecodingABufferIntoItselfReplacesIt)
+{
+    for (const Bytes& input : {text("HE0\rstored"), kv::backup::encodeBytes(text("compressed form"))}) {
+        Bytes buffer = input;
+        ASSERT_TRUE(kv::backup::decodeBytes(buffer, buffer));
+        EXPECT_EQ(buffer, input[2] == '0' ? text("stored") : text("compressed form"));
+    }
+}
+
 TEST(BackupCoder, RoundTripsEveryLengthUpToFourThousand)
 {
     std::mt19937 rng(7);
