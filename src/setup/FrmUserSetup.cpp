@@ -1,0 +1,462 @@
+#include "FrmUserSetup.h"
+
+#include "BusinessSettings.h"
+
+#include "core/AppContext.h"
+#include "core/LimitBox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace kv::setup {
+namespace {
+
+// Focus that comes and goes with a message box or the window itself is no entering or
+// leaving of a field.
+bool operatorMove(QEvent* e)
+{
+    const auto reason = static_cast<QFocusEvent*>(e)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+QLabel* caption(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QStringLiteral("caption"));
+    return l;
+}
+
+const QString kBankLineStyle = QStringLiteral(
+    "QLabel { background: #1d4f91; border-radius: 3px; padding: 3px 8px; font-weight: bold; color: %1; }");
+
+} // namespace
+
+FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_chooser(fileDialogChooser())
+{
+    setObjectName(QStringLiteral("FrmUserSetup"));
+    setWindowTitle(QStringLiteral("Business Details"));
+
+    auto* heading = new QLabel(QStringLiteral("Business Details"));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(buildBusinessBox(), 10);
+    columns->addWidget(buildSmsBox(), 9);
+    columns->addWidget(buildContactsBox(), 10);
+
+    auto* tabLine = new QLabel(QStringLiteral("Use TAB to move into Next Field, SHIFT+TAB to go Back"));
+    tabLine->setStyleSheet(QStringLiteral("color: #555;"));
+    m_helpPicture = new QLabel;
+    m_helpPicture->setObjectName(QStringLiteral("IMgHelp"));
+    m_helpPicture->setPixmap(helpImage(0, 40));
+    m_help = new QLabel;
+    m_help->setObjectName(QStringLiteral("LblHelp"));
+    m_help->setWordWrap(true);
+    m_help->setMinimumHeight(40);
+    m_help->setStyleSheet(QStringLiteral("color: #7a2e00; font-weight: bold;"));
+    m_save = new QPushButton(QStringLiteral(" &Save      "));
+    m_save->setObjectName(QStringLiteral("CmdSave"));
+    m_home = new QPushButton(QStringLiteral(" &Home"));
+    m_home->setObjectName(QStringLiteral("AButton1"));
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_helpPicture);
+    bottom->addWidget(m_help, 1);
+    bottom->addWidget(m_save);
+    bottom->addWidget(m_home);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(12, 8, 12, 8);
+    lay->addWidget(heading, 0, Qt::AlignHCenter);
+    lay->addLayout(columns);
+    lay->addWidget(tabLine);
+    lay->addLayout(bottom);
+
+    m_bankPanel = buildPanel(QStringLiteral("Bank Details"), "AButton2",
+                             {{QStringLiteral("Bank Name"), "TxtBankName"},
+                              {QStringLiteral("Account Name"), "TxtAccountName"},
+                              {QStringLiteral("Account No"), "TxtAccountNo"},
+                              {QStringLiteral("Branch"), "TxtBranch"},
+                              {QStringLiteral("IFSC Code"), "TxtIFSCCode"}});
+    m_serialPanel = buildPanel(QStringLiteral("Serial Numbers"), "AButton4",
+                               {{QStringLiteral("Form Number"), "TxtFormNo"},
+                                {QStringLiteral("AR Number"), "txtARNo"},
+                                {QStringLiteral("RR Number"), "TxtRRNo"}});
+
+    setFixedSize(1200, 560);
+
+    m_rotator = new HelpRotator(m_help, this);
+    m_blink.setInterval(300);
+    connect(&m_blink, &QTimer::timeout, this, &FrmUserSetup::toggleBlink);
+    connect(m_save, &QPushButton::clicked, this, &FrmUserSetup::save);
+    connect(m_home, &QPushButton::clicked, this, &FrmUserSetup::goBack);
+    connect(m_browse, &QPushButton::clicked, this, &FrmUserSetup::browseLogo);
+    connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        m_ctx.prompt->info(QStringLiteral(
+            "You must have Internet access to enable software to send SMS to customers"));
+        m_no->setChecked(false);
+    });
+    connect(m_no, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            m_yes->setChecked(false);
+    });
+
+    if (ctx.navigator)
+        ctx.navigator->setOperation(QStringLiteral("Business Details >> Add or Modify"));
+    m_yes->setChecked(false);
+    m_no->setChecked(true);
+    load();
+}
+
+LimitBox* FrmUserSetup::makeField(const char* name)
+{
+    const BusinessField* spec = businessField(QLatin1String(name));
+    auto* box = new LimitBox(spec->maxLength, spec->allowed);
+    box->setObjectName(QLatin1String(name));
+    box->setText(spec->defaultText);
+    if (spec->kind == FieldKind::Secret || spec->kind == FieldKind::SmsSecret)
+        box->setEchoMode(QLineEdit::Password);
+    box->installEventFilter(this);
+    m_fields[QLatin1String(name)] = box;
+    return box;
+}
+
+QWidget* FrmUserSetup::buildBusinessBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("Business"));
+    auto* g = new QGridLayout(box);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Name", "TxtCompanyName"}, {"Address", "TxtAdd1"},     {"City", "TxtAdd2"},
+        {"Phone", "TxtPhone"},      {"Fax", "TxtFax"},          {"Web", "TxtPGWeb"},
+        {"Mobile", "TxtPGMobile"},  {"Email ", "TxtCodeIntial"}, {"Password", "TxtEmailPass"}};
+    int r = 0;
+    for (const auto& [text, name] : rows) {
+        g->addWidget(caption(QLatin1String(text)), r, 0);
+        g->addWidget(makeField(name), r, 1, 1, 2);
+        ++r;
+    }
+    m_logo = new QLabel;
+    m_logo->setObjectName(QStringLiteral("PGLogo"));
+    m_logo->setFixedSize(170, 96);
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->setStyleSheet(QStringLiteral("background: white; border: 1px solid #8a9ab0;"));
+    m_browse = new QPushButton(QStringLiteral("&Browse"));
+    m_browse->setObjectName(QStringLiteral("AButton3"));
+    g->addWidget(caption(QStringLiteral("Logo")), r, 0, Qt::AlignTop);
+    g->addWidget(m_logo, r, 1);
+    g->addWidget(m_browse, r, 2, Qt::AlignBottom);
+    g->setRowStretch(r + 1, 1);
+    return box;
+}
+
+QWidget* FrmUserSetup::buildSmsBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("SMS"));
+    auto* g = new QGridLayout(box);
+    g->addWidget(caption(QStringLiteral("Should I sent SMS automatically ??")), 0, 0, 1, 2);
+    m_yes = new QCheckBox(QStringLiteral("Yes"));
+    m_yes->setObjectName(QStringLiteral("Check1"));
+    m_no = new QCheckBox(QStringLiteral("No"));
+    m_no->setObjectName(QStringLiteral("Check2"));
+    auto* ticks = new QHBoxLayout;
+    ticks->addWidget(m_yes);
+    ticks->addWidget(m_no);
+    ticks->addStretch();
+    g->addLayout(ticks, 1, 0, 1, 2);
+    const std::pair<const char*, const char*> rows[] = {
+        {"User ID", "TxtWebSMSUID"}, {"Password", "TxtWebSMSPASS"}, {"Sender ID", "TxtWebSMSSID"}};
+    int r = 2;
+    for (const auto& [text, name] : rows) {
+        g->addWidget(caption(QLatin1String(text)), r, 0);
+        g->addWidget(makeField(name), r, 1);
+        ++r;
+    }
+    m_webcode = new QPlainTextEdit;
+    m_webcode->setObjectName(QStringLiteral("TxtWebSMSCode"));
+    m_webcode->setPlainText(exampleWebcode());
+    m_webcode->setTabChangesFocus(true);
+    m_webcode->setFixedHeight(110);
+    m_webcode->installEventFilter(this);
+    // The template takes at most its column's length.
+    connect(m_webcode, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_webcode->toPlainText();
+        if (text.size() > kWebcodeLength) {
+            QSignalBlocker block(m_webcode);
+            m_webcode->setPlainText(text.left(kWebcodeLength));
+            m_webcode->moveCursor(QTextCursor::End);
+        }
+    });
+    g->addWidget(caption(QStringLiteral("Webcode")), r, 0, Qt::AlignTop);
+    g->addWidget(m_webcode, r, 1);
+    ++r;
+    m_testSms = new QPushButton(QStringLiteral("Send test SMS"));
+    m_testSms->setObjectName(QStringLiteral("cmdTestSms"));
+    m_testEmail = new QPushButton(QStringLiteral("Send test e-mail"));
+    m_testEmail->setObjectName(QStringLiteral("cmdTestEmail"));
+    m_testSms->hide();
+    m_testEmail->hide();
+    auto* tests = new QHBoxLayout;
+    tests->addWidget(m_testSms);
+    tests->addWidget(m_testEmail);
+    tests->addStretch();
+    g->addLayout(tests, r, 0, 1, 2);
+    g->setRowStretch(r + 1, 1);
+    return box;
+}
+
+QWidget* FrmUserSetup::buildContactsBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("Contacts and Reminders"));
+    auto* v = new QVBoxLayout(box);
+    auto* g = new QGridLayout;
+    g->addWidget(caption(QStringLiteral("Mobile")), 0, 1);
+    g->addWidget(caption(QStringLiteral("Email")), 0, 2);
+    const std::tuple<const char*, const char*, const char*> people[] = {
+        {"Maintenance", "TxtMaintainMobile", "TxtMaintianEmail"},
+        {"Room Ready", "TxtRoomReadyMobile", "TxtRommReadyEmail"},
+        {"Accounts", "TxtAccountMobile", "TxtxAccountEmail"},
+        {"Owner", "TxtOwnerMobile", "TxtOwnerEmail"}};
+    int r = 1;
+    for (const auto& [who, mobile, mail] : people) {
+        g->addWidget(caption(QLatin1String(who)), r, 0);
+        LimitBox* m = makeField(mobile);
+        m->setFixedWidth(100);
+        g->addWidget(m, r, 1);
+        g->addWidget(makeField(mail), r, 2);
+        ++r;
+    }
+    g->setColumnStretch(2, 1);
+    v->addLayout(g);
+
+    auto small = [this](const char* name) {
+        LimitBox* b = makeField(name);
+        b->setFixedWidth(40);
+        return b;
+    };
+    auto* d = new QGridLayout;
+    d->addWidget(caption(QStringLiteral("Email Reports in ")), 0, 0);
+    d->addWidget(small("TxtEmailReport"), 0, 1);
+    d->addWidget(caption(QStringLiteral("Days")), 0, 3);
+    m_birthday = new QCheckBox(QStringLiteral("Birthday Wish ?"));
+    m_birthday->setObjectName(QStringLiteral("ChkBdayWish"));
+    d->addWidget(m_birthday, 0, 4);
+    d->addWidget(caption(QStringLiteral("Intimation           in Days")), 1, 0);
+    d->addWidget(small("TxtIntimationDays"), 1, 1);
+    d->addWidget(caption(QStringLiteral("Due Reminder sent before ")), 2, 0);
+    d->addWidget(small("TxtDueReminder1"), 2, 1);
+    d->addWidget(small("TxtDueReminder2"), 2, 2);
+    d->addWidget(caption(QStringLiteral("Days")), 2, 3);
+    d->addWidget(caption(QStringLiteral("Stay Duration (Months)")), 3, 0);
+    d->addWidget(small("TxtDefaultStay"), 3, 1);
+    d->addWidget(caption(QStringLiteral("Leaving Days : ")), 4, 0);
+    d->addWidget(small("TxtVacat"), 4, 1);
+    d->addWidget(caption(QStringLiteral("Days")), 4, 3);
+    d->setColumnStretch(5, 1);
+    v->addLayout(d);
+
+    m_bankLine = new QLabel(QStringLiteral("Click Here to Update Bank Details"));
+    m_bankLine->setObjectName(QStringLiteral("Label42"));
+    m_serialLine = new QLabel(QStringLiteral("Click Here to Update Serial Number"));
+    m_serialLine->setObjectName(QStringLiteral("Label44"));
+    for (QLabel* l : {m_bankLine, m_serialLine}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->setStyleSheet(kBankLineStyle.arg(QStringLiteral("white")));
+        l->installEventFilter(this);
+        v->addWidget(l, 0, Qt::AlignLeft);
+    }
+    v->addStretch();
+    return box;
+}
+
+QFrame* FrmUserSetup::buildPanel(const QString& title, const char* buttonName,
+                                 const std::vector<std::pair<QString, const char*>>& rows)
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(title == QLatin1String("Bank Details") ? QStringLiteral("FraBank")
+                                                                : QStringLiteral("FraSerial"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: #e4ebf5; border: 2px solid #1d4f91; }")
+                             .arg(panel->objectName()));
+    auto* g = new QGridLayout(panel);
+    auto* head = new QLabel(title);
+    head->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; color: #1d4f91;"));
+    g->addWidget(head, 0, 0, 1, 2, Qt::AlignHCenter);
+    int r = 1;
+    for (const auto& [text, name] : rows) {
+        g->addWidget(caption(text), r, 0);
+        g->addWidget(makeField(name), r, 1);
+        ++r;
+    }
+    auto* update = new QPushButton(QStringLiteral("&Update"));
+    update->setObjectName(QLatin1String(buttonName));
+    g->addWidget(update, r, 1, Qt::AlignRight);
+    // Closing the panel keeps its values for the screen's save.
+    connect(update, &QPushButton::clicked, panel, &QWidget::hide);
+    panel->setFixedSize(420, 70 + 34 * int(rows.size()));
+    panel->hide();
+    return panel;
+}
+
+void FrmUserSetup::load()
+{
+    const std::optional<StoredBusiness> stored = loadBusiness(*m_ctx.db, m_ctx.secrets.passwordKey);
+    if (!stored)
+        return;
+    for (auto it = stored->fields.begin(); it != stored->fields.end(); ++it)
+        if (LimitBox* f = field(it.key()))
+            f->setText(it.value());
+    if (stored->smsOn) {
+        m_yes->setChecked(true);
+        m_webcode->setPlainText(stored->webcode);
+    } else {
+        m_no->setChecked(false);
+    }
+    m_birthday->setChecked(stored->birthday);
+    if (stored->bankName.isEmpty())
+        m_blink.start();
+    if (!stored->logoName.isEmpty())
+        showPicture(m_logo, QDir(m_ctx.programFolder).filePath(stored->logoName));
+}
+
+LimitBox* FrmUserSetup::field(const QString& name) const
+{
+    auto it = m_fields.find(name);
+    return it == m_fields.end() ? nullptr : it->second;
+}
+
+void FrmUserSetup::toggleBlink()
+{
+    m_blinkRed = !m_blinkRed;
+    m_bankLine->setStyleSheet(kBankLineStyle.arg(m_blinkRed ? QStringLiteral("red") : QStringLiteral("white")));
+}
+
+void FrmUserSetup::showBankPanel()
+{
+    m_bankPanel->move((width() - m_bankPanel->width()) / 2, (height() - m_bankPanel->height()) / 2);
+    m_bankPanel->raise();
+    m_bankPanel->show();
+    field(QStringLiteral("TxtBankName"))->setFocus();
+}
+
+void FrmUserSetup::showSerialPanel()
+{
+    m_serialPanel->move((width() - m_serialPanel->width()) / 2, (height() - m_serialPanel->height()) / 2);
+    m_serialPanel->raise();
+    m_serialPanel->show();
+    field(QStringLiteral("TxtFormNo"))->setFocus();
+}
+
+bool FrmUserSetup::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease) {
+        if (watched == m_bankLine)
+            showBankPanel();
+        else if (watched == m_serialLine)
+            showSerialPanel();
+    } else if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<LimitBox*>(watched)) {
+            focusNextChild();
+            return true;
+        }
+    } else if (type == QEvent::FocusIn && operatorMove(event)) {
+        if (watched == field(QStringLiteral("TxtCodeIntial")))
+            m_ctx.prompt->info(QStringLiteral("As of now I am supporting only Gmail, if you dont have "
+                                              "gmail then please do open and update me"));
+    } else if (type == QEvent::FocusOut && operatorMove(event) && !m_leaving) {
+        if (watched == field(QStringLiteral("TxtCodeIntial")))
+            field(QStringLiteral("TxtOwnerEmail"))->setText(field(QStringLiteral("TxtCodeIntial"))->text());
+        else if (watched == field(QStringLiteral("TxtPGMobile")))
+            field(QStringLiteral("TxtOwnerMobile"))->setText(field(QStringLiteral("TxtPGMobile"))->text());
+        else if (watched == m_webcode)
+            checkWebcode();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmUserSetup::checkWebcode()
+{
+    const WebcodeCheck check = setup::checkWebcode(m_webcode->toPlainText());
+    if (check.selStart >= 0) {
+        QTextCursor c = m_webcode->textCursor();
+        c.setPosition(check.selStart);
+        c.setPosition(check.selStart + check.selLength, QTextCursor::KeepAnchor);
+        m_webcode->setTextCursor(c);
+    }
+    if (!check.message.isEmpty()) {
+        m_ctx.prompt->info(check.message);
+        m_webcode->setFocus();
+    }
+}
+
+BusinessForm FrmUserSetup::readForm() const
+{
+    BusinessForm form;
+    for (const auto& [name, box] : m_fields)
+        form.fields.insert(name, box->text());
+    form.webcode = m_webcode->toPlainText();
+    form.smsYes = m_yes->isChecked();
+    form.smsNo = m_no->isChecked();
+    form.birthday = m_birthday->isChecked();
+    form.chosenLogo = m_chosenLogo;
+    return form;
+}
+
+void FrmUserSetup::save()
+{
+    BusinessSaveResult result;
+    try {
+        result = saveBusiness(*m_ctx.db, m_ctx.secrets.passwordKey, readForm(), m_ctx.today());
+    } catch (const DbError& e) {
+        m_ctx.prompt->critical(QStringLiteral("The settings could not be saved: ")
+                               + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (result == BusinessSaveResult::NameMissing) {
+        field(QStringLiteral("TxtCompanyName"))->setFocus();
+        return;
+    }
+    m_ctx.prompt->plain(savedMessage(result));
+    m_help->setText(savedHelpLine(result));
+}
+
+void FrmUserSetup::browseLogo()
+{
+    const QString chosen = m_chooser ? m_chooser(this, QString::fromLatin1(kPictureFilter)) : QString();
+    if (chosen.isEmpty())
+        return;
+    showPicture(m_logo, chosen);
+    const QString name = logoFileName(chosen);
+    // A failed copy is not reported; the name is remembered all the same.
+    copyPicture(chosen, QDir(m_ctx.programFolder).filePath(name));
+    m_chosenLogo = name;
+}
+
+void FrmUserSetup::goBack()
+{
+    m_leaving = true;
+    m_blink.stop();
+    if (!m_ctx.navigator)
+        return;
+    if (!m_ctx.navigator->open(QStringLiteral("frmBackup")))
+        m_ctx.navigator->showHome();
+}
+
+QWidget* createUserSetupScreen(AppContext& ctx) { return new FrmUserSetup(ctx); }
+
+} // namespace kv::setup

@@ -1,0 +1,369 @@
+#include "setup/BusinessSettings.h"
+#include "setup/FrmUserSetup.h"
+
+#include "core/LimitBox.h"
+#include "core/MainWindow.h"
+#include "core/SecretBox.h"
+#include "support/TestInstallation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::setup;
+using kvtest::TestInstallation;
+
+namespace {
+
+const QString kInternet = "You must have Internet access to enable software to send SMS to customers";
+const QString kGmail = "As of now I am supporting only Gmail, if you dont have gmail then please do "
+                       "open and update me";
+
+struct UserSetupScreen : ::testing::Test {
+    TestInstallation inst;
+    std::unique_ptr<FrmUserSetup> screen;
+
+    FrmUserSetup& open()
+    {
+        screen = std::make_unique<FrmUserSetup>(inst.ctx);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        return *screen;
+    }
+    LimitBox* f(const char* name) { return screen->field(QLatin1String(name)); }
+    void leaveTo(QWidget* next)
+    {
+        next->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    Row row() { return inst.db().first("SELECT * FROM PGDetails"); }
+};
+
+} // namespace
+
+TEST_F(UserSetupScreen, FieldsHaveTheirLengthsDefaultsAndMasks)
+{
+    open();
+    for (const BusinessField& spec : businessFields()) {
+        SCOPED_TRACE(spec.name);
+        auto* box = kvtest::child<LimitBox>(screen.get(), QLatin1String(spec.name));
+        EXPECT_EQ(box->maxLength(), spec.maxLength);
+        EXPECT_EQ(box->text(), spec.defaultText);
+    }
+    EXPECT_EQ(f("TxtEmailReport")->text(), "1");
+    EXPECT_EQ(f("TxtIntimationDays")->text(), "30");
+    EXPECT_EQ(f("TxtDueReminder1")->text(), "7");
+    EXPECT_EQ(f("TxtDueReminder2")->text(), "5");
+    EXPECT_EQ(f("TxtDefaultStay")->text(), "11");
+    EXPECT_EQ(f("TxtVacat")->text(), "15");
+    EXPECT_EQ(f("TxtEmailPass")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(f("TxtWebSMSPASS")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen->webcode()->toPlainText(), exampleWebcode());
+    EXPECT_TRUE(screen->smsNo()->isChecked()); // no stored row: "No" stays ticked
+    EXPECT_FALSE(screen->smsYes()->isChecked());
+    EXPECT_FALSE(screen->bankLineBlinking());
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    // Room for the messaging tools, hidden until they are wired.
+    EXPECT_EQ(kvtest::child<QPushButton>(screen.get(), "cmdTestSms"), screen->testSmsButton());
+    EXPECT_EQ(kvtest::child<QPushButton>(screen.get(), "cmdTestEmail"), screen->testEmailButton());
+    EXPECT_TRUE(screen->testSmsButton()->isHidden());
+    EXPECT_TRUE(screen->testEmailButton()->isHidden());
+}
+
+TEST_F(UserSetupScreen, FieldsTakeOnlyTheirCharacters)
+{
+    open();
+    struct Case {
+        const char* field;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"TxtCompanyName", "Sun-rise PG & Co. <1>", "Sunrise PG & Co. <1>"},
+        {"TxtAdd1", "12-B, Main Rd. {x}", "12-B, Main Rd. {x}"},
+        {"TxtPhone", "080-1234/5, ext.9", "0801234/5, ext.9"},
+        {"TxtPGMobile", "+91 98x45-6", "+9198456"},
+        {"TxtCodeIntial", "Owner.PG_1@Gmail.com", "wner._1@mail.com"},
+        {"TxtWebSMSUID", "user/1-x", "user/1x"},
+        {"TxtWebSMSSID", "SUN/PG12", "SUN/PG"},
+        {"TxtOwnerMobile", "98765-432101", "9876543210"},
+        {"TxtEmailReport", "1a23", "12"},
+        {"TxtBankName", "State Bank (Main).-", "S B (M)."},
+        {"TxtFormNo", "12a3", "123"},
+        {"TxtPGWeb", "https://x.example/a?b=c", "https://x.example/a?b=c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        LimitBox* box = f(c.field);
+        box->clear();
+        kvtest::typeInto(box, c.typed);
+        EXPECT_EQ(box->text(), c.kept);
+    }
+}
+
+TEST_F(UserSetupScreen, LoadFillsTheFieldsAndTicksYesWithItsMessageOnce)
+{
+    inst.db().exec("INSERT INTO PGDetails (PGName, PGUsername, PGEmail, PGpassword, SMSSend, SMSUserID, "
+                   "SMSPassword, SenderID, SMSCode, BirthdayReminder, BankName, reminder1) VALUES "
+                   "('Sunrise', 'me@gmail.com', 'x', ?, 'Yes', 'gw', 'plainsms', 'SUNPG', 'code', 'Yes', "
+                   "'SBI', '3')",
+                   {protectSecret("mailpw", inst.ctx.secrets.passwordKey)});
+    open();
+    EXPECT_EQ(inst.prompt.texts(), QStringList{kInternet});
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
+    EXPECT_TRUE(screen->smsYes()->isChecked());
+    EXPECT_FALSE(screen->smsNo()->isChecked());
+    EXPECT_EQ(f("TxtCompanyName")->text(), "Sunrise");
+    EXPECT_EQ(f("TxtCodeIntial")->text(), "me@gmail.com");
+    EXPECT_EQ(f("TxtEmailPass")->text(), "mailpw");
+    EXPECT_EQ(f("TxtWebSMSUID")->text(), "gw");
+    EXPECT_EQ(f("TxtWebSMSPASS")->text(), "plainsms");
+    EXPECT_EQ(f("TxtWebSMSSID")->text(), "SUNPG");
+    EXPECT_EQ(screen->webcode()->toPlainText(), "code");
+    EXPECT_EQ(f("TxtDueReminder1")->text(), "3");
+    EXPECT_EQ(f("TxtDueReminder2")->text(), "5"); // null column: default kept
+    EXPECT_TRUE(kvtest::child<QCheckBox>(screen.get(), "ChkBdayWish")->isChecked());
+    EXPECT_FALSE(screen->bankLineBlinking());
+}
+
+TEST_F(UserSetupScreen, SmsSwitchedOffOpensWithNeitherTickAndSaveKeepsIt)
+{
+    inst.db().exec("INSERT INTO PGDetails (PGName, SMSSend, SMSUserID, SMSCode) VALUES ('A', 'No', 'gw', 'c')");
+    open();
+    EXPECT_FALSE(screen->smsYes()->isChecked());
+    EXPECT_FALSE(screen->smsNo()->isChecked());
+    EXPECT_EQ(f("TxtWebSMSUID")->text(), "");
+    EXPECT_EQ(screen->webcode()->toPlainText(), exampleWebcode());
+    inst.db().exec("UPDATE PGDetails SET SMSSend = 'Maybe'");
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "CmdSave"));
+    EXPECT_EQ(row().text(u"SMSSend"), "Maybe");
+    EXPECT_EQ(row().text(u"SMSUserID"), "gw");
+
+    // Ticking one clears the other; clearing one leaves the other alone.
+    screen->smsYes()->click();
+    EXPECT_EQ(inst.prompt.last().text, kInternet);
+    screen->smsNo()->click();
+    EXPECT_FALSE(screen->smsYes()->isChecked());
+    screen->smsNo()->click();
+    EXPECT_FALSE(screen->smsNo()->isChecked());
+    EXPECT_FALSE(screen->smsYes()->isChecked());
+}
+
+TEST_F(UserSetupScreen, BankLineBlinksWhileNoBankIsStored)
+{
+    inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('A')");
+    open();
+    ASSERT_TRUE(screen->bankLineBlinking());
+    QElapsedTimer t;
+    t.start();
+    QStringList seen;
+    while (t.elapsed() < 2000 && !(seen.contains("red") && seen.size() > 1)) {
+        QTest::qWait(50);
+        const QString style = screen->bankLine()->styleSheet();
+        const QString colour = style.contains("color: red") ? "red" : "white";
+        if (seen.isEmpty() || seen.last() != colour)
+            seen << colour;
+    }
+    EXPECT_TRUE(seen.contains("red"));
+    EXPECT_GE(seen.size(), 2);
+}
+
+TEST_F(UserSetupScreen, WebcodeIsCheckedOnLeaving)
+{
+    open();
+    QPlainTextEdit* code = screen->webcode();
+    screen->webcode()->setFocus(Qt::TabFocusReason);
+    code->setPlainText("https://gw/?u=(USERID)&p=(password)");
+    leaveTo(f("TxtWebSMSUID"));
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().text,
+              "No Password is mentioned, Please mentions (PASSWORD) in the same format");
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
+    EXPECT_TRUE(code->hasFocus());
+    EXPECT_EQ(code->textCursor().selectedText(), "(USERID)");
+
+    code->setPlainText(exampleWebcode());
+    leaveTo(f("TxtWebSMSUID"));
+    EXPECT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(code->textCursor().selectedText(), "(MSG)");
+    EXPECT_TRUE(f("TxtWebSMSUID")->hasFocus());
+
+    code->setFocus(Qt::TabFocusReason);
+    code->setPlainText("");
+    leaveTo(f("TxtWebSMSUID"));
+    EXPECT_EQ(inst.prompt.shown.size(), 1u); // an empty template passes
+
+    code->setFocus(Qt::TabFocusReason);
+    code->setPlainText(QString(300, 'x'));
+    EXPECT_EQ(code->toPlainText().size(), kWebcodeLength);
+}
+
+TEST_F(UserSetupScreen, EmailAndMobileCarryIntoTheOwnersFields)
+{
+    open();
+    kvtest::typeInto(f("TxtCodeIntial"), "pg@gmail.com");
+    EXPECT_EQ(inst.prompt.texts(), QStringList{kGmail});
+    kvtest::pressKey(f("TxtCodeIntial"), Qt::Key_Return); // Enter moves on like Tab
+    EXPECT_EQ(f("TxtOwnerEmail")->text(), "pg@gmail.com");
+    EXPECT_EQ(inst.prompt.shown.size(), 1u);
+    kvtest::typeInto(f("TxtPGMobile"), "9845012345");
+    leaveTo(f("TxtAdd1"));
+    EXPECT_EQ(f("TxtOwnerMobile")->text(), "9845012345");
+}
+
+TEST_F(UserSetupScreen, SaveStoresTheRowWithItsMessagesAndHelpLines)
+{
+    open();
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "CmdSave"));
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    EXPECT_TRUE(f("TxtCompanyName")->hasFocus());
+    EXPECT_EQ(inst.db().query("SELECT * FROM PGDetails").size(), 0u);
+
+    kvtest::typeInto(f("TxtCompanyName"), "Sunrise PG");
+    kvtest::typeInto(f("TxtEmailPass"), "mail pw");
+    screen->smsYes()->click();
+    kvtest::typeInto(f("TxtWebSMSPASS"), "gw1");
+    inst.prompt.clear();
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "CmdSave"));
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().text, " New Data Saved.......");
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::None);
+    EXPECT_EQ(screen->helpLine()->text(),
+              "Hoooorrrreeeeyyyyyy New Data is Saved now and its ready to use....");
+    Row r = row();
+    EXPECT_EQ(r.text(u"PGName"), "Sunrise PG");
+    EXPECT_EQ(r.text(u"SMSSend"), "Yes");
+    EXPECT_EQ(r.text(u"SMSCode"), exampleWebcode());
+    EXPECT_EQ(revealSecret(r.text(u"PGpassword"), inst.ctx.secrets.passwordKey), "mail pw");
+    EXPECT_EQ(revealSecret(r.text(u"SMSPassword"), inst.ctx.secrets.passwordKey), "gw1");
+    EXPECT_FALSE(r.text(u"PGpassword").contains("mail pw"));
+
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "CmdSave"));
+    EXPECT_EQ(inst.prompt.last().text, " Data Updation Done .......");
+    EXPECT_EQ(screen->helpLine()->text(),
+              "Hoooorrrreeeeyyyyyy Data is updated now and its ready to use....");
+    EXPECT_EQ(row().date(u"UpdateCheckon"), inst.ctx.today());
+    EXPECT_TRUE(screen->isVisible()); // the screen stays open
+}
+
+TEST_F(UserSetupScreen, PanelsOpenFromTheirLinesAndTheirValuesAreSaved)
+{
+    open();
+    EXPECT_FALSE(screen->bankPanel()->isVisible());
+    QTest::mouseClick(screen->bankLine(), Qt::LeftButton);
+    ASSERT_TRUE(screen->bankPanel()->isVisible());
+    EXPECT_TRUE(f("TxtBankName")->hasFocus());
+    kvtest::typeInto(f("TxtBankName"), "HDFC BANK");
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "AButton2"));
+    EXPECT_FALSE(screen->bankPanel()->isVisible());
+
+    QTest::mouseClick(kvtest::child<QLabel>(screen.get(), "Label44"), Qt::LeftButton);
+    ASSERT_TRUE(screen->serialPanel()->isVisible());
+    EXPECT_TRUE(f("TxtFormNo")->hasFocus());
+    f("txtARNo")->clear();
+    kvtest::typeInto(f("txtARNo"), "500");
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "AButton4"));
+    EXPECT_FALSE(screen->serialPanel()->isVisible());
+
+    kvtest::typeInto(f("TxtCompanyName"), "A");
+    screen->save();
+    EXPECT_EQ(row().text(u"BankName"), "HDFC BANK");
+    EXPECT_EQ(row().text(u"StartARNo"), "500");
+    EXPECT_EQ(row().text(u"StartFormNo"), "0");
+}
+
+TEST_F(UserSetupScreen, BrowseCopiesTheLogoAndRemembersItsName)
+{
+    open();
+    QTemporaryDir pics;
+    const QString chosen = pics.filePath("shop logo.png");
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(chosen));
+    QString askedFilter;
+    QString answer;
+    screen->setPictureChooser([&](QWidget*, const QString& filter) {
+        askedFilter = filter;
+        return answer;
+    });
+    screen->browseLogo(); // cancelled
+    EXPECT_TRUE(askedFilter.startsWith("All Picture Files|*.png;*.jpg;*.gif;*.bmp;*.wmf;*.ico|"));
+    EXPECT_EQ(screen->chosenLogo(), "");
+    EXPECT_FALSE(QFile::exists(inst.file("logo.png")));
+
+    answer = chosen;
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "AButton3"));
+    EXPECT_EQ(screen->chosenLogo(), "logo.png");
+    QFile copy(inst.file("logo.png")), source(chosen);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), source.readAll());
+    copy.close();
+    EXPECT_FALSE(kvtest::child<QLabel>(screen.get(), "PGLogo")->pixmap().isNull());
+
+    // Choosing the installed logo itself keeps the file.
+    answer = inst.file("logo.png");
+    screen->browseLogo();
+    EXPECT_TRUE(QFile::exists(inst.file("logo.png")));
+    EXPECT_GT(QFileInfo(inst.file("logo.png")).size(), 0);
+
+    kvtest::typeInto(f("TxtCompanyName"), "A");
+    screen->save();
+    EXPECT_EQ(row().text(u"PGLogoName"), "logo.png");
+    inst.db().exec("UPDATE PGDetails SET PGLogoName = 'logo.gif'");
+    screen.reset();
+    open();
+    screen->save(); // nothing chosen in this visit: the stored name stays
+    EXPECT_EQ(row().text(u"PGLogoName"), "logo.gif");
+}
+
+TEST_F(UserSetupScreen, HelpLineTurnsBetweenItsTwoTexts)
+{
+    open();
+    HelpRotator* r = screen->helpRotator();
+    EXPECT_TRUE(r->active());
+    EXPECT_EQ(r->nextInterval(), 30000);
+    EXPECT_EQ(screen->helpLine()->text(), "");
+    const QString texts[] = {HelpRotator::fillText(), HelpRotator::careText(), HelpRotator::fillText()};
+    const int waits[] = {60000, 30000, 60000};
+    for (int i = 0; i < 3; ++i) {
+        r->advance();
+        EXPECT_EQ(screen->helpLine()->text(), texts[i]);
+        EXPECT_EQ(r->nextInterval(), waits[i]);
+    }
+    EXPECT_EQ(HelpRotator::fillText(), "Hi, Please note If you left any field blank then software may not "
+                                       "function properly, please fill up all information. ");
+}
+
+TEST(UserSetupNavigation, OpensFromItsNameAndHomeReturnsToTheSystemScreen)
+{
+    TestInstallation inst;
+    inst.ctx.screens["FrmUserSetup"] = createUserSetupScreen;
+    MainWindow w(inst.ctx);
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(w.open("FrmUserSetup"));
+    EXPECT_EQ(w.operation(), "Business Details >> Add or Modify");
+    QWidget* screen = w.currentScreen();
+    ASSERT_EQ(screen->objectName(), "FrmUserSetup");
+    // No system screen registered: Home goes to the board's place.
+    kvtest::click(kvtest::child<QPushButton>(screen, "AButton1"));
+    EXPECT_EQ(w.currentScreen(), nullptr);
+
+    inst.ctx.screens["frmBackup"] = [](AppContext&) {
+        auto* s = new QWidget;
+        s->setObjectName("frmBackup");
+        return s;
+    };
+    ASSERT_TRUE(w.open("FrmUserSetup"));
+    kvtest::click(kvtest::child<QPushButton>(w.currentScreen(), "AButton1"));
+    ASSERT_NE(w.currentScreen(), nullptr);
+    EXPECT_EQ(w.currentScreen()->objectName(), "frmBackup");
+    EXPECT_TRUE(inst.prompt.shown.empty());
+}
