@@ -3,7 +3,7 @@
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
 #include "core/CredentialScreens.h"
-#include "core/DemoData.h"
+#include "setup/SetupScreens.h"
 
 #include <QCommandLineParser>
 
@@ -15,6 +15,8 @@ void registerScreens(kv::AppContext& ctx)
 {
     ctx.screens[QStringLiteral("frmUser")] = kv::createUserNameScreen;
     ctx.screens[QStringLiteral("frmPass")] = kv::createPasswordScreen;
+    ctx.screens[QStringLiteral("FrmUserSetup")] = kv::setup::createUserSetupScreen;
+    ctx.screens[QStringLiteral("FrmRoomSetup")] = kv::setup::createRoomSetupScreen;
     ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
 }
 
@@ -26,24 +28,10 @@ bool hasCommandLineAction(const QCommandLineParser&) { return false; }
 
 int runCommandLineAction(kv::AppContext&, const QCommandLineParser&) { return 2; }
 
-int fillDemoData(kv::AppContext& ctx)
+int fillDemoData(kv::AppContext&)
 {
-    kv::DemoOptions options;
-    options.today = ctx.today();
-    std::printf("Filling %s with demo data...\n", qPrintable(ctx.programFolder));
-    std::fflush(stdout);
-    try {
-        const kv::DemoSummary s = kv::fillDemoData(*ctx.db, options);
-        std::printf("Demo data: %d rooms with %d beds; %d admissions (%d staying now, %d settled); "
-                    "%d advance and %d rent receipts; %d notices of leaving; %d pre-bookings; "
-                    "%d birthdays today.\n",
-                    s.rooms, s.beds, s.admissions, s.currentTenants, s.settlements,
-                    s.advanceReceipts, s.rentReceipts, s.notices, s.preBookings, s.birthdaysToday);
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "No demo data was written: %s\n", e.what());
-        return 1;
-    }
+    std::fprintf(stderr, "The demo data generator is not part of this build.\n");
+    return 2;
 }
 
 } // namespace kvapp

@@ -3,6 +3,7 @@
 // creates its beds.
 
 #include "SetupCommon.h"
+#include "SetupScreens.h"
 
 #include <QWidget>
 
@@ -98,7 +99,5 @@ private:
     QString m_pictureRef;
     PictureChooser m_chooser;
 };
-
-QWidget* createRoomSetupScreen(AppContext& ctx);
 
 } // namespace kv::setup

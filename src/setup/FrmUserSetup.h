@@ -2,6 +2,7 @@
 // FrmUserSetup: the business's details and the settings that steer the other screens.
 
 #include "SetupCommon.h"
+#include "SetupScreens.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -92,7 +93,5 @@ private:
     QString m_chosenLogo;
     PictureChooser m_chooser;
 };
-
-QWidget* createUserSetupScreen(AppContext& ctx);
 
 } // namespace kv::setup
