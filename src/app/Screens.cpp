@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/CredentialScreens.h"
 #include "setup/SetupScreens.h"
+#include "core/DemoData.h"
 
 #include <QCommandLineParser>
 
@@ -28,10 +29,24 @@ bool hasCommandLineAction(const QCommandLineParser&) { return false; }
 
 int runCommandLineAction(kv::AppContext&, const QCommandLineParser&) { return 2; }
 
-int fillDemoData(kv::AppContext&)
+int fillDemoData(kv::AppContext& ctx)
 {
-    std::fprintf(stderr, "The demo data generator is not part of this build.\n");
-    return 2;
+    kv::DemoOptions options;
+    options.today = ctx.today();
+    std::printf("Filling %s with demo data...\n", qPrintable(ctx.programFolder));
+    std::fflush(stdout);
+    try {
+        const kv::DemoSummary s = kv::fillDemoData(*ctx.db, options);
+        std::printf("Demo data: %d rooms with %d beds; %d admissions (%d staying now, %d settled); "
+                    "%d advance and %d rent receipts; %d notices of leaving; %d pre-bookings; "
+                    "%d birthdays today.\n",
+                    s.rooms, s.beds, s.admissions, s.currentTenants, s.settlements,
+                    s.advanceReceipts, s.rentReceipts, s.notices, s.preBookings, s.birthdaysToday);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "No demo data was written: %s\n", e.what());
+        return 1;
+    }
 }
 
 } // namespace kvapp
