@@ -122,6 +122,7 @@ FrmRoomSetup::FrmRoomSetup(AppContext& ctx, QWidget* parent)
     ticks->addWidget(m_negotiable);
     ticks->addStretch();
     form->addLayout(ticks, r++, 1);
+    form->setRowStretch(r, 1);
     form->setColumnMinimumWidth(1, 300);
 
     m_picture = new QLabel;
@@ -140,7 +141,8 @@ FrmRoomSetup::FrmRoomSetup(AppContext& ctx, QWidget* parent)
     for (int w : kColumnWidths)
         total += w;
     for (int c = 0; c < 6; ++c)
-        m_beds->setColumnWidth(c, (396 - 4) * kColumnWidths[c] / total);
+        m_beds->setColumnWidth(c, 376 * kColumnWidths[c] / total);
+    m_beds->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view = new QStackedWidget;
     m_view->addWidget(m_picture);
     m_view->addWidget(m_beds);
