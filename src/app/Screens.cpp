@@ -5,6 +5,9 @@
 #include "core/CredentialScreens.h"
 #include "setup/SetupScreens.h"
 #include "core/DemoData.h"
+#include "backup/BackupActions.h"
+#include "backup/FrmBackup.h"
+#include "backup/FrmRestore.h"
 
 #include <QCommandLineParser>
 
@@ -19,15 +22,33 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[QStringLiteral("FrmUserSetup")] = kv::setup::createUserSetupScreen;
     ctx.screens[QStringLiteral("FrmRoomSetup")] = kv::setup::createRoomSetupScreen;
     ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
+    ctx.screens[QStringLiteral("frmBackup")] = kv::backup::createBackupScreen;
+    ctx.screens[QStringLiteral("frmRestore")] = kv::backup::createRestoreScreen;
+    ctx.exitBackup = [&ctx](kv::ProgressWindow* loading) { return kv::backup::runExitBackup(ctx, loading); };
 }
 
-bool isCommandLineAction(const QByteArray&) { return false; }
+bool isCommandLineAction(const QByteArray& arg)
+{
+    return arg == "--backup" || arg.startsWith("--backup=");
+}
 
-void addCommandLineActions(QCommandLineParser&) {}
+void addCommandLineActions(QCommandLineParser& cli)
+{
+    cli.addOption({QStringLiteral("backup"), QStringLiteral("Write a backup of the database to FILE."),
+                   QStringLiteral("FILE")});
+}
 
-bool hasCommandLineAction(const QCommandLineParser&) { return false; }
+bool hasCommandLineAction(const QCommandLineParser& cli)
+{
+    return cli.isSet(QStringLiteral("backup"));
+}
 
-int runCommandLineAction(kv::AppContext&, const QCommandLineParser&) { return 2; }
+int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
+{
+    if (cli.isSet(QStringLiteral("backup")))
+        return kv::backup::runBackupCommand(ctx, cli.value(QStringLiteral("backup")));
+    return 2;
+}
 
 int fillDemoData(kv::AppContext& ctx)
 {

@@ -1,0 +1,179 @@
+#include "FrmBackup.h"
+
+#include "BackupActions.h"
+
+#include "core/AppContext.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::backup {
+
+namespace {
+
+struct ButtonSpec {
+    const char* name;
+    const char* caption;
+    const char* screen; // null: an action of this screen
+};
+
+// In the order they stand on the screen.
+constexpr ButtonSpec kButtons[] = {
+    {"Command1", "&Backup Database", nullptr},
+    {"Command3", "&Restore Database", "frmRestore"},
+    {"CmdYEarClose", "Basi&c Info", "FrmUserSetup"},
+    {"AButton1", "R&oom Details", "FrmRoomSetup"},
+    {"Command5", "Change &User Name", "frmUser"},
+    {"Command6", "Change &Password", "frmPass"},
+    {"CmdExit", " &Home", nullptr},
+};
+
+} // namespace
+
+QString chooseFolderWithDialog(QWidget* parent, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Save In..."), start);
+}
+
+FrmBackup::FrmBackup(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_bar(new QProgressBar), m_folder(new QLineEdit)
+{
+    setObjectName(QStringLiteral("frmBackup"));
+    setWindowTitle(QStringLiteral("Backup Database"));
+
+    auto* heading = new QLabel(windowTitle());
+    heading->setObjectName(QStringLiteral("lblHeading"));
+    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+
+    auto* saveIn = new QGroupBox(QStringLiteral("Save In..."));
+    saveIn->setObjectName(QStringLiteral("fraSaveIn"));
+    m_folder->setObjectName(QStringLiteral("Drive1"));
+    m_folder->setReadOnly(true);
+    m_folder->setText(QDir::toNativeSeparators(ctx.programFolder));
+    m_folder->setMinimumWidth(320);
+    auto* browse = new QPushButton(QStringLiteral("Save &In..."));
+    browse->setObjectName(QStringLiteral("cmdSaveIn"));
+    auto* saveLay = new QHBoxLayout(saveIn);
+    saveLay->addWidget(m_folder, 1);
+    saveLay->addWidget(browse);
+    m_buttons << browse;
+    connect(browse, &QPushButton::clicked, this, &FrmBackup::chooseSaveFolder);
+
+    auto* grid = new QGridLayout;
+    int i = 0;
+    for (const ButtonSpec& spec : kButtons) {
+        auto* b = new QPushButton(QString::fromLatin1(spec.caption));
+        b->setObjectName(QString::fromLatin1(spec.name));
+        b->setMinimumSize(170, 36);
+        grid->addWidget(b, i / 2, i % 2);
+        ++i;
+        m_buttons << b;
+        if (spec.screen) {
+            const QString screen = QString::fromLatin1(spec.screen);
+            // A screen this build does not have keeps its button, disabled.
+            b->setEnabled(ctx.navigator && ctx.navigator->canOpen(screen));
+            connect(b, &QPushButton::clicked, this, [this, screen] { openScreen(screen); });
+        } else if (b->objectName() == QLatin1String("Command1")) {
+            connect(b, &QPushButton::clicked, this, &FrmBackup::backupDatabase);
+        } else {
+            connect(b, &QPushButton::clicked, this, &FrmBackup::goHome);
+        }
+    }
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(m_bar);
+    lay->addWidget(heading, 0, Qt::AlignHCenter);
+    lay->addWidget(saveIn);
+    lay->addLayout(grid);
+    setFixedSize(sizeHint().expandedTo(QSize(460, 0)));
+
+    if (ctx.navigator)
+        ctx.navigator->setOperation(QStringLiteral("Basic Setup and Backup & Restore DataBase. "));
+}
+
+QPushButton* FrmBackup::button(const QString& objectName) const
+{
+    return findChild<QPushButton*>(objectName);
+}
+
+QString FrmBackup::saveFolder() const { return QDir::fromNativeSeparators(m_folder->text()); }
+
+void FrmBackup::chooseSaveFolder()
+{
+    const QString chosen = m_chooser(this, saveFolder());
+    if (!chosen.isEmpty())
+        m_folder->setText(QDir::toNativeSeparators(chosen));
+}
+
+void FrmBackup::setBusy(bool busy)
+{
+    // While coding nothing else may start; screen buttons get back their own state after.
+    for (QPushButton* b : m_buttons) {
+        if (busy) {
+            b->setProperty("kvWasEnabled", b->isEnabled());
+            b->setEnabled(false);
+        } else {
+            b->setEnabled(b->property("kvWasEnabled").toBool());
+        }
+    }
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FrmBackup::backupDatabase()
+{
+    QPointer<FrmBackup> self(this);
+    QPointer<QProgressBar> bar(m_bar);
+    setBusy(true);
+    m_bar->setValue(0);
+    const CoderStatus st = backupInto(m_ctx, saveFolder(), [bar](int p) {
+        if (bar)
+            bar->setValue(p);
+    });
+    if (!self) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    m_bar->setValue(0);
+    setBusy(false);
+    emit backupFinished(st.ok());
+}
+
+void FrmBackup::openScreen(const QString& screen)
+{
+    if (!m_ctx.navigator)
+        return;
+    // open() closes this screen first; a restore screen that closed itself while loading
+    // (nothing to restore) leaves the board in its place.
+    if (!m_ctx.navigator->open(screen) && screen == QLatin1String("frmRestore"))
+        m_ctx.navigator->showHome();
+}
+
+void FrmBackup::goHome()
+{
+    if (m_ctx.navigator)
+        m_ctx.navigator->showHome();
+}
+
+QWidget* createBackupScreen(AppContext& ctx)
+{
+    // When the utility starts the program ends here, before any window of this screen exists.
+    runUpdateCheck(ctx);
+    return new FrmBackup(ctx);
+}
+
+} // namespace kv::backup

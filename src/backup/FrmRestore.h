@@ -1,0 +1,68 @@
+#pragma once
+// frmRestore: pick a backup from the Backup folder (or delete some), decode it and put it in
+// place of the database. The program ends after the restore step, whatever its outcome.
+
+#include "RestoreActions.h"
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace kv {
+class AppContext;
+}
+
+namespace kv::backup {
+
+class FrmRestore : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmRestore(AppContext& ctx, QWidget* parent = nullptr);
+
+    // Fills the list; with nothing to list warns, closes the screen (when told) and gives false.
+    bool reload(bool closeWhenEmpty = true);
+    void next();
+    void deleteSelected();
+    void backToList();
+    void start();
+    void cancel();
+
+    void setMove(MoveFn move) { m_move = std::move(move); }
+
+    QTreeWidget* list() const { return m_list; }
+    QGroupBox* step1() const { return m_step1; }
+    QGroupBox* step2() const { return m_step2; }
+    QProgressBar* progress() const { return m_progress; }
+    QLabel* chosenCaption() const { return m_caption; }
+    QLabel* startMessage() const { return m_message; }
+    QString chosenPath() const;
+
+private:
+    void closeScreen();
+
+    AppContext& m_ctx;
+    MoveFn m_move = moveFile;
+    QGroupBox* m_step1;
+    QGroupBox* m_step2;
+    QTreeWidget* m_list;
+    QPushButton* m_delete;
+    QPushButton* m_next;
+    QLabel* m_caption;
+    QLineEdit* m_path;
+    QPushButton* m_getFile;
+    QProgressBar* m_progress;
+    QLabel* m_message;
+    QPushButton* m_start;
+    QPushButton* m_cancel;
+};
+
+// The factory the program registers: null when there is nothing to restore (after the
+// warning), so the caller shows the board instead.
+QWidget* createRestoreScreen(AppContext& ctx);
+
+} // namespace kv::backup
