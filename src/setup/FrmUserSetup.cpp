@@ -106,7 +106,7 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             return;
-        m_ctx.prompt->info(QStringLiteral(
+        m_ctx.prompt->plain(QStringLiteral(
             "You must have Internet access to enable software to send SMS to customers"));
         m_no->setChecked(false);
     });
@@ -376,7 +376,7 @@ bool FrmUserSetup::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (type == QEvent::FocusIn && operatorMove(event)) {
         if (watched == field(QStringLiteral("TxtCodeIntial")))
-            m_ctx.prompt->info(QStringLiteral("As of now I am supporting only Gmail, if you dont have "
+            m_ctx.prompt->plain(QStringLiteral("As of now I am supporting only Gmail, if you dont have "
                                               "gmail then please do open and update me"));
     } else if (type == QEvent::FocusOut && operatorMove(event) && !m_leaving) {
         if (watched == field(QStringLiteral("TxtCodeIntial")))

@@ -276,6 +276,21 @@ TEST_F(RoomSetupScreen, TwentySixPersonsAreRefused)
     EXPECT_EQ(beds.back().text(u"RoomNo"), " Y");
 }
 
+TEST_F(RoomSetupScreen, AFailedSaveSaysSoAndKeepsTheScreen)
+{
+    inst.db().exec("CREATE TRIGGER nobeds BEFORE INSERT ON RoomGraph BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    open();
+    replace(screen->roomNo(), "9");
+    screen->persons()->setText("2");
+    screen->save();
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Critical);
+    EXPECT_TRUE(inst.prompt.last().text.startsWith("The room could not be saved: "));
+    EXPECT_TRUE(inst.db().query("SELECT * FROM RoomBasics").empty());
+    EXPECT_EQ(screen->roomNo()->text(), "9");
+    EXPECT_EQ(screen->persons()->text(), "2");
+}
+
 TEST_F(RoomSetupScreen, RentProposalOnEnteringRent)
 {
     open();

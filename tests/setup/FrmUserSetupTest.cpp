@@ -118,7 +118,8 @@ TEST_F(UserSetupScreen, LoadFillsTheFieldsAndTicksYesWithItsMessageOnce)
                    {protectSecret("mailpw", inst.ctx.secrets.passwordKey)});
     open();
     EXPECT_EQ(inst.prompt.texts(), QStringList{kInternet});
-    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::None); // OK only, no icon
+    EXPECT_EQ(inst.prompt.last().buttons, PromptButtons::Ok);
     EXPECT_TRUE(screen->smsYes()->isChecked());
     EXPECT_FALSE(screen->smsNo()->isChecked());
     EXPECT_EQ(f("TxtCompanyName")->text(), "Sunrise");
@@ -211,6 +212,7 @@ TEST_F(UserSetupScreen, EmailAndMobileCarryIntoTheOwnersFields)
     open();
     kvtest::typeInto(f("TxtCodeIntial"), "pg@gmail.com");
     EXPECT_EQ(inst.prompt.texts(), QStringList{kGmail});
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::None);
     kvtest::pressKey(f("TxtCodeIntial"), Qt::Key_Return); // Enter moves on like Tab
     EXPECT_EQ(f("TxtOwnerEmail")->text(), "pg@gmail.com");
     EXPECT_EQ(inst.prompt.shown.size(), 1u);
