@@ -2,6 +2,7 @@
 
 #include "core/Db.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace kv::board {
@@ -15,6 +16,12 @@ constexpr const char* kCurrentRent =
     "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
 constexpr const char* kActiveReceipts =
     "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
+// The same rows for every bed at once. "+DueDate" keeps the planner on a plain pass over
+// the table: the date index would visit nearly every row out of order.
+constexpr const char* kAllCurrentRent =
+    "SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
+    "WHERE Status = 'Yes' AND +DueDate BETWEEN ? AND ?";
+constexpr const char* kAllActiveReceipts = "SELECT RoomNo, Amount FROM Reciepts WHERE Active = 'Yes'";
 
 const QDate kDueWindowStart(1800, 1, 1);
 
@@ -145,8 +152,63 @@ QDate dueWindowEnd(const QDate& today)
     return QDate(today.year(), today.month(), today.daysInMonth());
 }
 
+// Bed numbers compare as the text columns do (COLLATE NOCASE): only A to Z fold.
+QString bedKey(const QString& bed)
+{
+    QString k = bed;
+    for (QChar& c : k)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return k;
+}
+
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
                                          const QDate& today)
+{
+    std::vector<DuesRecord> summary(beds.size());
+    QHash<QString, std::vector<size_t>> byBed;
+    byBed.reserve(qsizetype(beds.size()));
+    for (size_t i = 0; i < beds.size(); ++i) {
+        summary[i].bed = beds[i];
+        byBed[bedKey(beds[i])].push_back(i);
+    }
+    // Table order within a bed is the order of its own lookup, so the last row's name wins
+    // in both forms.
+    try {
+        for (const Row& r : db.query(kAllCurrentRent, {dateValue(kDueWindowStart), dateValue(dueWindowEnd(today))})) {
+            const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
+            if (it == byBed.cend())
+                continue;
+            const double rent = r.number(u"Rent");
+            for (size_t i : *it) {
+                DuesRecord& rec = summary[i];
+                rec.hasDue = true;
+                rec.due += rent;
+                rec.name = r.text(u"StudentName");
+                rec.mobile = r.text(u"Mobile");
+                rec.email = r.text(u"Email");
+            }
+        }
+    } catch (const DbError&) {
+    }
+    try {
+        for (const Row& r : db.query(kAllActiveReceipts)) {
+            const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
+            if (it == byBed.cend())
+                continue;
+            const double amount = r.number(u"Amount");
+            for (size_t i : *it)
+                summary[i].received += amount;
+        }
+    } catch (const DbError&) {
+    }
+    for (DuesRecord& rec : summary)
+        rec.balance = rec.due - rec.received;
+    return summary;
+}
+
+std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
+                                                 const QDate& today)
 {
     std::vector<DuesRecord> summary;
     summary.reserve(beds.size());

@@ -86,9 +86,14 @@ struct DuesRecord {
 // Rent counts up to the last day of the current month.
 QDate dueWindowEnd(const QDate& today);
 
-// LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given.
+// LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given. Reads the current rent
+// rows and the active receipts once each and adds them up per bed.
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
                                          const QDate& today);
+// The same figures by one indexed lookup per bed in each table: the plain form, slower on a
+// large encrypted file, kept as the reference the board's form is checked against.
+std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
+                                                 const QDate& today);
 // getrecivedamo: the beds whose balance is greater than 1.
 QString duesTickerText(const std::vector<DuesRecord>& summary);
 

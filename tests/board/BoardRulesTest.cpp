@@ -201,3 +201,37 @@ TEST(Dues, TickerListsBalancesAboveOne)
     EXPECT_EQ(s(text), " [ 101 B | T101 | 9800000001 | Rs. 2 ]  [ 102 A | T102 | 9800000001 | Rs. 6000 ] "
                        " [ 103 A | T103 | 9800000001 | Rs. 1000.75 ] ");
 }
+
+TEST(Dues, OnePassGivesTheSameFiguresAsOneLookupPerBed)
+{
+    kvtest::TestInstallation inst(kToday);
+    Db& db = inst.db();
+    // Keys that differ only in letter case match; other differences do not (as COLLATE NOCASE).
+    boardtest::addRent(db, "101 A", "5000", QDate(2026, 10, 1), "Yes", "First");
+    boardtest::addRent(db, "101 a", "5000", QDate(2026, 11, 1), "Yes", "Second");
+    boardtest::addRent(db, "101 A ", "7000", QDate(2026, 11, 1));
+    boardtest::addRent(db, QString::fromUtf8("1É A"), "3000", QDate(2026, 11, 1));
+    boardtest::addRent(db, "102 B", "4500", QDate(2026, 12, 1), "yes"); // flag compares without case
+    boardtest::addRent(db, "103 C", "2000", QDate(2027, 3, 1));
+    boardtest::addReceipt(db, "101 A", "2500");
+    boardtest::addReceipt(db, "101 A", "2500", "YES");
+    boardtest::addReceipt(db, QString::fromUtf8("1é A"), "100");
+    boardtest::addReceipt(db, "103 C", "50");
+    const std::vector<QString> beds = {"101 A", "101 A", QString::fromUtf8("1é A"), "102 B", "103 C", "104 D"};
+    const auto scan = buildDuesSummary(db, beds, kToday);
+    const auto lookup = buildDuesSummaryByLookup(db, beds, kToday);
+    ASSERT_EQ(scan.size(), lookup.size());
+    for (size_t i = 0; i < scan.size(); ++i) {
+        SCOPED_TRACE(s(beds[i]) + " #" + std::to_string(i));
+        EXPECT_EQ(s(scan[i].bed), s(lookup[i].bed));
+        EXPECT_EQ(s(scan[i].name), s(lookup[i].name));
+        EXPECT_EQ(scan[i].hasDue, lookup[i].hasDue);
+        EXPECT_DOUBLE_EQ(scan[i].due, lookup[i].due);
+        EXPECT_DOUBLE_EQ(scan[i].received, lookup[i].received);
+    }
+    EXPECT_DOUBLE_EQ(scan[0].due, 10000);
+    EXPECT_DOUBLE_EQ(scan[0].received, 5000);
+    EXPECT_EQ(s(scan[0].name), "Second");
+    EXPECT_FALSE(scan[2].hasDue); // "1É A" is another bed: only A to Z fold
+    EXPECT_DOUBLE_EQ(scan[2].received, 100);
+}
