@@ -55,7 +55,7 @@ inline QStringList filesIn(const QString& folder)
 
 // A main window as the navigator, with a stand-in board so "home" can be seen.
 struct Frame {
-    explicit Frame(TestInstallation& inst) : window(inst.ctx)
+    explicit Frame(TestInstallation& inst) : offline(keepOffline(inst)), window(inst.ctx)
     {
         inst.ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext&) {
             auto* board = new QLabel(QStringLiteral("board"));
@@ -70,6 +70,13 @@ struct Frame {
         QWidget* w = window.currentScreen();
         return w ? w->objectName() : QString();
     }
+    // The header bar's internet check goes to a closed local port, never out of the machine.
+    static bool keepOffline(TestInstallation& inst)
+    {
+        inst.ctx.install.internetCheckUrl = QStringLiteral("http://127.0.0.1:9/");
+        return true;
+    }
+    bool offline;
     kv::MainWindow window;
 };
 
