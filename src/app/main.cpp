@@ -144,6 +144,8 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, login, [&, login] {
                 benchMark("login");
                 const QStringList up = cli.value(benchUserOpt).split(QLatin1Char(':'));
+                // Focus clears the fields' hints, and only an active window gets focus events.
+                QApplication::setActiveWindow(login);
                 login->userField()->setFocus();
                 login->userField()->setText(up.value(0));
                 login->passwordField()->setFocus();
