@@ -4,4 +4,5 @@ set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR}
 shift || true
 "$build/bench/backup_coder_bench" "$@"
+"$build/bench/startup_bench"
 "$build/bench/board_load_bench"
