@@ -4,6 +4,9 @@
 #include "core/AppContext.h"
 #include "core/CredentialScreens.h"
 #include "setup/SetupScreens.h"
+#include "messaging/BoardMessages.h"
+#include "messaging/MainForm.h"
+#include "messaging/TestActions.h"
 #include "core/DemoData.h"
 #include "backup/BackupActions.h"
 #include "backup/FrmBackup.h"
@@ -22,6 +25,8 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[QStringLiteral("FrmUserSetup")] = kv::setup::createUserSetupScreen;
     ctx.screens[QStringLiteral("FrmRoomSetup")] = kv::setup::createRoomSetupScreen;
     ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
+    ctx.screens[QStringLiteral("Main_Form")] = kv::createMainForm;
+    ctx.boardLoad = [&ctx](kv::BoardLoadHooks& hooks) { kv::runBoardLoadMessages(ctx, hooks); };
     ctx.screens[QStringLiteral("frmBackup")] = kv::backup::createBackupScreen;
     ctx.screens[QStringLiteral("frmRestore")] = kv::backup::createRestoreScreen;
     ctx.exitBackup = [&ctx](kv::ProgressWindow* loading) { return kv::backup::runExitBackup(ctx, loading); };
@@ -29,24 +34,27 @@ void registerScreens(kv::AppContext& ctx)
 
 bool isCommandLineAction(const QByteArray& arg)
 {
-    return arg == "--backup" || arg.startsWith("--backup=");
+    return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
 {
     cli.addOption({QStringLiteral("backup"), QStringLiteral("Write a backup of the database to FILE."),
                    QStringLiteral("FILE")});
+    kv::messaging_cli::addOptions(cli);
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
-    return cli.isSet(QStringLiteral("backup"));
+    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
 {
     if (cli.isSet(QStringLiteral("backup")))
         return kv::backup::runBackupCommand(ctx, cli.value(QStringLiteral("backup")));
+    if (kv::messaging_cli::isSet(cli))
+        return kv::messaging_cli::run(ctx, cli);
     return 2;
 }
 

@@ -10,6 +10,8 @@
 #include "core/MainWindow.h"
 #include "core/SplashWindow.h"
 #include "core/Style.h"
+#include "messaging/MailWindows.h"
+#include "messaging/SmsGateway.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -137,6 +139,10 @@ int main(int argc, char** argv)
     auto* splash = new kv::SplashWindow(ctx.programFolder);
     auto* login = new kv::LoginWindow(ctx);
     kv::MainWindow* mainWindow = nullptr;
+    // SendSms and the e-mail sender windows for the whole run.
+    kv::SmsGateway smsGateway;
+    kv::MailWindows mailWindows(ctx);
+    ctx.mail = &mailWindows;
     QObject::connect(splash, &kv::SplashWindow::finished, login, [&, login, splash] {
         splash->deleteLater();
         login->show();
@@ -163,8 +169,12 @@ int main(int argc, char** argv)
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             mainWindow->setGeometry(screen->availableGeometry());
         mainWindow->showMaximized();
-        if (mainWindow->load())
+        if (mainWindow->load()) {
+            // The header bar has loaded the settings: the gateway takes their template.
+            smsGateway.setPreparedTemplate(ctx.settings.smsTemplate);
+            ctx.sms = &smsGateway;
             mainWindow->showHome();
+        }
         QTimer::singleShot(0, mainWindow, [&] { benchMark("main"); });
     });
     splash->show();

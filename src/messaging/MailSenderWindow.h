@@ -1,0 +1,90 @@
+#pragma once
+
+#include "MailMessage.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace kv {
+class AppContext;
+class MailSendJob;
+
+// What one sender window shows.
+struct SenderTexts {
+    QString name;          // window name, e.g. "FrmEmailReciept"
+    QString captionLine;   // the window's caption line, e.g. "Sending Reciept Copy"
+    QString statusGoing;   // status bar text while it goes
+    QString statusGone;    // status bar text after a successful send; empty: left as it is
+    bool hideOnFailure = false;  // the desktop screen shows its own error box instead
+};
+
+using TransportFactory = std::function<std::shared_ptr<MailTransport>()>;
+using MailDone = std::function<void(const MailResult&)>;
+
+// A small window that sends the e-mails handed to it, one after the other, and shows the
+// real progress of each: bar 20/30/50/60/75/90/100 with its status line, the server line
+// before the first step. The 1000 ms timer starts the send; the sending itself runs on a
+// thread of its own, so neither this window nor the screen that handed the mail over waits.
+// It hides itself after a good send; a failed one stays on view with its reason in the
+// status line and in the main window's status bar.
+class MailSenderWindow : public QWidget {
+    Q_OBJECT
+public:
+    MailSenderWindow(AppContext& ctx, SenderTexts texts, TransportFactory transport,
+                     QWidget* parent = nullptr);
+    ~MailSenderWindow() override;
+
+    // Hands one e-mail over: a bar left at 100 goes back to 0, the timer starts, the window
+    // shows. `after` runs once the send has ended, but only while `context` (when given)
+    // still exists. A mail handed over while another is going waits for its turn.
+    void start(const MailMessage& message, QObject* context = nullptr, MailDone after = {});
+
+    int value() const;
+    QString captionLine() const;
+    QString serverLine() const;
+    QString statusLine() const;
+    bool isBusy() const;  // a mail is waiting or going
+    const QTimer& timer() const { return timer_; }
+    const SenderTexts& texts() const { return texts_; }
+
+signals:
+    // After every send, good or not.
+    void finished(const kv::MailResult& result);
+
+private:
+    struct Pending {
+        MailMessage message;
+        QPointer<QObject> context;
+        bool hadContext = false;
+        MailDone after;
+    };
+
+    void onTimer();
+    void onProgress(int value, const QString& status);
+    void onFinished(const MailResult& result);
+    void setOperation(const QString& text);
+
+    AppContext& ctx_;
+    SenderTexts texts_;
+    TransportFactory transportFactory_;
+    std::shared_ptr<MailTransport> transport_;
+    std::unique_ptr<MailSendJob> job_;
+    std::deque<Pending> waiting_;
+    std::optional<Pending> current_;
+    QTimer timer_;
+    QLabel* caption_;
+    QLabel* server_;
+    QLabel* status_;
+    QProgressBar* bar_;
+};
+
+} // namespace kv

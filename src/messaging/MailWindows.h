@@ -1,0 +1,52 @@
+#pragma once
+
+#include "MailSenderWindow.h"
+
+#include <array>
+#include <memory>
+
+namespace kv {
+
+// The sender windows of the program, one of each per run.
+enum class MailSender {
+    Receipt,     // FrmEmailReciept: receipts screen
+    Settlement,  // FrmEmailSettlement: settlement screen
+    Intimation,  // FrmEmailIntimation: intimation screen
+    Joining,     // JoiningEmailSender: admission screen
+    Desktop,     // the send window of the desktop e-mail screen (Main_Form)
+};
+
+// Transport settings of the run: mail host, port and CA file from the installation,
+// the account from the business settings, 40 s to connect.
+SmtpSettings smtpSettingsFor(const AppContext& ctx);
+
+// Owns the sender windows. Each is created the first time it is used (after the business
+// settings are loaded) and kept until the end of the run. Held by the program and reached
+// through AppContext::mail.
+class MailWindows {
+public:
+    // The transport defaults to SMTP with smtpSettingsFor(ctx) as they are at first use.
+    explicit MailWindows(AppContext& ctx, TransportFactory transport = {});
+    ~MailWindows();
+    MailWindows(const MailWindows&) = delete;
+    MailWindows& operator=(const MailWindows&) = delete;
+
+    MailSenderWindow& window(MailSender which);
+    // Hands an e-mail to a sender window (see MailSenderWindow::start). Returns at once.
+    void send(MailSender which, const MailMessage& message, QObject* context = nullptr,
+              MailDone after = {});
+
+    static SenderTexts textsFor(MailSender which);
+
+private:
+    AppContext& ctx_;
+    TransportFactory transport_;
+    std::array<std::unique_ptr<MailSenderWindow>, 5> windows_;
+};
+
+// What the screens call to hand an e-mail over: false (nothing sent) when the program has
+// no sender windows.
+bool handOverMail(AppContext& ctx, MailSender which, const MailMessage& message,
+                  QObject* context = nullptr, MailDone after = {});
+
+} // namespace kv

@@ -1,0 +1,166 @@
+#include "TestActions.h"
+
+#include "MailWindows.h"
+#include "MessageText.h"
+#include "SmsGateway.h"
+#include "SmtpMailTransport.h"
+
+#include "core/AppContext.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cstdio>
+
+namespace kv {
+namespace {
+
+// What a test needs, copied on the calling thread.
+struct SmsJob {
+    QString preparedTemplate;
+    QString mobile;
+    QString text;
+};
+
+struct MailJob {
+    SmtpSettings settings;
+    MailMessage message;
+};
+
+SmsJob smsJob(const AppContext& ctx, const QString& mobile)
+{
+    return {ctx.settings.smsTemplate, mobile.trimmed(),
+            QStringLiteral("This is a test SMS from ") + ctx.settings.businessName};
+}
+
+MailJob mailJob(const AppContext& ctx, const QString& address)
+{
+    const QString body = QStringLiteral("This is a test e-mail from ") + ctx.settings.businessName
+                         + QStringLiteral(".\r\n") + (ctx.db ? AutoTextLoa(*ctx.db) : QString());
+    MailMessage m = automaticMail(ctx.settings, QString(), address,
+                                  QStringLiteral("Test e-mail from ") + ctx.settings.businessName, body);
+    m.bcc.clear();  // a test goes to the given address only
+    return {smtpSettingsFor(ctx), m};
+}
+
+TestSendOutcome runSms(const SmsJob& job)
+{
+    TestSendOutcome out;
+    if (job.mobile.isEmpty()) {
+        out.report = QStringLiteral("Test SMS failed: no mobile number given.");
+        return out;
+    }
+    const SmsGateway gateway(job.preparedTemplate);
+    const SmsTestResult r = gateway.testSms(job.mobile, job.text);
+    out.ok = r.ok;
+    if (r.ok)
+        out.report = QStringLiteral("Test SMS handed over: the gateway answered HTTP %1.").arg(r.httpStatus);
+    else if (r.httpStatus != 0)
+        out.report = QStringLiteral("Test SMS not accepted: the gateway answered HTTP %1.").arg(r.httpStatus);
+    else
+        out.report = QStringLiteral("Test SMS failed: ") + r.error;
+    return out;
+}
+
+TestSendOutcome runMail(const MailJob& job)
+{
+    TestSendOutcome out;
+    if (job.message.toAddress.isEmpty()) {
+        out.report = QStringLiteral("Test e-mail failed: no address given.");
+        return out;
+    }
+    const MailResult r = sendEmail(job.message, job.settings);
+    out.ok = r.ok;
+    out.report = r.ok ? QStringLiteral("Test e-mail handed over: the server answered ") + r.serverReply
+                      : QStringLiteral("Test e-mail failed: ") + r.summary();
+    return out;
+}
+
+template <typename Job, typename Run>
+void runInBackground(Job job, Run run, QObject* context,
+                     std::function<void(const TestSendOutcome&)> done)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QThreadPool::globalInstance()->start([job = std::move(job), run, guard, hadContext,
+                                          done = std::move(done)] {
+        const TestSendOutcome outcome = run(job);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, hadContext, done, outcome] {
+                if (done && (!hadContext || guard))
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+TestSendOutcome sendTestSms(const AppContext& ctx, const QString& mobile)
+{
+    return runSms(smsJob(ctx, mobile));
+}
+
+TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address)
+{
+    return runMail(mailJob(ctx, address));
+}
+
+void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
+                  std::function<void(const TestSendOutcome&)> done)
+{
+    runInBackground(smsJob(ctx, mobile), &runSms, context, std::move(done));
+}
+
+void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
+                    std::function<void(const TestSendOutcome&)> done)
+{
+    runInBackground(mailJob(ctx, address), &runMail, context, std::move(done));
+}
+
+namespace messaging_cli {
+namespace {
+const QString kSms = QStringLiteral("test-sms");
+const QString kEmail = QStringLiteral("test-email");
+} // namespace
+
+bool isAction(const QByteArray& arg)
+{
+    return arg == "--test-sms" || arg == "--test-email" || arg.startsWith("--test-sms=")
+           || arg.startsWith("--test-email=");
+}
+
+void addOptions(QCommandLineParser& cli)
+{
+    cli.addOption({kSms, QStringLiteral("Send a test SMS to MOBILE through the SMS gateway."),
+                   QStringLiteral("MOBILE")});
+    cli.addOption({kEmail, QStringLiteral("Send a test e-mail to ADDRESS through the mail account."),
+                   QStringLiteral("ADDRESS")});
+}
+
+bool isSet(const QCommandLineParser& cli) { return cli.isSet(kSms) || cli.isSet(kEmail); }
+
+int run(AppContext& ctx, const QCommandLineParser& cli)
+{
+    if (!ctx.settings.loaded && ctx.db)
+        ctx.settings = SettingsSnapshot::load(*ctx.db, ctx.secrets.passwordKey);
+    bool allOk = true;
+    if (cli.isSet(kSms)) {
+        const TestSendOutcome o = sendTestSms(ctx, cli.value(kSms));
+        std::printf("%s\n", qPrintable(o.report));
+        allOk = allOk && o.ok;
+    }
+    if (cli.isSet(kEmail)) {
+        const TestSendOutcome o = sendTestEmail(ctx, cli.value(kEmail));
+        std::printf("%s\n", qPrintable(o.report));
+        allOk = allOk && o.ok;
+    }
+    std::fflush(stdout);
+    return allOk ? 0 : 1;
+}
+
+} // namespace messaging_cli
+} // namespace kv

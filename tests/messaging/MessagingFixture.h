@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/AppContext.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// Pieces the reminder, sender-window and screen tests share.
+namespace msgtest {
+
+// SendSms that only records what would have gone out, in order.
+struct RecordingSms final : kv::SmsSender {
+    std::vector<std::pair<QString, QString>> sent;  // mobile, text
+    void sendSms(const QString& mobile, const QString& message) override { sent.emplace_back(mobile, message); }
+    QStringList texts() const;
+};
+
+// The navigator's status bar and home button, without a main window.
+struct RecordingNavigator final : kv::Navigator {
+    QStringList operations;
+    int homeShown = 0;
+    void showHome() override { ++homeShown; }
+    bool open(const QString&) override { return false; }
+    bool canOpen(const QString&) const override { return false; }
+    void setOperation(const QString& text) override { operations << text; }
+    QWidget* frame() override { return nullptr; }
+    QString last() const { return operations.isEmpty() ? QString() : operations.last(); }
+};
+
+// The business settings row, with the values the tests care about.
+struct Business {
+    QString name = "Sunrise PG";
+    QString address = "12, Lake Road";
+    QString city = "Pune";
+    QString tel = "020-5550100";
+    QString email = "desk@sunrise.example";
+    QString mailUser = "pg.account@example.com";
+    QString mailPassword = "s3cret pass&word";
+    QString smsSend = "Yes";
+    QString smsCode;
+    QString smsUser = "pguser";
+    QString smsPassword = "pw";
+    QString senderId = "SUNPG";
+    QString reminder1 = "7";
+    QString reminder2 = "5";
+    QString birthdayReminder = "Yes";
+};
+void writeBusiness(kv::Db& db, const Business& b);
+
+struct RentRow {
+    QString room;
+    QString name;
+    QString mobile;
+    QString rent;
+    QDate due;
+    QString status = "Yes";
+    QVariant flag = QString("0");  // a null QVariant for the advance row
+    QString type = "Rent";
+};
+void addRentRow(kv::Db& db, const RentRow& r);
+// SMSSent of the rows of one bed, in due date order.
+QStringList flagsOf(kv::Db& db, const QString& room);
+
+void addBirthday(kv::Db& db, const QString& name, const QString& mobile, const QString& day,
+                 const QString& month, const QString& runToday = "No");
+
+void addTenant(kv::Db& db, const QString& formNo, const QString& name, const QString& email);
+
+} // namespace msgtest

@@ -1,0 +1,305 @@
+#include "MessagingFixture.h"
+#include "PeerProcess.h"
+
+#include "messaging/BoardMessages.h"
+#include "core/AXScrolling.h"
+#include "core/BoardLoadHooks.h"
+#include "messaging/MessageText.h"
+#include "messaging/SmsGateway.h"
+#include "core/SmsTemplate.h"
+#include "support/TestInstallation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace msgtest;
+
+namespace {
+
+QString firstText(const QString& name, const QString& rent, const QString& date)
+{
+    return "Dear " + name + " Your Rent of Rs. " + rent + " will be duw on " + date
+           + " Please pay in time to avoid Late Payment Charges.";
+}
+
+QString overdueText(const QString& name, const QString& rent, const QString& date)
+{
+    return "Dear " + name + " Your Rent of Rs. " + rent + " was duw on " + date
+           + " Please pay Immediately to avoid Late Payment Charges, ignore if already paid.";
+}
+
+class RemindersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Business b;
+        b.smsSend = "No";  // the reminders do not depend on it
+        writeBusiness(inst.db(), b);
+        inst.reloadSettings();
+    }
+    kvtest::TestInstallation inst;  // today is 15-12-2026
+    RecordingSms sms;
+};
+
+TEST_F(RemindersTest, ThreePassesPickTheirRowsByDayAndFlagInNameOrder)
+{
+    const QDate first(2026, 12, 22), second(2026, 12, 20), overdue(2026, 12, 14);
+    const RentRow rows[] = {
+        {"101 A", "Zed", "9000000001", "5000", first},
+        {"101 B", "Amit", "9000000002", "5000", first},
+        {"101 C", "Bina", "9000000003", "4000", first, "Yes", QString("1")},  // first already sent
+        {"102 A", "Chetan", "9000000004", "4500", second, "Yes", QString("1")},
+        {"102 B", "Dev", "9000000005", "4500", second},                       // missed its first day
+        {"103 A", "Esha", "9000000006", "4500", overdue, "Yes", QString("2")},
+        {"103 B", "Farah", "9000000007", "4500", overdue, "Yes", QString("1")},
+        {"104 A", "Gita", "9000000008", "6000", first, "No"},                 // settled tenancy
+        {"104 B", "Hari", "9000000009", "6000", first, "Yes", QVariant(), "Advance"},
+        {"105 A", "Ivan", "9000000010", "6000", first.addDays(1)},
+        {"105 B", "Jaya", "9000000011", "6000", overdue, "Yes", QString("3")},
+    };
+    for (const RentRow& r : rows)
+        addRentRow(inst.db(), r);
+
+    const ReminderCounts counts = runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+
+    const std::vector<std::pair<QString, QString>> expected{
+        {"9000000002", firstText("Amit", "5000", "22-12-2026")},
+        {"9000000001", firstText("Zed", "5000", "22-12-2026")},
+        {"9000000004", firstText("Chetan", "4500", "20-12-2026")},
+        {"9000000006", overdueText("Esha", "4500", "14-12-2026")},
+    };
+    EXPECT_EQ(sms.sent, expected);
+    EXPECT_EQ(counts.sent, 4);
+    const std::pair<QString, QString> flags[] = {
+        {"101 A", "1"}, {"101 B", "1"}, {"101 C", "1"}, {"102 A", "2"}, {"102 B", "0"}, {"103 A", "3"},
+        {"103 B", "1"}, {"104 A", "0"}, {"104 B", "null"}, {"105 A", "0"}, {"105 B", "3"}};
+    for (const auto& [room, flag] : flags)
+        EXPECT_EQ(flagsOf(inst.db(), room), QStringList{flag}) << room.toStdString();
+
+    // Loading the board again the same day sends nothing more.
+    sms.sent.clear();
+    runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+    EXPECT_TRUE(sms.sent.empty());
+}
+
+TEST_F(RemindersTest, ARentDueOnTheTenthIsRemindedOnTheThirdFifthAndEleventhOnly)
+{
+    addRentRow(inst.db(), {"201 A", "Ravi Kumar", "9876543210", "5000", QDate(2027, 1, 10)});
+    const struct {
+        int day;
+        int newMessages;
+        const char* flag;
+    } loads[] = {{2, 0, "0"}, {3, 1, "1"}, {3, 0, "1"}, {4, 0, "1"}, {5, 1, "2"},
+                 {5, 0, "2"}, {10, 0, "2"}, {11, 1, "3"}, {11, 0, "3"}, {12, 0, "3"}};
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.day);
+        const size_t before = sms.sent.size();
+        runDueReminders(inst.db(), QDate(2027, 1, load.day), inst.ctx.settings, sms);
+        EXPECT_EQ(int(sms.sent.size() - before), load.newMessages);
+        EXPECT_EQ(flagsOf(inst.db(), "201 A"), QStringList{load.flag});
+    }
+    ASSERT_EQ(sms.sent.size(), 3u);
+    EXPECT_EQ(sms.sent[0].second, firstText("Ravi Kumar", "5000", "10-01-2027"));
+    EXPECT_EQ(sms.sent[1].second, firstText("Ravi Kumar", "5000", "10-01-2027"));
+    EXPECT_EQ(sms.sent[2].second, overdueText("Ravi Kumar", "5000", "10-01-2027"));
+}
+
+TEST_F(RemindersTest, EqualReminderDaysSendBothRemindersInOneLoad)
+{
+    Business b;
+    b.reminder1 = b.reminder2 = "5";
+    writeBusiness(inst.db(), b);
+    inst.reloadSettings();
+    addRentRow(inst.db(), {"301 A", "Meera", "9000000001", "3000", QDate(2026, 12, 20)});
+    runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+    EXPECT_EQ(sms.texts(), QStringList(2, firstText("Meera", "3000", "20-12-2026")));
+    EXPECT_EQ(flagsOf(inst.db(), "301 A"), QStringList{"2"});
+}
+
+// The HTTP server records each request; the pass's order and texts must arrive as built,
+// whatever characters the names hold.
+TEST_F(RemindersTest, APassReachesTheRealGatewayInRowOrder)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("requests.log");
+    PeerProcess peer;
+    ASSERT_TRUE(peer.start("http_peer.py", {"--log", log})) << peer.error().toStdString();
+    const QDate first(2026, 12, 22);
+    addRentRow(inst.db(), {"1 A", "Zoë & Co", "9000000001", "5,000", first});
+    addRentRow(inst.db(), {"1 B", "Anand #2 = 100%", "09000000002", "4000", first});
+    addRentRow(inst.db(), {"1 C", "Śrī Gaṇeśa", "9000000003", "4500", QDate(2026, 12, 14), "Yes", QString("2")});
+    {
+        SmsGateway gateway(sms::prepareTemplate(
+            QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()),
+            "pg", "", ""));
+        runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, gateway);
+        ASSERT_TRUE(gateway.waitUntilIdle(20000));
+    }
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    ASSERT_EQ(lines.size(), 3);
+    const std::pair<QString, QString> expected[] = {
+        {"9109000000002", firstText("Anand #2 = 100%", "4000", "22-12-2026")},
+        {"919000000001", firstText("Zoë & Co", "5,000", "22-12-2026")},
+        {"919000000003", overdueText("Śrī Gaṇeśa", "4500", "14-12-2026")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray target = lines[i].split(' ').value(1);
+        QMap<QString, QString> query;
+        for (const QByteArray& pair : target.mid(target.indexOf('?') + 1).split('&')) {
+            const qsizetype eq = pair.indexOf('=');
+            query.insert(QString::fromLatin1(pair.left(eq)),
+                         QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1))));
+        }
+        EXPECT_EQ(query.value("msisdn"), expected[i].first);
+        EXPECT_EQ(query.value("msg"), expected[i].second);
+    }
+}
+
+class BirthdaysTest : public RemindersTest {
+protected:
+    void SetUp() override
+    {
+        RemindersTest::SetUp();
+        addBirthday(inst.db(), "Zara", "9000000002", "15", "Dec");
+        addBirthday(inst.db(), "Anil", "9000000001", "15", "Dec");
+        addBirthday(inst.db(), "Bob", "9000000003", "16", "Dec");
+        addBirthday(inst.db(), "Cara", "9000000004", "15", "Nov");
+        addBirthday(inst.db(), "Old Friend", "9000000005", "15", "Dec", "Yes");
+    }
+};
+
+TEST_F(BirthdaysTest, TickerListsTodaysPeopleInNameOrder)
+{
+    const birthday::Ticker t = birthday::GetBdayRem(inst.db(), inst.clock.today());
+    EXPECT_TRUE(t.visible);
+    EXPECT_EQ(t.text, "Anil 9000000001 | Old Friend 9000000005 | Zara 9000000002 | ");
+
+    const birthday::Ticker none = birthday::GetBdayRem(inst.db(), QDate(2026, 12, 17));
+    EXPECT_FALSE(none.visible);
+    EXPECT_TRUE(none.text.isEmpty());
+}
+
+TEST_F(BirthdaysTest, TwentyNinthOfFebruaryIsFoundInLeapYearsOnly)
+{
+    addBirthday(inst.db(), "Leap", "9000000009", "29", "Feb");
+    for (const auto& [day, found] : {std::pair{QDate(2028, 2, 29), true}, {QDate(2027, 2, 28), false},
+                                     {QDate(2027, 3, 1), false}}) {
+        SCOPED_TRACE(day.toString().toStdString());
+        EXPECT_EQ(birthday::GetBdayRem(inst.db(), day).text.contains("Leap"), found);
+    }
+}
+
+TEST_F(BirthdaysTest, EachPersonIsGreetedOnce)
+{
+    EXPECT_EQ(birthday::SendJoinSMS(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 2);
+    const std::vector<std::pair<QString, QString>> expected{
+        {"9000000001", "Dear Anil Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
+        {"9000000002", "Dear Zara Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
+    };
+    EXPECT_EQ(sms.sent, expected);
+    const Rows rows = inst.db().query("SELECT BdayName, RunToday FROM BDayDetails ORDER BY BdayName");
+    QStringList marked;
+    for (const Row& r : rows)
+        marked << r.text(u"BdayName") + "=" + r.text(u"RunToday");
+    EXPECT_EQ(marked, QStringList({"Anil=Yes", "Bob=No", "Cara=No", "Old Friend=Yes", "Zara=Yes"}));
+
+    sms.sent.clear();
+    EXPECT_EQ(birthday::SendJoinSMS(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 0);
+    EXPECT_TRUE(sms.sent.empty());
+}
+
+TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches)
+{
+    addRentRow(inst.db(), {"101 A", "Amit", "9000000020", "5000", QDate(2026, 12, 22)});
+    const struct {
+        bool birthdayOn;
+        bool smsOn;
+        bool withSender;
+        bool ticker;
+        int greetings;
+        int reminders;
+    } cases[] = {
+        {true, true, true, true, 2, 1},
+        {false, true, true, false, 2, 1},  // greetings go out while the ticker stays empty
+        {true, false, true, true, 0, 1},   // reminders go out whatever the SMS switch says
+        {true, true, false, true, 0, 0},   // no gateway: nothing sent, nothing marked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.birthdayOn << c.smsOn << c.withSender);
+        inst.db().exec("UPDATE BDayDetails SET RunToday = 'No' WHERE BdayName <> 'Old Friend'");
+        inst.db().exec("UPDATE RepaymentSchedule SET SMSSent = '0'");
+        SettingsSnapshot s = inst.ctx.settings;
+        s.birthdayOn = c.birthdayOn;
+        s.smsOn = c.smsOn;
+        sms.sent.clear();
+        std::vector<int> bar;
+        const BoardMessages out = runBoardMessages(inst.db(), inst.clock.today(), s,
+                                                   c.withSender ? &sms : nullptr,
+                                                   [&](int v) { bar.push_back(v); });
+        EXPECT_EQ(bar, (std::vector<int>{75, 85}));
+        EXPECT_EQ(out.birthdays.visible, c.ticker);
+        EXPECT_EQ(out.birthdays.text.isEmpty(), !c.ticker);
+        EXPECT_EQ(out.greetings, c.greetings);
+        EXPECT_EQ(out.reminders.sent, c.reminders);
+        EXPECT_EQ(int(sms.sent.size()), c.greetings + c.reminders);
+        EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{c.withSender ? "1" : "0"});
+    }
+}
+
+TEST_F(BirthdaysTest, BoardHookFillsTheTickerAndCakes)
+{
+    AXScrolling ticker;
+    QWidget cakes[4];
+    BoardLoadHooks hooks;
+    hooks.birthdayTicker = &ticker;
+    for (int i = 0; i < 4; ++i)
+        hooks.cakes[i] = &cakes[i];
+    std::vector<int> bar;
+    hooks.setProgress = [&](int v) { bar.push_back(v); };
+    inst.ctx.sms = &sms;
+    inst.ctx.settings.smsOn = true;
+    inst.ctx.boardLoad = [&](BoardLoadHooks& h) { runBoardLoadMessages(inst.ctx, h); };
+
+    const struct {
+        QDate day;
+        bool birthdayOn;
+        bool shown;
+        const char* text;
+    } cases[] = {{QDate(2026, 12, 15), true, true, "Anil 9000000001 | Old Friend 9000000005 | Zara 9000000002 | "},
+                 {QDate(2026, 12, 17), true, false, ""},
+                 {QDate(2026, 12, 15), false, false, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.toString().toStdString());
+        inst.clock.set(QDateTime(c.day, QTime(9, 0)));
+        inst.ctx.settings.birthdayOn = c.birthdayOn;
+        ticker.setVisible(true);
+        bar.clear();
+        inst.ctx.boardLoad(hooks);
+        EXPECT_EQ(ticker.text(), c.text);
+        EXPECT_EQ(ticker.isHidden(), !c.shown);
+        for (const QWidget& cake : cakes)
+            EXPECT_EQ(cake.isHidden(), !c.shown);
+        EXPECT_EQ(bar, (std::vector<int>{75, 85}));
+    }
+    EXPECT_EQ(sms.sent.size(), 2u);  // greeted on the first load only
+}
+
+TEST(SignatureTest, SevenLinesFromTheSettingsRow)
+{
+    kvtest::TestInstallation inst;
+    EXPECT_EQ(AutoTextLoa(inst.db()), "   \r\nThanking you \r\nRegards \r\n\r\n\r\n\r\nTel:  Email: ");
+    Business b;
+    b.city.clear();
+    writeBusiness(inst.db(), b);
+    EXPECT_EQ(AutoTextLoa(inst.db()), "   \r\nThanking you \r\nRegards \r\nSunrise PG\r\n12, Lake Road\r\n"
+                                      "\r\nTel: 020-5550100 Email: desk@sunrise.example");
+    EXPECT_EQ(messageDate(QDate(2027, 3, 5)), "05-03-2027");
+}
+
+} // namespace
