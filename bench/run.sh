@@ -6,3 +6,4 @@ shift || true
 "$build/bench/backup_coder_bench" "$@"
 "$build/bench/startup_bench"
 "$build/bench/board_load_bench"
+"$build/bench/due_reminders_bench"
