@@ -31,13 +31,11 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_area->setBackground(commonBackground(ctx.programFolder));
     setCentralWidget(central);
 
-    const QString texts[7] = {QStringLiteral("Zavize V UR"), QString(), QString(), QString(),
-                              QString(), QString(), QString()};
-    for (int i = 0; i < 7; ++i) {
-        m_panels[i] = new QLabel(texts[i]);
+    for (int i = 0; i < 8; ++i) {
+        m_panels[i] = new QLabel(i == 0 ? QStringLiteral("Zavize V UR") : QString());
         m_panels[i]->setObjectName(QStringLiteral("panel%1").arg(i + 1));
         m_panels[i]->setContentsMargins(6, 0, 6, 0);
-        statusBar()->addWidget(m_panels[i], i == 1 ? 1 : 0);
+        statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
     m_statusTimer.setInterval(1000);
     connect(&m_statusTimer, &QTimer::timeout, this, &MainWindow::refreshStatus);
@@ -67,9 +65,9 @@ bool MainWindow::load()
 
 QWidget* MainWindow::currentScreen() const { return m_current ? m_current->widget() : nullptr; }
 
-QString MainWindow::operation() const { return m_panels[1]->text(); }
+QString MainWindow::operation() const { return m_panels[2]->text(); }
 
-void MainWindow::setOperation(const QString& text) { m_panels[1]->setText(text); }
+void MainWindow::setOperation(const QString& text) { m_panels[2]->setText(text); }
 
 bool MainWindow::canOpen(const QString& screen) const { return m_ctx.screens.count(screen) > 0; }
 
@@ -137,11 +135,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::refreshStatus()
 {
     const QDateTime now = m_ctx.clock->now();
-    m_panels[2]->setText(m_caps ? QStringLiteral("CAPS") : QStringLiteral("caps"));
-    m_panels[3]->setText(m_num ? QStringLiteral("NUM") : QStringLiteral("num"));
-    m_panels[4]->setText(m_insert ? QStringLiteral("INS") : QStringLiteral("OVR"));
-    m_panels[5]->setText(now.time().toString(QStringLiteral("hh:mm AP")));
-    m_panels[6]->setText(QLocale(QLocale::English).toString(now.date(), QStringLiteral("dd-MMM-yyyy")));
+    m_panels[3]->setText(m_caps ? QStringLiteral("CAPS") : QStringLiteral("caps"));
+    m_panels[4]->setText(m_num ? QStringLiteral("NUM") : QStringLiteral("num"));
+    m_panels[5]->setText(m_insert ? QStringLiteral("INS") : QStringLiteral("OVR"));
+    m_panels[6]->setText(now.time().toString(QStringLiteral("hh:mm AP")));
+    m_panels[7]->setText(QLocale(QLocale::English).toString(now.date(), QStringLiteral("dd-MMM-yyyy")));
 }
 
 } // namespace kv

@@ -48,7 +48,8 @@ private:
     HeaderBar* m_header;
     QMdiArea* m_area;
     QPointer<QMdiSubWindow> m_current;
-    QLabel* m_panels[7];
+    // 1 "Zavize V UR", 2 spare, 3 current operation, 4-6 Caps/Num/Insert, 7 time, 8 date.
+    QLabel* m_panels[8];
     QSystemTrayIcon* m_tray = nullptr;
     QTimer m_statusTimer;
     bool m_caps = false;

@@ -80,6 +80,7 @@ TEST(MainWindow, LoadOpensTheDatabaseAndRecreatesMissingFolders)
     EXPECT_FALSE(w.open("FrmNoSuchScreen"));
     w.setOperation("Room Additions....");
     EXPECT_EQ(w.operation(), "Room Additions....");
+    EXPECT_EQ(w.statusPanel(2)->text(), "Room Additions...."); // the third panel
     EXPECT_THROW(w.close(), kvtest::Terminated); // closing the frame ends the program
 }
 
