@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 namespace kv {
@@ -138,40 +139,61 @@ const QImage& glyphStrip(int index)
 
 QColor glyphStripColour(int index) { return QColor::fromRgb(kStripColours[size_t(glyphStripIndex(index))]); }
 
-int textImageWidth(const QString& text)
-{
-    int w = kBlankCellWidth;
-    for (const char c : text.toLatin1()) {
-        const int code = static_cast<unsigned char>(c);
-        if (code < 32)
-            continue;
-        w += code == 32 ? 4 * kBlankCellWidth : glyphFor(code).width;
-    }
-    return w;
-}
+int textImageWidth(const QString& text) { return layoutTextImage(text, 0).width; }
 
-QImage drawTextImage(const QString& text, int foreColor)
+TextImage layoutTextImage(const QString& text, int foreColor)
 {
-    const QImage& strip = glyphStrip(glyphStripIndex(foreColor));
-    QImage img(textImageWidth(text), kTickerHeightPx, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    const QRect blank(0, 0, kBlankCellWidth, kTickerHeightPx);
-    int x = 0;
+    TextImage img;
+    img.strip = glyphStripIndex(foreColor);
+    const Glyph blank{0, kBlankCellWidth};
+    auto add = [&img](const Glyph& g) {
+        img.x.push_back(img.width);
+        img.pieces.push_back(g);
+        img.width += g.width;
+    };
     for (const char c : text.toLatin1()) {
         const int code = static_cast<unsigned char>(c);
         if (code < 32)
             continue;
         if (code == 32) {
-            for (int i = 0; i < 4; ++i, x += kBlankCellWidth)
-                p.drawImage(QPoint(x, 0), strip, blank);
+            for (int i = 0; i < 4; ++i)
+                add(blank);
             continue;
         }
-        const Glyph g = glyphFor(code);
-        p.drawImage(QPoint(x, 0), strip, QRect(g.offset, 0, g.width, kTickerHeightPx));
-        x += g.width;
+        add(glyphFor(code));
     }
-    p.drawImage(QPoint(x, 0), strip, blank);
+    add(blank); // the closing blank cell
+    return img;
+}
+
+void drawTextImagePart(QPainter& p, const TextImage& image, int srcX, int destX, int width)
+{
+    const int shift = destX - srcX;
+    const int end = std::min(srcX + width, image.width);
+    srcX = std::max(srcX, 0);
+    if (srcX >= end)
+        return;
+    const QImage& strip = glyphStrip(image.strip);
+    // The first piece that reaches past srcX.
+    size_t i = size_t(std::upper_bound(image.x.begin(), image.x.end(), srcX) - image.x.begin());
+    i = i ? i - 1 : 0;
+    for (; i < image.pieces.size() && image.x[i] < end; ++i) {
+        const Glyph& g = image.pieces[i];
+        const int from = std::max(srcX, image.x[i]);
+        const int to = std::min(end, image.x[i] + g.width);
+        if (to > from)
+            p.drawImage(QPoint(from + shift, 0), strip,
+                        QRect(g.offset + (from - image.x[i]), 0, to - from, kTickerHeightPx));
+    }
+}
+
+QImage drawTextImage(const QString& text, int foreColor)
+{
+    const TextImage layout = layoutTextImage(text, foreColor);
+    QImage img(layout.width, kTickerHeightPx, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    drawTextImagePart(p, layout, 0, 0, layout.width);
     return img;
 }
 
@@ -197,7 +219,7 @@ void AXScrolling::restartWithNewValue()
         return; // taken up at the next start
     m_restart = true;
     clear();
-    m_image = drawTextImage(m_text, m_foreColor);
+    m_image = layoutTextImage(m_text, m_foreColor);
     m_timer.start();
 }
 
@@ -227,7 +249,7 @@ void AXScrolling::setScrolling(bool on)
         return;
     }
     clear();
-    m_image = drawTextImage(m_text, m_foreColor);
+    m_image = layoutTextImage(m_text, m_foreColor);
     m_timer.start();
 }
 
@@ -247,10 +269,10 @@ void AXScrolling::copyToCanvas(int srcX, int destX, int width)
     m_srcX = srcX;
     m_destX = destX;
     m_copyWidth = width;
-    if (width <= 0 || m_canvas.isNull() || srcX >= m_image.width())
+    if (width <= 0 || m_canvas.isNull())
         return;
     QPainter p(&m_canvas);
-    p.drawImage(QPoint(destX, 0), m_image, QRect(srcX, 0, width, kTickerHeightPx));
+    drawTextImagePart(p, m_image, srcX, destX, width);
 }
 
 void AXScrolling::syncWidth()
@@ -267,7 +289,7 @@ void AXScrolling::tick()
 {
     // A hidden control learns its size only when shown; follow it here too.
     syncWidth();
-    const int T = m_image.width();
+    const int T = m_image.width;
     const int W = m_usable;
     if (m_restart) {
         m_restart = false;

@@ -8,6 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <vector>
+
+class QPainter;
+
 namespace kv {
 
 struct Glyph {
@@ -37,7 +41,19 @@ QColor glyphStripColour(int index);
 // Width of the text image: the glyph widths of the text taken in Latin-1, 8 pixels per
 // blank, nothing for codes below 32, plus the closing blank cell.
 int textImageWidth(const QString& text);
-// The whole text drawn once from the strip that ForeColor chooses.
+// The text image as the row of strip pieces it is made of, laid out once per text change.
+// Any part of it is drawn from the strip on demand, so a long text (the dues of a large
+// house run to hundreds of thousands of pixels) costs no picture of its full width.
+struct TextImage {
+    int strip = 0;
+    std::vector<int> x;         // left edge of each piece in the image
+    std::vector<Glyph> pieces;  // where each piece lies in the strip
+    int width = 0;              // T
+};
+TextImage layoutTextImage(const QString& text, int foreColor);
+// Draws columns [srcX, srcX + width) of the image with their left edge at destX.
+void drawTextImagePart(QPainter& p, const TextImage& image, int srcX, int destX, int width);
+// The whole text drawn from the strip that ForeColor chooses.
 QImage drawTextImage(const QString& text, int foreColor);
 
 class AXScrolling : public QWidget {
@@ -63,7 +79,7 @@ public:
     int usableWidth() const { return m_usable; }
     // What the control shows (usableWidth() x kTickerHeightPx).
     const QImage& canvas() const { return m_canvas; }
-    const QImage& textImage() const { return m_image; }
+    const TextImage& textImage() const { return m_image; }
     int position() const { return m_pos; }
     bool timerActive() const { return m_timer.isActive(); }
     // One 25 ms step; public so the motion can be followed step by step.
@@ -91,7 +107,7 @@ private:
     int m_mode = 0;
     int m_foreColor = 0;
 
-    QImage m_image;
+    TextImage m_image;
     QImage m_canvas;
     QImage m_blank;
     int m_usable = 0;

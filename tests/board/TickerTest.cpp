@@ -1,5 +1,6 @@
 #include "core/AXScrolling.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -90,6 +91,28 @@ TEST(TickerGlyphs, ForeColourChoosesTheStrip)
     EXPECT_NE(drawTextImage("W!", 3), drawTextImage("W!", 0));
 }
 
+TEST(TickerGlyphs, AnyPartOfTheImageIsDrawnAsInTheWhole)
+{
+    const QString text = QStringLiteral("Rs. 1500 | Meena \xC6W");
+    const QImage whole = drawTextImage(text, 4);
+    const TextImage layout = layoutTextImage(text, 4);
+    ASSERT_EQ(layout.width, whole.width());
+    for (auto [src, width] : std::vector<std::pair<int, int>>{{0, 5}, {3, 40}, {17, 1}, {50, 1000}, {-4, 10}}) {
+        QImage part(60, kTickerHeightPx, QImage::Format_RGB32);
+        part.fill(Qt::black);
+        QPainter p(&part);
+        drawTextImagePart(p, layout, src, 7, width);
+        p.end();
+        for (int x = 0; x < part.width(); ++x) {
+            const int from = x - 7 + src;
+            const bool inside = x >= 7 && from >= std::max(src, 0) && from < std::min(src + width, whole.width());
+            for (int y = 0; y < kTickerHeightPx; ++y)
+                ASSERT_EQ(part.pixel(x, y), inside ? whole.pixel(from, y) : qRgb(0, 0, 0))
+                    << "src " << src << " x " << x << " y " << y;
+        }
+    }
+}
+
 class TickerMotion : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,7 +141,7 @@ TEST_F(TickerMotion, LeftwardsTextWiderThanControlCrossesAndRestarts)
     const QString text = QStringLiteral("WWWWWWWWWWWWWW"); // 254 px, wider than the control
     t.setText(text);
     t.setScrolling(true);
-    const int T = t.textImage().width();
+    const int T = t.textImage().width;
     ASSERT_GT(T, t.usableWidth());
     t.tick();
     EXPECT_EQ(t.position(), 198 - 2); // entered at x = W - 2, then moved 2 left
@@ -156,7 +179,7 @@ TEST_F(TickerMotion, RightwardsTextEntersAtLeftAndLeavesAtRight)
     t.setScrollMode(1);
     t.setText(QStringLiteral("ABC"));
     t.setScrolling(true);
-    const int T = t.textImage().width(); // 38
+    const int T = t.textImage().width; // 38
     t.tick();
     EXPECT_EQ(t.position(), 4);
     // The text's tail enters first: after a few steps the left columns carry glyph pixels.
@@ -189,10 +212,10 @@ TEST_F(TickerMotion, PropertyChangesRestartOnlyWhileScrolling)
 
     t.setScrolling(false);
     EXPECT_FALSE(t.timerActive());
-    const int before = t.textImage().width();
+    const int before = t.textImage().width;
     t.setText(QStringLiteral("ABCDEF"));
     EXPECT_FALSE(t.timerActive());
-    EXPECT_EQ(t.textImage().width(), before); // taken up at the next start
+    EXPECT_EQ(t.textImage().width, before); // taken up at the next start
     t.setScrolling(true);
-    EXPECT_EQ(t.textImage().width(), textImageWidth("ABCDEF"));
+    EXPECT_EQ(t.textImage().width, textImageWidth("ABCDEF"));
 }
