@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -39,7 +40,9 @@ private:
         int units = 0;
         for (const GridColumn& c : dataColumns())
             units += c.width + kSpacerWidth;
-        const double px = double(viewport()->width()) / units;
+        // The viewport follows only after this event; the scroll bar is always there.
+        const int avail = contentsRect().width() - verticalScrollBar()->sizeHint().width() - 1;
+        const double px = double(std::max(avail, 0)) / units;
         for (int i = 0; i < kDataColumns; ++i) {
             setColumnWidth(BoardModel::gridColumn(i), int(dataColumns()[size_t(i)].width * px));
             setColumnWidth(BoardModel::gridColumn(i) + 1, std::max(1, int(kSpacerWidth * px)));
@@ -104,9 +107,12 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
     m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->setWordWrap(false);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A steady viewport width keeps the proportional columns inside it.
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setMinimumSectionSize(1); // the spacer columns are very narrow
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->setStyleSheet(QStringLiteral("QTableView { background: white; alternate-background-color: #e8eef6;"
                                          " gridline-color: #c8d0da; color: black; }"));
