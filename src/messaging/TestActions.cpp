@@ -29,20 +29,23 @@ struct MailJob {
     MailMessage message;
 };
 
-SmsJob smsJob(const AppContext& ctx, const QString& mobile)
+SmsJob smsJob(const SettingsSnapshot& settings, const QString& mobile)
 {
-    return {ctx.settings.smsTemplate, mobile.trimmed(),
-            QStringLiteral("This is a test SMS from ") + ctx.settings.businessName};
+    return {settings.smsTemplate, mobile.trimmed(),
+            QStringLiteral("This is a test SMS from ") + settings.businessName};
 }
 
-MailJob mailJob(const AppContext& ctx, const QString& address)
+MailJob mailJob(const AppContext& ctx, const SettingsSnapshot& settings, const QString& address)
 {
-    const QString body = QStringLiteral("This is a test e-mail from ") + ctx.settings.businessName
+    const QString body = QStringLiteral("This is a test e-mail from ") + settings.businessName
                          + QStringLiteral(".\r\n") + (ctx.db ? AutoTextLoa(*ctx.db) : QString());
-    MailMessage m = automaticMail(ctx.settings, QString(), address,
-                                  QStringLiteral("Test e-mail from ") + ctx.settings.businessName, body);
+    MailMessage m = automaticMail(settings, QString(), address,
+                                  QStringLiteral("Test e-mail from ") + settings.businessName, body);
     m.bcc.clear();  // a test goes to the given address only
-    return {smtpSettingsFor(ctx), m};
+    SmtpSettings smtp = smtpSettingsFor(ctx);
+    smtp.user = settings.mailUser;
+    smtp.password = settings.mailPassword;
+    return {smtp, m};
 }
 
 TestSendOutcome runSms(const SmsJob& job)
@@ -101,24 +104,25 @@ void runInBackground(Job job, Run run, QObject* context,
 
 TestSendOutcome sendTestSms(const AppContext& ctx, const QString& mobile)
 {
-    return runSms(smsJob(ctx, mobile));
+    return runSms(smsJob(ctx.settings, mobile));
 }
 
 TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address)
 {
-    return runMail(mailJob(ctx, address));
+    return runMail(mailJob(ctx, ctx.settings, address));
 }
 
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
-                  std::function<void(const TestSendOutcome&)> done)
+                  std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {
-    runInBackground(smsJob(ctx, mobile), &runSms, context, std::move(done));
+    runInBackground(smsJob(settings ? *settings : ctx.settings, mobile), &runSms, context, std::move(done));
 }
 
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
-                    std::function<void(const TestSendOutcome&)> done)
+                    std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {
-    runInBackground(mailJob(ctx, address), &runMail, context, std::move(done));
+    runInBackground(mailJob(ctx, settings ? *settings : ctx.settings, address), &runMail, context,
+                    std::move(done));
 }
 
 namespace messaging_cli {

@@ -10,6 +10,7 @@ class QByteArray;
 
 namespace kv {
 class AppContext;
+struct SettingsSnapshot;
 
 // Outcome of a test message, in words an operator can act on.
 struct TestSendOutcome {
@@ -26,11 +27,15 @@ TestSendOutcome sendTestSms(const AppContext& ctx, const QString& mobile);
 TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address);
 
 // The same off the UI thread: `done` runs on the UI thread afterwards, only while `context`
-// still exists. Everything needed is copied at the call.
+// still exists. Everything needed is copied at the call. `settings` defaults to the run's
+// snapshot; business setup can pass the values just saved (SettingsSnapshot::load) so the
+// operator tests what they typed without restarting.
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
-                  std::function<void(const TestSendOutcome&)> done);
+                  std::function<void(const TestSendOutcome&)> done,
+                  const SettingsSnapshot* settings = nullptr);
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
-                    std::function<void(const TestSendOutcome&)> done);
+                    std::function<void(const TestSendOutcome&)> done,
+                    const SettingsSnapshot* settings = nullptr);
 
 // Command-line actions --test-sms MOBILE and --test-email ADDRESS.
 namespace messaging_cli {

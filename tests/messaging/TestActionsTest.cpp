@@ -132,7 +132,6 @@ TEST_F(TestActionsTest, ScreensGetTheOutcomeBackOnTheirThread)
     startGateway(200);
     kvtest::TestInstallation inst;
     configure(inst.ctx, inst.db(), gateway->port(), servers->settings());
-    inst.reloadSettings();
     QObject screen;
     std::vector<TestSendOutcome> got;
     bool onUiThread = true;
@@ -142,11 +141,23 @@ TEST_F(TestActionsTest, ScreensGetTheOutcomeBackOnTheirThread)
     };
     startTestSms(inst.ctx, "9876543210", &screen, done);
     startTestEmail(inst.ctx, "owner@example.com", &screen, done);
+    // Setup passes the values just saved; the run's snapshot is not yet loaded here.
+    const SettingsSnapshot saved = SettingsSnapshot::load(inst.db(), inst.ctx.secrets.passwordKey);
+    startTestSms(inst.ctx, "9876543210", &screen, done, &saved);
+    startTestEmail(inst.ctx, "owner@example.com", &screen, done, &saved);
     EXPECT_TRUE(got.empty());  // nothing waited for
-    QTRY_COMPARE_WITH_TIMEOUT(got.size(), size_t(2), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), size_t(4), 30000);
     EXPECT_TRUE(onUiThread);
+    // Without the saved values nothing is set up (no template, no account); with them both go.
+    QStringList reports;
     for (const TestSendOutcome& o : got)
-        EXPECT_TRUE(o.ok) << o.report.toStdString();
+        reports << (o.ok ? "ok: " : "failed: ") + o.report;
+    reports.sort();
+    EXPECT_EQ(reports.size(), 4);
+    EXPECT_TRUE(reports.value(0).startsWith("failed: Test SMS failed: No SMS gateway address is set.")) << reports.join('|').toStdString();
+    EXPECT_TRUE(reports.value(1).startsWith("failed: Test e-mail failed: ")) << reports.join('|').toStdString();
+    EXPECT_TRUE(reports.value(2).startsWith("ok: Test SMS handed over")) << reports.join('|').toStdString();
+    EXPECT_TRUE(reports.value(3).startsWith("ok: Test e-mail handed over")) << reports.join('|').toStdString();
 }
 
 // The command-line actions on an installation made by the program itself.
