@@ -4,17 +4,13 @@
 // is the median of several loads of the same database. "lookup ms" is the dues summary done
 // the plain way (one indexed query per bed and table), checked to give the same figures.
 //   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000)
-// KV_BENCH_FLAG_INDEXES=1 first adds indexes on (Status, RoomNo) of RepaymentSchedule and
-// (Active, RoomNo) of Reciepts.
 
 #include "board/BoardRules.h"
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "core/Schema.h"
-#ifdef KV_HAVE_DEMO_DATA
 #include "core/DemoData.h"
-#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,66 +48,6 @@ public:
     PromptAnswer ask(const PromptRequest& r) override { return r.defaultAnswer; }
 };
 
-#ifndef KV_HAVE_DEMO_DATA
-// Stand-in for the project's demo data: five beds a room; each bed had three earlier
-// tenancies of a year (settled: schedule rows "No", receipts cancelled) and most have a
-// current one with rent paid month by month. Rows are written in date order, as they would
-// have been entered, so one bed's rows lie scattered through the tables.
-void fillBeds(Db& db, int beds)
-{
-    std::mt19937 rng(20240601);
-    struct Pending {
-        QDate when;
-        const char* sql;
-        Params values;
-    };
-    std::vector<Pending> rows;
-    const char* schedule = "INSERT INTO RepaymentSchedule (RoomNo, StudentName, Mobile, Email, Type, Rent, "
-                           "DueDate, Status, SMSSent) VALUES (?,?,?,?,?,?,?,?,?)";
-    const char* receipt = "INSERT INTO Reciepts (Type, RoomNo, RecievedFrom, MobileNo, Amount, "
-                          "PaymentDate, Active) VALUES (?,?,?,?,?,?,?)";
-    Db::Transaction tx(db);
-    db.exec("INSERT INTO PGDetails (PGName, VacantShowDays) VALUES ('Bench PG', '15')");
-    for (int i = 0; i < beds; ++i) {
-        const QString room = QString::number(101 + i / 5);
-        const QString letter = QStringLiteral(" ") + QChar('A' + i % 5);
-        const QString bed = room + letter;
-        const bool vacant = rng() % 10 == 0;
-        const QString name = QStringLiteral("Tenant %1").arg(i);
-        const QString mobile = QStringLiteral("98%1").arg(10000000 + i);
-        const QDate leaving = !vacant && rng() % 12 == 0 ? kToday.addDays(int(rng() % 40) - 10) : QDate();
-        db.exec("INSERT INTO RoomGraph (MasterRoomNo, RoomNo, RoomType, Rent, Advance, Vacant, StudentName, "
-                "Mobile, LeavingOn, PreBooked) VALUES (?,?,?,?,?,?,?,?,?,?)",
-                {room, letter, QStringLiteral("Double"), QStringLiteral("6000"), QStringLiteral("12000"),
-                 vacant ? "Yes" : "No", vacant ? QString() : name, vacant ? QString() : mobile,
-                 dateValue(leaving), vacant && rng() % 3 == 0 ? "Yes" : "No"});
-        const int tenancies = vacant ? 3 : 4;
-        for (int t = 0; t < tenancies; ++t) {
-            const bool current = !vacant && t == tenancies - 1;
-            const QString flag = current ? QStringLiteral("Yes") : QStringLiteral("No");
-            const QDate start = kToday.addMonths(-12 * (tenancies - t) + (current ? 6 : 0));
-            const QString who = current ? name : QStringLiteral("Former %1-%2").arg(i).arg(t);
-            const QString rent = QString::number(5000 + 500 * int(rng() % 4));
-            rows.push_back({start, schedule, {bed, who, mobile, who + "@example.com", QStringLiteral("Advance"),
-                                              QStringLiteral("12000"), dateValue(start), flag, QVariant()}});
-            rows.push_back({start, receipt, {QStringLiteral("AR"), bed, who, mobile, QStringLiteral("12000"),
-                                             dateValue(start), flag}});
-            for (int m = 0; m < 12; ++m) {
-                const QDate due = start.addMonths(m);
-                rows.push_back({start, schedule, {bed, who, mobile, who + "@example.com", QStringLiteral("Rent"),
-                                                  rent, dateValue(due), flag, QStringLiteral("0")}});
-                if (due <= kToday && rng() % 8 != 0)
-                    rows.push_back({due, receipt, {QStringLiteral("RR"), bed, who, mobile, rent,
-                                                   dateValue(due.addDays(int(rng() % 5))), flag}});
-            }
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const Pending& a, const Pending& b) { return a.when < b.when; });
-    for (const Pending& p : rows)
-        db.exec(p.sql, p.values);
-    tx.commit();
-}
-#endif
 
 struct Result {
     int beds = 0;
@@ -131,19 +67,11 @@ Result measure(int beds, int runs)
     QTemporaryDir dir;
     std::unique_ptr<Db> db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
     createSchema(*db);
-#ifdef KV_HAVE_DEMO_DATA
     DemoOptions options;
     options.beds = beds;
     options.admissions = beds * 10;
     options.today = kToday;
     fillDemoData(*db, options);
-#else
-    fillBeds(*db, beds);
-#endif
-    // What the board would gain from indexes on the two flags it filters by.
-    if (qEnvironmentVariableIsSet("KV_BENCH_FLAG_INDEXES"))
-        db->script("CREATE INDEX IX_Bench_Status ON RepaymentSchedule (Status, RoomNo);"
-                   "CREATE INDEX IX_Bench_Active ON Reciepts (Active, RoomNo);");
     Result r;
     r.beds = int(db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n"));
     r.scheduleRows = db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n");
@@ -217,11 +145,7 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {500, 1000, 2000};
 
-#ifdef KV_HAVE_DEMO_DATA
     std::printf("board load (project demo data, 10 admissions per bed), median of %d\n", runs);
-#else
-    std::printf("board load (bench filler: 3-4 year-long tenancies per bed), median of %d\n", runs);
-#endif
     std::printf("%6s %9s %9s %6s %15s %15s %14s %10s\n", "beds", "schedule", "receipts", "owing",
                 "rules ms (cpu)", "screen ms (cpu)", "screen us/bed", "lookup ms");
     for (int n : sizes) {

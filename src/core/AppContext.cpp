@@ -1,6 +1,7 @@
 #include "AppContext.h"
 
 #include "IniFile.h"
+#include "Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,8 @@ bool openDatabase(AppContext& ctx, QString* error)
         return false;
     }
     ctx.db = Db::open(dataPath, ctx.secrets.databasePassword, Db::Mode::OpenExisting, error);
+    if (ctx.db)
+        ensureLookupIndexes(*ctx.db);
     return ctx.db != nullptr;
 }
 

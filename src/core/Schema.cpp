@@ -151,15 +151,18 @@ std::vector<TableDef> buildTables()
     return t;
 }
 
-// Lookups by bed, schedule, receipt series and form number.
+// Lookups by bed, schedule, receipt series and form number; the board's dues read only the
+// current schedule rows and the active receipts.
 constexpr const char* kIndexes = R"SQL(
-CREATE INDEX IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
-CREATE INDEX IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
-CREATE INDEX IX_RepaymentSchedule_Room ON RepaymentSchedule (RoomNo);
-CREATE INDEX IX_RepaymentSchedule_Due ON RepaymentSchedule (DueDate);
-CREATE INDEX IX_Reciepts_Room ON Reciepts (RoomNo);
-CREATE INDEX IX_Reciepts_Series ON Reciepts (Type, SerialNo);
-CREATE INDEX IX_TenantDetails_Form ON TenantDetails (FormNo);
+CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
+CREATE INDEX IF NOT EXISTS IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
+CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Room ON RepaymentSchedule (RoomNo);
+CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Due ON RepaymentSchedule (DueDate);
+CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Current ON RepaymentSchedule (Status, RoomNo);
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Room ON Reciepts (RoomNo);
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Active ON Reciepts (Active, RoomNo);
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Series ON Reciepts (Type, SerialNo);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Form ON TenantDetails (FormNo);
 )SQL";
 
 } // namespace
@@ -193,6 +196,17 @@ void createSchema(Db& db)
     }
     db.script(kIndexes);
     tx.commit();
+}
+
+void ensureLookupIndexes(Db& db)
+{
+    try {
+        Db::Transaction tx(db);
+        db.script(kIndexes);
+        tx.commit();
+    } catch (const DbError&) {
+        // A database restored from an older installation works without them, only slower.
+    }
 }
 
 } // namespace kv

@@ -22,5 +22,7 @@ struct TableDef {
 const std::vector<TableDef>& schemaTables();
 // Creates every table and the lookup indexes in an empty database, in one transaction.
 void createSchema(Db& db);
+// Adds the lookup indexes a database from an older installation may lack.
+void ensureLookupIndexes(Db& db);
 
 } // namespace kv
