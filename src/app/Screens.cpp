@@ -29,7 +29,9 @@ void registerScreens(kv::AppContext& ctx)
     ctx.boardLoad = [&ctx](kv::BoardLoadHooks& hooks) { kv::runBoardLoadMessages(ctx, hooks); };
     ctx.screens[QStringLiteral("frmBackup")] = kv::backup::createBackupScreen;
     ctx.screens[QStringLiteral("frmRestore")] = kv::backup::createRestoreScreen;
-    ctx.exitBackup = [&ctx](kv::ProgressWindow* loading) { return kv::backup::runExitBackup(ctx, loading); };
+    ctx.exitBackup = [&ctx](kv::ProgressWindow* loading, const std::function<void(const QString&)>& showPath) {
+        return kv::backup::runExitBackup(ctx, loading, showPath);
+    };
 }
 
 bool isCommandLineAction(const QByteArray& arg)

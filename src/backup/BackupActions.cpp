@@ -98,32 +98,21 @@ QString runExitBackup(AppContext& ctx, const ExitBackupSteps& steps)
     bar(100);
     if (steps.pause)
         steps.pause(1000);
-    ctx.terminate(0);
     return target;
 }
 
-QString runExitBackup(AppContext& ctx, ProgressWindow* loading)
+QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
+                      const std::function<void(const QString&)>& showPath)
 {
     ExitBackupSteps steps;
     QPointer<ProgressWindow> window(loading);
-    // The board's backup panel: its path line and the panel itself, by their control names.
-    QWidget* frame = ctx.navigator ? ctx.navigator->frame() : nullptr;
-    QPointer<QLabel> pathLine = frame ? frame->findChild<QLabel*>(QStringLiteral("LblBackupPath")) : nullptr;
-    QPointer<QWidget> panel = frame ? frame->findChild<QWidget*>(QStringLiteral("PnlBackup")) : nullptr;
-    steps.bar = [window, panel](int v) {
-        if (v == 100 && panel)
-            panel->hide();
+    steps.bar = [window](int v) {
         if (window) {
             window->setValue(v);
             window->repaint();
         }
     };
-    steps.panel = [pathLine](const QString& text) {
-        if (pathLine) {
-            pathLine->setText(text);
-            pathLine->repaint();
-        }
-    };
+    steps.panel = showPath;
     steps.pause = waitKeepingWindowsAlive;
     return runExitBackup(ctx, steps);
 }

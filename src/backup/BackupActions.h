@@ -38,11 +38,12 @@ struct ExitBackupSteps {
     std::function<void(int ms)> pause;               // a wait that keeps windows painting
 };
 
-// The backup on exit, from bar 55 on: writes the day's file through a temporary name, pauses,
-// sets the bar to 100 and ends the program. Gives the day's file where terminate returns.
+// The backup on exit, from bar 55 on: writes the day's file through a temporary name, pauses
+// and sets the bar to 100. Gives the day's file; the caller ends the program.
 QString runExitBackup(AppContext& ctx, const ExitBackupSteps& steps);
-// The same with the board's loading window (may be null) and real pauses.
-QString runExitBackup(AppContext& ctx, ProgressWindow* loading);
+// The same with the board's loading window (may be null), its panel's path line and real pauses.
+QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
+                      const std::function<void(const QString&)>& showPath);
 
 // KorvelPG --backup FILE: codes the database into FILE without a window; 0 on success.
 int runBackupCommand(AppContext& ctx, const QString& target);

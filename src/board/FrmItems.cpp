@@ -376,9 +376,10 @@ void FrmItems::advanceExit()
 void FrmItems::finishExit()
 {
     if (m_ctx.exitBackup) {
-        const QString path = m_ctx.exitBackup(m_exitWindow);
-        m_panelPath->setText(QString::fromLatin1(kBackupPathPrefix) + path);
-        m_panelPath->repaint();
+        m_ctx.exitBackup(m_exitWindow, [this](const QString& line) {
+            m_panelPath->setText(line);
+            m_panelPath->repaint();
+        });
     }
     m_ctx.terminate(0);
 }

@@ -32,7 +32,6 @@ inline constexpr const char* kNoBirthdays = "No Happy Bday Today...:((";
 inline constexpr const char* kGreetingsUnavailable =
     "Opppppss this feature is not available in this version";
 inline constexpr const char* kBackupPanelLine = "Please Wait While System Takes Backup of Your Database";
-inline constexpr const char* kBackupPathPrefix = "Backup File Name and Path ->   ";
 inline constexpr const char* kOwnerReportScreen = "FrmEmailtoOwner";
 
 // The board's buttons and the screens they open, left to right.

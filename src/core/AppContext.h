@@ -61,10 +61,11 @@ public:
     std::function<void(BoardLoadHooks&)> boardLoad;
     // Ends the program at once: no window's closing logic runs. Tests replace it.
     std::function<void(int status)> terminate;
-    // The backup on exit: the board calls it after its own bar steps with its loading window;
-    // it writes the day's backup and ends the program (the backup file's path comes back only
-    // where terminate returns, as in tests).
-    std::function<QString(ProgressWindow* loading)> exitBackup;
+    // The backup on exit: the board calls it after its own bar steps with its loading window
+    // and a way to show the backup file's path on its panel; it writes the day's backup and
+    // returns the file's path. The board then ends the program.
+    std::function<QString(ProgressWindow* loading, const std::function<void(const QString&)>& showPath)>
+        exitBackup;
 
     QString path(const QString& relative) const { return programFolder + relative; }
     QDate today() const { return clock->today(); }

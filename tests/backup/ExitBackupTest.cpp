@@ -48,8 +48,8 @@ TEST(ExitBackup, WritesTheDayFileThroughATemporaryNameThenEnds)
         if (v == 90) // coded, not yet renamed
             atCoding = kvtest::filesIn(inst.file("Backup"));
     };
-    EXPECT_THROW(runExitBackup(inst.ctx, rec.steps()), kvtest::Terminated);
-    EXPECT_EQ(inst.terminatedWith, 0);
+    runExitBackup(inst.ctx, rec.steps());
+    EXPECT_FALSE(inst.terminatedWith); // the board ends the program
     EXPECT_EQ(rec.bars, (QList<int>{55, 65, 70, 75, 80, 85, 90, 95, 100}));
     EXPECT_EQ(rec.pauses, (QList<int>{2000, 1000}));
     EXPECT_EQ(rec.panel, QStringList{"Backup File Name and Path ->   " + day});
@@ -64,17 +64,17 @@ TEST(ExitBackup, TwoExitsOnOneDayKeepTheLaterAndAnotherDayGetsItsOwnFile)
 {
     TestInstallation inst(QDate(2026, 12, 15));
     Recorded rec;
-    EXPECT_THROW(runExitBackup(inst.ctx, rec.steps()), kvtest::Terminated);
+    runExitBackup(inst.ctx, rec.steps());
     const QByteArray first = kvtest::fileBytes(inst.file("kve.mdb"));
     inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Later')");
     const QByteArray later = kvtest::fileBytes(inst.file("kve.mdb"));
     ASSERT_NE(first, later);
-    EXPECT_THROW(runExitBackup(inst.ctx, rec.steps()), kvtest::Terminated);
+    runExitBackup(inst.ctx, rec.steps());
     EXPECT_EQ(kvtest::filesIn(inst.file("Backup")), QStringList{"20261215.kve"});
     EXPECT_EQ(kvtest::decodedBackup(inst.file("Backup/20261215.kve")), later);
 
     inst.clock.advanceDays(1);
-    EXPECT_THROW(runExitBackup(inst.ctx, rec.steps()), kvtest::Terminated);
+    runExitBackup(inst.ctx, rec.steps());
     EXPECT_EQ(kvtest::filesIn(inst.file("Backup")), (QStringList{"20261215.kve", "20261216.kve"}));
 }
 
@@ -87,8 +87,8 @@ TEST(ExitBackup, FailedCodingKeepsTheDaysEarlierBackupAndStillEnds)
     ASSERT_TRUE(QFile::rename(inst.file("kve.mdb"), inst.file("kve.mdb.away")));
 
     Recorded rec;
-    EXPECT_THROW(runExitBackup(inst.ctx, rec.steps()), kvtest::Terminated);
-    EXPECT_EQ(inst.terminatedWith, 0);
+    runExitBackup(inst.ctx, rec.steps());
+    EXPECT_FALSE(inst.terminatedWith); // the board ends the program
     EXPECT_EQ(inst.prompt.texts(), QStringList{QString("%1\nSource file does not exist").arg(ENOENT)});
     EXPECT_EQ(kvtest::fileBytes(day), "HE0\rearlier");
     EXPECT_EQ(kvtest::filesIn(inst.file("Backup")), QStringList{"20261215.kve"});
@@ -99,26 +99,14 @@ TEST(ExitBackup, TheBoardsWindowAndPanelFollowTheSequence)
 {
     TestInstallation inst(QDate(2026, 12, 15));
     kvtest::Frame f(inst);
-    // The board's backup panel as the main window holds it while the board exits.
-    auto* panel = new QWidget(&f.window);
-    panel->setObjectName(QStringLiteral("PnlBackup"));
-    auto* pathLine = new QLabel(panel);
-    pathLine->setObjectName(QStringLiteral("LblBackupPath"));
-    panel->show();
     kv::ProgressWindow* loading = kv::createProgressWindow(QStringLiteral("FrmProLoading"), &f.window);
     loading->show();
-    int barAtEnd = -1;
-    bool panelShownAtEnd = true;
-    inst.ctx.terminate = [&](int s) {
-        barAtEnd = loading->value();
-        panelShownAtEnd = panel->isVisible();
-        throw kvtest::Terminated(s);
-    };
-    EXPECT_THROW(runExitBackup(inst.ctx, loading), kvtest::Terminated);
-    EXPECT_EQ(barAtEnd, 100);
-    EXPECT_FALSE(panelShownAtEnd);
-    EXPECT_EQ(pathLine->text(), "Backup File Name and Path ->   " + inst.file("Backup/20261215.kve"));
-    EXPECT_EQ(kvtest::decodedBackup(inst.file("Backup/20261215.kve")), kvtest::fileBytes(inst.file("kve.mdb")));
+    QStringList lines;
+    const QString day = runExitBackup(inst.ctx, loading, [&](const QString& l) { lines << l; });
+    EXPECT_EQ(loading->value(), 100);
+    EXPECT_EQ(day, inst.file("Backup/20261215.kve"));
+    EXPECT_EQ(lines, QStringList{"Backup File Name and Path ->   " + inst.file("Backup/20261215.kve")});
+    EXPECT_EQ(kvtest::decodedBackup(day), kvtest::fileBytes(inst.file("kve.mdb")));
 }
 
 #ifdef KV_KORVELPG

@@ -218,8 +218,9 @@ TEST_F(BoardScreen, ExitStepsThenEndsWithoutBackupHook)
 TEST_F(BoardScreen, ExitRunsBackupHookAndShowsItsFile)
 {
     int barSeen = -1;
-    inst.ctx.exitBackup = [&barSeen](ProgressWindow* w) {
+    inst.ctx.exitBackup = [&barSeen](ProgressWindow* w, const std::function<void(const QString&)>& show) {
         barSeen = w->value();
+        show(QStringLiteral("Backup File Name and Path ->   /srv/kv/Backup/20261215.kve"));
         return QStringLiteral("/srv/kv/Backup/20261215.kve");
     };
     FrmItems* board = openBoard();
