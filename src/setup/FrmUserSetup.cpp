@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/LimitBox.h"
+#include "messaging/TestActions.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -103,6 +104,8 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &FrmUserSetup::save);
     connect(m_home, &QPushButton::clicked, this, &FrmUserSetup::goBack);
     connect(m_browse, &QPushButton::clicked, this, &FrmUserSetup::browseLogo);
+    connect(m_testSms, &QPushButton::clicked, this, [this] { runTestSend(true); });
+    connect(m_testEmail, &QPushButton::clicked, this, [this] { runTestSend(false); });
     connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             return;
@@ -207,8 +210,8 @@ QWidget* FrmUserSetup::buildSmsBox()
     m_testSms->setObjectName(QStringLiteral("cmdTestSms"));
     m_testEmail = new QPushButton(QStringLiteral("Send test e-mail"));
     m_testEmail->setObjectName(QStringLiteral("cmdTestEmail"));
-    m_testSms->hide();
-    m_testEmail->hide();
+    m_testSms->setToolTip(QStringLiteral("Sends one SMS to the owner's mobile with the saved gateway settings"));
+    m_testEmail->setToolTip(QStringLiteral("Sends one e-mail to the owner's address from the saved mail account"));
     auto* tests = new QHBoxLayout;
     tests->addWidget(m_testSms);
     tests->addWidget(m_testEmail);
@@ -458,5 +461,32 @@ void FrmUserSetup::goBack()
 }
 
 QWidget* createUserSetupScreen(AppContext& ctx) { return new FrmUserSetup(ctx); }
+
+// The test actions use what is saved: the operator saves, then tests, without a restart.
+void FrmUserSetup::runTestSend(bool sms)
+{
+    if (!m_ctx.db)
+        return;
+    const SettingsSnapshot saved = SettingsSnapshot::load(*m_ctx.db, m_ctx.secrets.passwordKey);
+    m_testSms->setEnabled(false);
+    m_testEmail->setEnabled(false);
+    auto done = [this](const TestSendOutcome& outcome) {
+        m_testSms->setEnabled(true);
+        m_testEmail->setEnabled(true);
+        if (outcome.ok)
+            m_ctx.prompt->info(outcome.report);
+        else
+            m_ctx.prompt->warning(outcome.report);
+    };
+    const auto typed = [this](const char* name, const QString& fallback) {
+        const QString t = field(QString::fromLatin1(name))->text();
+        return t.isEmpty() ? fallback : t;
+    };
+    if (sms)
+        startTestSms(m_ctx, typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text()), this,
+                     done, &saved);
+    else
+        startTestEmail(m_ctx, typed("TxtOwnerEmail", saved.mailUser), this, done, &saved);
+}
 
 } // namespace kv::setup

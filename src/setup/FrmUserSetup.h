@@ -68,6 +68,8 @@ private:
     void toggleBlink();
     BusinessForm readForm() const;
 
+    void runTestSend(bool sms);
+
     AppContext& m_ctx;
     std::map<QString, LimitBox*> m_fields;
     QPlainTextEdit* m_webcode = nullptr;

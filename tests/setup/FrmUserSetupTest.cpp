@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -71,11 +72,30 @@ TEST_F(UserSetupScreen, FieldsHaveTheirLengthsDefaultsAndMasks)
     EXPECT_FALSE(screen->smsYes()->isChecked());
     EXPECT_FALSE(screen->bankLineBlinking());
     EXPECT_TRUE(inst.prompt.shown.empty());
-    // Room for the messaging tools, hidden until they are wired.
     EXPECT_EQ(kvtest::child<QPushButton>(screen.get(), "cmdTestSms"), screen->testSmsButton());
     EXPECT_EQ(kvtest::child<QPushButton>(screen.get(), "cmdTestEmail"), screen->testEmailButton());
-    EXPECT_TRUE(screen->testSmsButton()->isHidden());
-    EXPECT_TRUE(screen->testEmailButton()->isHidden());
+    EXPECT_FALSE(screen->testSmsButton()->isHidden());
+    EXPECT_FALSE(screen->testEmailButton()->isHidden());
+}
+
+TEST_F(UserSetupScreen, TestSmsUsesTheSavedGatewayAndReportsPlainly)
+{
+    // A gateway address nothing listens on: the hand-over fails and says so, without freezing.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    inst.db().exec("INSERT INTO PGDetails (PGName, SMSCode, OwnerMobile) VALUES (?, ?, ?)",
+                   {"PG", QString("http://127.0.0.1:%1/send?to=(USERMOBILE)&m=(MSG)").arg(port),
+                    "9876543210"});
+    open();
+    inst.prompt.clear();
+    kvtest::click(screen->testSmsButton());
+    EXPECT_FALSE(screen->testSmsButton()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(int(inst.prompt.shown.size()), 1, 30000);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+    EXPECT_FALSE(inst.prompt.last().text.isEmpty());
+    EXPECT_TRUE(screen->testSmsButton()->isEnabled());
 }
 
 TEST_F(UserSetupScreen, FieldsTakeOnlyTheirCharacters)
