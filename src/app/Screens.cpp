@@ -1,16 +1,16 @@
 #include "Screens.h"
 
-#include "board/FrmItems.h"
-#include "core/AppContext.h"
-#include "core/CredentialScreens.h"
-#include "setup/SetupScreens.h"
-#include "messaging/BoardMessages.h"
-#include "messaging/MainForm.h"
-#include "messaging/TestActions.h"
-#include "core/DemoData.h"
 #include "backup/BackupActions.h"
 #include "backup/FrmBackup.h"
 #include "backup/FrmRestore.h"
+#include "board/FrmItems.h"
+#include "core/AppContext.h"
+#include "core/CredentialScreens.h"
+#include "core/DemoData.h"
+#include "messaging/BoardMessages.h"
+#include "messaging/MainForm.h"
+#include "messaging/TestActions.h"
+#include "setup/SetupScreens.h"
 
 #include <QCommandLineParser>
 
@@ -31,6 +31,12 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[QStringLiteral("frmRestore")] = kv::backup::createRestoreScreen;
     ctx.exitBackup = [&ctx](kv::ProgressWindow* loading, const std::function<void(const QString&)>& showPath) {
         return kv::backup::runExitBackup(ctx, loading, showPath);
+    };
+    // The daily report screen closes the board as it opens; until the program has it, the
+    // board stays.
+    ctx.openDailyReport = [&ctx] {
+        if (ctx.navigator)
+            ctx.navigator->open(QStringLiteral("FrmEmailtoOwner"));
     };
 }
 

@@ -39,7 +39,10 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_check(new InternetCheck(ctx.install.internetCheckUrl, this))
 {
     setObjectName(QStringLiteral("FrmLogo"));
-    setEnabled(false); // takes no input: clicks and keys pass it by
+    // Takes no input: clicks and keys pass it by. (A disabled widget would also grey out the
+    // state pictures, so input is refused this way instead.)
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
     setFixedHeight(px(1455));
     m_background = commonBackground(ctx.programFolder);
 

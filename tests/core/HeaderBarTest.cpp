@@ -90,7 +90,8 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
     EXPECT_EQ(bar.contactLine()->text(), " Tel: 020-1234 Email: pg@example.com");
     EXPECT_EQ(bar.dateLine()->text(), "15 Dec 2026");
     EXPECT_EQ(bar.versionLine()->text(), QString("Pro Ver %1.%2").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR));
-    EXPECT_FALSE(bar.isEnabled());
+    EXPECT_TRUE(bar.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(bar.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(inst.ctx.settings.smsTemplate,
               "http://gw/send?u=u1&p=p%261&s=SUNPG&to=(USERMOBILE)&m=(MSG)&u2=u1");
     // Sent today with a gap of one day: nothing counts down.
