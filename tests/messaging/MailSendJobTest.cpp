@@ -12,21 +12,9 @@ using namespace kv;
 
 namespace {
 
-class MailSendJobTest : public ::testing::Test {
+class MailSendJobTest : public WithSmtpServers<MailSendJobTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        servers = new SmtpTestServers;
-        QString error;
-        if (!servers->start(&error))
-            startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(startError.isEmpty()) << startError.toStdString(); }
+    void SetUp() override { requireServers(); }
 
     static MailMessage mail()
     {
@@ -40,8 +28,6 @@ protected:
         return m;
     }
 
-    static inline SmtpTestServers* servers = nullptr;
-    static inline QString startError;
 };
 
 TEST_F(MailSendJobTest, ReportsProgressAndResultOnItsOwnThreadAndCanBeReused)

@@ -41,23 +41,11 @@ QString header(const QJsonObject& record, const QString& name)
     return "(none)";
 }
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public WithSmtpServers<MainFormTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        servers = new SmtpTestServers;
-        QString error;
-        if (!servers->start(&error))
-            startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        requireServers();
         writeBusiness(inst.db(), Business{});
         inst.reloadSettings();
         addTenant(inst.db(), "3", "Zoya Khan", "zoya@example.com");
@@ -95,8 +83,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static inline SmtpTestServers* servers = nullptr;
-    static inline QString startError;
     kvtest::TestInstallation inst;
     RecordingNavigator nav;
     std::unique_ptr<MailWindows> windows;

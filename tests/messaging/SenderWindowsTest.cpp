@@ -34,23 +34,11 @@ QStringList strings(const QJsonValue& v)
     return out;
 }
 
-class SenderWindowsTest : public ::testing::Test {
+class SenderWindowsTest : public WithSmtpServers<SenderWindowsTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        servers = new SmtpTestServers;
-        QString error;
-        if (!servers->start(&error))
-            startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        requireServers();
         writeBusiness(inst.db(), Business{});
         inst.reloadSettings();
         inst.ctx.navigator = &nav;
@@ -74,8 +62,6 @@ protected:
         return done.isEmpty() ? MailResult{} : done.takeFirst().at(0).value<MailResult>();
     }
 
-    static inline SmtpTestServers* servers = nullptr;
-    static inline QString startError;
     kvtest::TestInstallation inst;
     RecordingNavigator nav;
     std::unique_ptr<MailWindows> windows;

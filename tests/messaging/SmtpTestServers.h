@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -40,4 +41,27 @@ private:
     PeerProcess good_;
     PeerProcess mismatched_;
     PeerProcess silent_;
+};
+
+// A test suite with its own set of the servers: started before its first test, stopped
+// after its last. SetUp calls requireServers().
+template <typename Suite>
+class WithSmtpServers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        servers = new SmtpTestServers;
+        QString error;
+        if (!servers->start(&error))
+            startError = error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete servers;
+        servers = nullptr;
+    }
+    void requireServers() { ASSERT_TRUE(startError.isEmpty()) << startError.toStdString(); }
+
+    static inline SmtpTestServers* servers = nullptr;
+    static inline QString startError;
 };

@@ -79,23 +79,11 @@ QByteArray partData(const QJsonObject& record, int i)
     return QByteArray::fromBase64(record["parts"].toArray()[i].toObject()["data_b64"].toString().toLatin1());
 }
 
-class SmtpTransportTest : public ::testing::Test {
+class SmtpTransportTest : public WithSmtpServers<SmtpTransportTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        servers = new SmtpTestServers;
-        QString error;
-        if (!servers->start(&error))
-            startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        requireServers();
         ASSERT_TRUE(files.isValid());
     }
 
@@ -121,8 +109,6 @@ protected:
         return m;
     }
 
-    static inline SmtpTestServers* servers = nullptr;
-    static inline QString startError;
     QTemporaryDir files;
 };
 

@@ -26,21 +26,9 @@ namespace {
 const QString kCode = "http://127.0.0.1:%1/send?user=(USERID)&password=(PASSWORD)"
                       "&msisdn=(USERMOBILE)&sid=(SENDERID)&msg=(MSG)&fl=0";
 
-class TestActionsTest : public ::testing::Test {
+class TestActionsTest : public WithSmtpServers<TestActionsTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        servers = new SmtpTestServers;
-        QString error;
-        if (!servers->start(&error))
-            startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(startError.isEmpty()) << startError.toStdString(); }
+    void SetUp() override { requireServers(); }
 
     // An HTTP gateway answering `status`; requests are logged to log().
     void startGateway(int status)
@@ -69,8 +57,6 @@ protected:
         ctx.install.mailCaFile = mail.caFile;
     }
 
-    static inline SmtpTestServers* servers = nullptr;
-    static inline QString startError;
     QTemporaryDir dir;
     std::unique_ptr<PeerProcess> gateway;
 };
