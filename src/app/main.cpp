@@ -143,6 +143,12 @@ int main(int argc, char** argv)
     kv::SmsGateway smsGateway;
     kv::MailWindows mailWindows(ctx);
     ctx.mail = &mailWindows;
+    // Messages already handed over have their reminder flags stored: let them go out before
+    // the program ends (bounded, so a dead gateway cannot hold the exit).
+    ctx.terminate = [&smsGateway](int status) {
+        smsGateway.waitUntilIdle(15000);
+        endNow(status);
+    };
     QObject::connect(splash, &kv::SplashWindow::finished, login, [&, login, splash] {
         splash->deleteLater();
         login->show();
