@@ -73,15 +73,15 @@ FrmBackup::FrmBackup(AppContext& ctx, QWidget* parent)
 
     auto* grid = new QGridLayout;
     int i = 0;
-    for (const ButtonSpec& spec : kButtons) {
-        auto* b = new QPushButton(QString::fromLatin1(spec.caption));
-        b->setObjectName(QString::fromLatin1(spec.name));
+    for (const ButtonSpec& def : kButtons) {
+        auto* b = new QPushButton(QString::fromLatin1(def.caption));
+        b->setObjectName(QString::fromLatin1(def.name));
         b->setMinimumSize(170, 36);
         grid->addWidget(b, i / 2, i % 2);
         ++i;
         m_buttons << b;
-        if (spec.screen) {
-            const QString screen = QString::fromLatin1(spec.screen);
+        if (def.screen) {
+            const QString screen = QString::fromLatin1(def.screen);
             // A screen this build does not have keeps its button, disabled.
             b->setEnabled(ctx.navigator && ctx.navigator->canOpen(screen));
             connect(b, &QPushButton::clicked, this, [this, screen] { openScreen(screen); });

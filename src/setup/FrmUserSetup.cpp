@@ -127,11 +127,11 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
 
 LimitBox* FrmUserSetup::makeField(const char* name)
 {
-    const BusinessField* spec = businessField(QLatin1String(name));
-    auto* box = new LimitBox(spec->maxLength, spec->allowed);
+    const BusinessField* def = businessField(QLatin1String(name));
+    auto* box = new LimitBox(def->maxLength, def->allowed);
     box->setObjectName(QLatin1String(name));
-    box->setText(spec->defaultText);
-    if (spec->kind == FieldKind::Secret || spec->kind == FieldKind::SmsSecret)
+    box->setText(def->defaultText);
+    if (def->kind == FieldKind::Secret || def->kind == FieldKind::SmsSecret)
         box->setEchoMode(QLineEdit::Password);
     box->installEventFilter(this);
     m_fields[QLatin1String(name)] = box;

@@ -53,11 +53,11 @@ struct UserSetupScreen : ::testing::Test {
 TEST_F(UserSetupScreen, FieldsHaveTheirLengthsDefaultsAndMasks)
 {
     open();
-    for (const BusinessField& spec : businessFields()) {
-        SCOPED_TRACE(spec.name);
-        auto* box = kvtest::child<LimitBox>(screen.get(), QLatin1String(spec.name));
-        EXPECT_EQ(box->maxLength(), spec.maxLength);
-        EXPECT_EQ(box->text(), spec.defaultText);
+    for (const BusinessField& def : businessFields()) {
+        SCOPED_TRACE(def.name);
+        auto* box = kvtest::child<LimitBox>(screen.get(), QLatin1String(def.name));
+        EXPECT_EQ(box->maxLength(), def.maxLength);
+        EXPECT_EQ(box->text(), def.defaultText);
     }
     EXPECT_EQ(f("TxtEmailReport")->text(), "1");
     EXPECT_EQ(f("TxtIntimationDays")->text(), "30");
