@@ -165,13 +165,8 @@ FrmRoomSetup::FrmRoomSetup(AppContext& ctx, QWidget* parent)
     columns->addSpacing(16);
     columns->addLayout(side);
 
-    m_helpPicture = new QLabel;
-    m_helpPicture->setObjectName(QStringLiteral("IMgHelp"));
-    m_help = new QLabel;
-    m_help->setObjectName(QStringLiteral("LblHelp"));
-    m_help->setWordWrap(true);
-    m_help->setMinimumHeight(40);
-    m_help->setStyleSheet(QStringLiteral("color: #7a2e00; font-weight: bold;"));
+    m_helpPicture = makeHelpPicture();
+    m_help = makeHelpLine();
     m_save = new QPushButton;
     m_save->setObjectName(QStringLiteral("CmdSave"));
     m_refresh = new QPushButton(QStringLiteral("&Refresh"));

@@ -59,14 +59,9 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
 
     auto* tabLine = new QLabel(QStringLiteral("Use TAB to move into Next Field, SHIFT+TAB to go Back"));
     tabLine->setStyleSheet(QStringLiteral("color: #555;"));
-    m_helpPicture = new QLabel;
-    m_helpPicture->setObjectName(QStringLiteral("IMgHelp"));
+    m_helpPicture = makeHelpPicture();
     m_helpPicture->setPixmap(helpImage(0, 40));
-    m_help = new QLabel;
-    m_help->setObjectName(QStringLiteral("LblHelp"));
-    m_help->setWordWrap(true);
-    m_help->setMinimumHeight(40);
-    m_help->setStyleSheet(QStringLiteral("color: #7a2e00; font-weight: bold;"));
+    m_help = makeHelpLine();
     m_save = new QPushButton(QStringLiteral(" &Save      "));
     m_save->setObjectName(QStringLiteral("CmdSave"));
     m_home = new QPushButton(QStringLiteral(" &Home"));

@@ -149,4 +149,21 @@ QPixmap bedIcon(int size)
     return pm;
 }
 
+QLabel* makeHelpPicture()
+{
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("IMgHelp"));
+    return picture;
+}
+
+QLabel* makeHelpLine()
+{
+    auto* line = new QLabel;
+    line->setObjectName(QStringLiteral("LblHelp"));
+    line->setWordWrap(true);
+    line->setMinimumHeight(40);
+    line->setStyleSheet(QStringLiteral("color: #7a2e00; font-weight: bold;"));
+    return line;
+}
+
 } // namespace kv::setup

@@ -33,6 +33,10 @@ QString pictureExtension(const QString& chosenFile);
 // leaves it alone instead of deleting it first. False when the copy failed.
 bool copyPicture(const QString& source, const QString& target);
 
+// The help picture and help line along the bottom of both setup screens.
+QLabel* makeHelpPicture();
+QLabel* makeHelpLine();
+
 // Shows a picture file scaled into the label, or nothing when it cannot be read.
 void showPicture(QLabel* label, const QString& file);
 
