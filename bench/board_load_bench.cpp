@@ -10,7 +10,7 @@
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "core/Schema.h"
-#include "core/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

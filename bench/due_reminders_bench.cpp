@@ -8,11 +8,11 @@
 // it to finish: the board's wait must not change with it.
 
 #include "core/AppContext.h"
-#include "core/DemoData.h"
+#include "demo/DemoData.h"
 #include "core/Installation.h"
 #include "core/SettingsSnapshot.h"
 #include "core/SmsTemplate.h"
-#include "messaging/DueReminders.h"
+#include "board/DueReminders.h"
 #include "messaging/SmsGateway.h"
 
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 
 #include "core/Credentials.h"
 #include "core/Db.h"
-#include "core/DemoData.h"
+#include "demo/DemoData.h"
 #include "core/Installation.h"
 
 #include <QGuiApplication>

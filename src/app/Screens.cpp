@@ -5,9 +5,8 @@
 #include "backup/FrmRestore.h"
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
-#include "core/CredentialScreens.h"
-#include "core/DemoData.h"
-#include "messaging/BoardMessages.h"
+#include "ui/CredentialScreens.h"
+#include "demo/DemoData.h"
 #include "messaging/MainForm.h"
 #include "messaging/TestActions.h"
 #include "setup/SetupScreens.h"
@@ -20,24 +19,14 @@ namespace kvapp {
 
 void registerScreens(kv::AppContext& ctx)
 {
-    ctx.screens[QStringLiteral("frmUser")] = kv::createUserNameScreen;
-    ctx.screens[QStringLiteral("frmPass")] = kv::createPasswordScreen;
-    ctx.screens[QStringLiteral("FrmUserSetup")] = kv::setup::createUserSetupScreen;
-    ctx.screens[QStringLiteral("FrmRoomSetup")] = kv::setup::createRoomSetupScreen;
-    ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
-    ctx.screens[QStringLiteral("Main_Form")] = kv::createMainForm;
-    ctx.boardLoad = [&ctx](kv::BoardLoadHooks& hooks) { kv::runBoardLoadMessages(ctx, hooks); };
-    ctx.screens[QStringLiteral("frmBackup")] = kv::backup::createBackupScreen;
-    ctx.screens[QStringLiteral("frmRestore")] = kv::backup::createRestoreScreen;
-    ctx.exitBackup = [&ctx](kv::ProgressWindow* loading, const std::function<void(const QString&)>& showPath) {
-        return kv::backup::runExitBackup(ctx, loading, showPath);
-    };
-    // The daily report screen closes the board as it opens; until the program has it, the
-    // board stays.
-    ctx.openDailyReport = [&ctx] {
-        if (ctx.navigator)
-            ctx.navigator->open(QStringLiteral("FrmEmailtoOwner"));
-    };
+    ctx.screens[kv::Screen::UserName] = kv::createUserNameScreen;
+    ctx.screens[kv::Screen::Password] = kv::createPasswordScreen;
+    ctx.screens[kv::Screen::BusinessSetup] = kv::setup::createUserSetupScreen;
+    ctx.screens[kv::Screen::RoomSetup] = kv::setup::createRoomSetupScreen;
+    ctx.screens[kv::Screen::Board] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
+    ctx.screens[kv::Screen::DesktopMail] = kv::createMainForm;
+    ctx.screens[kv::Screen::System] = kv::backup::createBackupScreen;
+    ctx.screens[kv::Screen::Restore] = kv::backup::createRestoreScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)

@@ -5,11 +5,12 @@
 
 #include "core/AppContext.h"
 #include "core/Installation.h"
-#include "core/LimitBox.h"
-#include "core/LoginWindow.h"
-#include "core/MainWindow.h"
-#include "core/SplashWindow.h"
-#include "core/Style.h"
+#include "ui/LimitBox.h"
+#include "ui/MessageBoxPrompt.h"
+#include "ui/LoginWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/SplashWindow.h"
+#include "ui/Style.h"
 #include "messaging/MailWindows.h"
 #include "messaging/SmsGateway.h"
 

@@ -3,7 +3,7 @@
 #include "CoderJob.h"
 
 #include "core/AppContext.h"
-#include "core/ProgressWindow.h"
+#include "ui/ProgressWindow.h"
 
 #include <QDir>
 #include <QEventLoop>

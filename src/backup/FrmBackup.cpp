@@ -23,18 +23,18 @@ namespace {
 struct ButtonSpec {
     const char* name;
     const char* caption;
-    const char* screen; // null: an action of this screen
+    std::optional<Screen> screen; // none: an action of this screen
 };
 
 // In the order they stand on the screen.
-constexpr ButtonSpec kButtons[] = {
-    {"Command1", "&Backup Database", nullptr},
-    {"Command3", "&Restore Database", "frmRestore"},
-    {"CmdYEarClose", "Basi&c Info", "FrmUserSetup"},
-    {"AButton1", "R&oom Details", "FrmRoomSetup"},
-    {"Command5", "Change &User Name", "frmUser"},
-    {"Command6", "Change &Password", "frmPass"},
-    {"CmdExit", " &Home", nullptr},
+const ButtonSpec kButtons[] = {
+    {"Command1", "&Backup Database", std::nullopt},
+    {"Command3", "&Restore Database", Screen::Restore},
+    {"CmdYEarClose", "Basi&c Info", Screen::BusinessSetup},
+    {"AButton1", "R&oom Details", Screen::RoomSetup},
+    {"Command5", "Change &User Name", Screen::UserName},
+    {"Command6", "Change &Password", Screen::Password},
+    {"CmdExit", " &Home", std::nullopt},
 };
 
 } // namespace
@@ -81,7 +81,7 @@ FrmBackup::FrmBackup(AppContext& ctx, QWidget* parent)
         ++i;
         m_buttons << b;
         if (def.screen) {
-            const QString screen = QString::fromLatin1(def.screen);
+            const Screen screen = *def.screen;
             // A screen this build does not have keeps its button, disabled.
             b->setEnabled(ctx.navigator && ctx.navigator->canOpen(screen));
             connect(b, &QPushButton::clicked, this, [this, screen] { openScreen(screen); });
@@ -153,13 +153,13 @@ void FrmBackup::backupDatabase()
     emit backupFinished(st.ok());
 }
 
-void FrmBackup::openScreen(const QString& screen)
+void FrmBackup::openScreen(Screen screen)
 {
     if (!m_ctx.navigator)
         return;
     // open() closes this screen first; a restore screen that closed itself while loading
     // (nothing to restore) leaves the board in its place.
-    if (!m_ctx.navigator->open(screen) && screen == QLatin1String("frmRestore"))
+    if (!m_ctx.navigator->open(screen) && screen == Screen::Restore)
         m_ctx.navigator->showHome();
 }
 

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace kv {
 class AppContext;
+enum class Screen;
 }
 
 namespace kv::backup {
@@ -35,7 +36,7 @@ public:
     void chooseSaveFolder();
     void backupDatabase();
     // Closes this screen and opens `screen`; the restore falls back to the board.
-    void openScreen(const QString& screen);
+    void openScreen(Screen screen);
     void goHome();
 
 signals:

@@ -3,9 +3,11 @@
 #include "BoardArt.h"
 #include "BoardModel.h"
 
-#include "core/AXScrolling.h"
-#include "core/BoardLoadHooks.h"
-#include "core/ProgressWindow.h"
+#include "ui/AXScrolling.h"
+#include "BoardMessages.h"
+#include "backup/BackupActions.h"
+#include "core/Db.h"
+#include "ui/ProgressWindow.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -63,14 +65,14 @@ QLabel* colourBox(const QColor& c)
 const std::array<BoardButton, 8>& boardButtons()
 {
     static const std::array<BoardButton, 8> buttons = {{
-        {"CmdNewAddmission", "&New Addmission", "FrmNewParty"},
-        {"CmdReciept", "Re&ciept", "FrmReciepts"},
-        {"CmdPreBook", "&Pre-Book", "FrmPreBook"},
-        {"CmdSettlements", "Se&ttlements", "FrmSettlement"},
-        {"CmdIntimation", "&Intimation", "FrmIntimation"},
-        {"CmdReports", "&Reports", "frmReport"},
-        {"CmdEmail", "&Ema&il", "Main_Form"},
-        {"CmdSystem", "Syste&m", "frmBackup"},
+        {"CmdNewAddmission", "&New Addmission", Screen::Admission},
+        {"CmdReciept", "Re&ciept", Screen::Receipts},
+        {"CmdPreBook", "&Pre-Book", Screen::PreBook},
+        {"CmdSettlements", "Se&ttlements", Screen::Settlement},
+        {"CmdIntimation", "&Intimation", Screen::Intimation},
+        {"CmdReports", "&Reports", Screen::Reports},
+        {"CmdEmail", "&Ema&il", Screen::DesktopMail},
+        {"CmdSystem", "Syste&m", Screen::System},
     }};
     return buttons;
 }
@@ -148,7 +150,7 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
     for (const BoardButton& b : boardButtons()) {
         auto* btn = new QPushButton(QString::fromLatin1(b.caption));
         btn->setObjectName(QString::fromLatin1(b.objectName));
-        const QString screen = QString::fromLatin1(b.screen);
+        const Screen screen = b.screen;
         // A screen that is not part of this build cannot be opened: its button stays off.
         btn->setEnabled(m_ctx.navigator && m_ctx.navigator->canOpen(screen));
         connect(btn, &QPushButton::clicked, this, [this, screen] { openScreen(screen); });
@@ -209,7 +211,7 @@ void FrmItems::buildCounters(QHBoxLayout* row)
         m_counters[i] = l;
         row->addWidget(l);
     }
-    if (m_ctx.navigator && m_ctx.navigator->canOpen(QString::fromLatin1(kOwnerReportScreen))) {
+    if (m_ctx.navigator && m_ctx.navigator->canOpen(Screen::DailyReport)) {
         m_counters[0]->setCursor(Qt::PointingHandCursor);
         m_counters[0]->installEventFilter(this);
     }
@@ -234,7 +236,7 @@ bool FrmItems::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease && !m_exiting
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == m_counters[0]) {
-            openScreen(QString::fromLatin1(kOwnerReportScreen));
+            openScreen(Screen::DailyReport);
             return true;
         }
         if (watched == m_legendVacant) {
@@ -287,24 +289,26 @@ void FrmItems::load()
     m_dues->setText(duesTickerText(m_summary));
     m_dues->setScrolling(true);
 
-    if (m_ctx.boardLoad) {
-        BoardLoadHooks hooks;
-        hooks.birthdayTicker = m_birthdays;
-        hooks.cakes = m_cakes;
-        hooks.setProgress = [this](int v) { setProgress(v); };
-        try {
-            m_ctx.boardLoad(hooks);
-        } catch (const DbError&) {
-            // The day's messages are best effort; the board opens all the same.
-        }
-    } else {
-        setProgress(75);
-        setProgress(85);
+    // The day's messages: birthday ticker (75), greetings (85), then the rent due reminders.
+    try {
+        showBirthdays(m_ctx.db ? runBoardMessages(m_ctx, [this](int v) { setProgress(v); }).birthdays
+                               : birthday::Ticker{});
+    } catch (const DbError&) {
+        // The day's messages are best effort; the board opens all the same.
     }
     setProgress(95);
     setProgress(100);
     if (m_loadWindow)
         m_loadWindow->close();
+}
+
+void FrmItems::showBirthdays(const birthday::Ticker& birthdays)
+{
+    m_birthdays->setText(birthdays.text);
+    m_birthdays->setVisible(birthdays.visible);
+    m_birthdays->setScrolling(m_ctx.settings.birthdayOn);
+    for (QWidget* cake : m_cakes)
+        cake->setVisible(birthdays.visible);
 }
 
 void FrmItems::fillGrid(GridView view)
@@ -328,7 +332,7 @@ void FrmItems::showSortedView()
     fillGrid(GridView::SortedByVacancy);
 }
 
-void FrmItems::openScreen(const QString& name)
+void FrmItems::openScreen(Screen name)
 {
     if (m_exiting || !m_ctx.navigator)
         return;
@@ -375,12 +379,10 @@ void FrmItems::advanceExit()
 
 void FrmItems::finishExit()
 {
-    if (m_ctx.exitBackup) {
-        m_ctx.exitBackup(m_exitWindow, [this](const QString& line) {
-            m_panelPath->setText(line);
-            m_panelPath->repaint();
-        });
-    }
+    backup::runExitBackup(m_ctx, m_exitWindow, [this](const QString& line) {
+        m_panelPath->setText(line);
+        m_panelPath->repaint();
+    });
     m_ctx.terminate(0);
 }
 

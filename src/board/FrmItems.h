@@ -4,10 +4,11 @@
 // below it and the buttons that open every other screen. Rebuilt from the database each time
 // it is shown.
 
+#include "Birthdays.h"
 #include "BoardRules.h"
 
 #include "core/AppContext.h"
-#include "core/ProgressWindow.h"
+#include "ui/ProgressWindow.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,13 +33,12 @@ inline constexpr const char* kNoBirthdays = "No Happy Bday Today...:((";
 inline constexpr const char* kGreetingsUnavailable =
     "Opppppss this feature is not available in this version";
 inline constexpr const char* kBackupPanelLine = "Please Wait While System Takes Backup of Your Database";
-inline constexpr const char* kOwnerReportScreen = "FrmEmailtoOwner";
 
 // The board's buttons and the screens they open, left to right.
 struct BoardButton {
     const char* objectName;
     const char* caption;
-    const char* screen;
+    Screen screen;
 };
 const std::array<BoardButton, 8>& boardButtons();
 
@@ -81,7 +81,8 @@ private:
     void buildCounters(QHBoxLayout* row);
     void fillGrid(GridView view);
     void setProgress(int value);
-    void openScreen(const QString& name);
+    void openScreen(Screen name);
+    void showBirthdays(const birthday::Ticker& birthdays);
     void birthdayFocus();
     void finishExit();
 

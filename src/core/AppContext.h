@@ -20,9 +20,28 @@ class QWidget;
 namespace kv {
 
 class AppContext;
-struct BoardLoadHooks;
 class MailWindows;
-class ProgressWindow;
+class Outbox;
+
+// Every screen the main window can open. A screen is registered once, in the program's
+// wiring; a build without it keeps the buttons that lead there disabled.
+enum class Screen {
+    Board,          // FrmItems, the home screen
+    UserName,       // frmUser
+    Password,       // frmPass
+    BusinessSetup,  // FrmUserSetup
+    RoomSetup,      // FrmRoomSetup
+    System,         // frmBackup
+    Restore,        // frmRestore
+    DesktopMail,    // Main_Form
+    Admission,      // FrmNewParty
+    PreBook,        // FrmPreBook
+    Intimation,     // FrmIntimation
+    Receipts,       // FrmReciepts
+    Settlement,     // FrmSettlement
+    Reports,        // frmReport
+    DailyReport,    // FrmEmailtoOwner
+};
 
 // What screens ask of the main window: open another screen, go home, set the operation text.
 class Navigator {
@@ -30,8 +49,8 @@ public:
     virtual ~Navigator() = default;
     virtual void showHome() = 0;
     // Closes nothing itself; the calling screen closes first, then asks for the next one.
-    virtual bool open(const QString& screen) = 0;
-    virtual bool canOpen(const QString& screen) const = 0;
+    virtual bool open(Screen screen) = 0;
+    virtual bool canOpen(Screen screen) const = 0;
     virtual void setOperation(const QString& text) = 0;
     virtual QWidget* frame() = 0;
 };
@@ -52,20 +71,10 @@ public:
     SmsSender* sms = nullptr; // SendSms: the messaging layer provides it
     MailWindows* mail = nullptr; // the e-mail sender windows (messaging/MailWindows.h)
     std::unique_ptr<Account> account;
-    // Screens by name; the program registers every screen it has.
-    std::map<QString, ScreenFactory> screens;
-    // Opens the daily report to the owner when it falls due.
-    std::function<void()> openDailyReport;
-    // The last steps of the board's load: the birthday ticker, the birthday greetings and the
-    // rent due reminders. Must not wait on the network. Unset: the board skips them.
-    std::function<void(BoardLoadHooks&)> boardLoad;
+    // The screens the program has; registered once at start.
+    std::map<Screen, ScreenFactory> screens;
     // Ends the program at once: no window's closing logic runs. Tests replace it.
     std::function<void(int status)> terminate;
-    // The backup on exit: the board calls it after its own bar steps with its loading window
-    // and a way to show the backup file's path on its panel; it writes the day's backup and
-    // returns the file's path. The board then ends the program.
-    std::function<QString(ProgressWindow* loading, const std::function<void(const QString&)>& showPath)>
-        exitBackup;
 
     QString path(const QString& relative) const { return programFolder + relative; }
     QDate today() const { return clock->today(); }

@@ -86,6 +86,8 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
         setError(QString::fromUtf8(db->m_db ? sqlite3_errmsg(db->m_db) : "cannot open"));
         return nullptr;
     }
+    // A second connection (a backup's read, another program) is waited for, not failed on.
+    sqlite3_busy_timeout(db->m_db, 5000);
     if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK) {
         setError(QStringLiteral("the database cannot be keyed"));
         return nullptr;
@@ -94,7 +96,8 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
     // before anything is written.
     try {
         db->query("SELECT count(*) FROM sqlite_master");
-        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = NORMAL;");
+        // FULL: in rollback-journal mode a lost power supply must not damage the file.
+        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL;");
     } catch (const DbError& e) {
         setError(QString::fromUtf8(e.what()));
         return nullptr;

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace kv {
 
 enum class PromptIcon { None, Information, Warning, Critical, Question };
@@ -35,17 +33,6 @@ public:
     PromptAnswer question(const QString& text, const QString& title = defaultTitle(),
                           PromptButtons buttons = PromptButtons::YesNo,
                           PromptAnswer defaultAnswer = PromptAnswer::Yes);
-};
-
-// Real message boxes.
-class MessageBoxPrompt final : public Prompt {
-public:
-    explicit MessageBoxPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
-    void setParent(QWidget* parent) { m_parent = parent; }
-    PromptAnswer ask(const PromptRequest& request) override;
-
-private:
-    QWidget* m_parent;
 };
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Outbox.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,18 +10,6 @@
 
 namespace kv {
 
-// One e-mail as a screen's mail fields hold it.
-struct MailMessage {
-    QString fromName;     // sender display name (business name)
-    QString fromAddress;  // sender address (the mail account)
-    QString toName;       // recipient display name
-    QString toAddress;    // recipient address
-    QString cc;           // copy addresses as typed ("," or ";" between several)
-    QString bcc;          // blind copy addresses: envelope only, never a header
-    QString subject;
-    QString body;         // plain text, sent byte for byte
-    QStringList attachments;  // full file paths, attached in this order
-};
 
 // Where and how the mail goes out. One fixed set per run.
 struct SmtpSettings {

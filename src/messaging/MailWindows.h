@@ -7,14 +7,6 @@
 
 namespace kv {
 
-// The sender windows of the program, one of each per run.
-enum class MailSender {
-    Receipt,     // FrmEmailReciept: receipts screen
-    Settlement,  // FrmEmailSettlement: settlement screen
-    Intimation,  // FrmEmailIntimation: intimation screen
-    Joining,     // JoiningEmailSender: admission screen
-    Desktop,     // the send window of the desktop e-mail screen (Main_Form)
-};
 
 // Transport settings of the run: mail host, port and CA file from the installation,
 // the account from the business settings, 40 s to connect.

@@ -1,7 +1,7 @@
 #include "BusinessSettings.h"
 
 #include "core/Db.h"
-#include "core/LimitBox.h"
+#include "ui/LimitBox.h"
 #include "core/SecretBox.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "RoomStore.h"
 
 #include "core/AppContext.h"
-#include "core/LimitBox.h"
+#include "ui/LimitBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -455,7 +455,7 @@ void FrmRoomSetup::goBack()
     m_leaving = true;
     if (!m_ctx.navigator)
         return;
-    if (!m_ctx.navigator->open(QStringLiteral("frmBackup")))
+    if (!m_ctx.navigator->open(kv::Screen::System))
         m_ctx.navigator->showHome();
 }
 

@@ -3,7 +3,7 @@
 #include "BusinessSettings.h"
 
 #include "core/AppContext.h"
-#include "core/LimitBox.h"
+#include "ui/LimitBox.h"
 #include "messaging/TestActions.h"
 
 #include <QCheckBox>
@@ -451,7 +451,7 @@ void FrmUserSetup::goBack()
     m_blink.stop();
     if (!m_ctx.navigator)
         return;
-    if (!m_ctx.navigator->open(QStringLiteral("frmBackup")))
+    if (!m_ctx.navigator->open(kv::Screen::System))
         m_ctx.navigator->showHome();
 }
 

@@ -3,7 +3,7 @@
 #include "ScreenTestHelpers.h"
 
 #include "backup/BackupActions.h"
-#include "core/ProgressWindow.h"
+#include "ui/ProgressWindow.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

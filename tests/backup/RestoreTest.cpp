@@ -164,8 +164,8 @@ TEST_F(RestoreFixture, DeleteAsksThenRemovesEverySelectedFile)
 TEST_F(RestoreFixture, DeletingTheLastFileWarnsAndGoesHome)
 {
     Frame f(inst);
-    inst.ctx.screens[QStringLiteral("frmRestore")] = createRestoreScreen;
-    ASSERT_TRUE(f.window.open(QStringLiteral("frmRestore")));
+    inst.ctx.screens[kv::Screen::Restore] = createRestoreScreen;
+    ASSERT_TRUE(f.window.open(kv::Screen::Restore));
     auto* s = qobject_cast<FrmRestore*>(f.window.currentScreen());
     s->list()->topLevelItem(0)->setSelected(true);
     inst.prompt.answerNext(kv::PromptAnswer::Ok);
@@ -177,8 +177,8 @@ TEST_F(RestoreFixture, DeletingTheLastFileWarnsAndGoesHome)
 TEST_F(RestoreFixture, CancelShowsTheBoard)
 {
     Frame f(inst);
-    inst.ctx.screens[QStringLiteral("frmRestore")] = createRestoreScreen;
-    ASSERT_TRUE(f.window.open(QStringLiteral("frmRestore")));
+    inst.ctx.screens[kv::Screen::Restore] = createRestoreScreen;
+    ASSERT_TRUE(f.window.open(kv::Screen::Restore));
     kvtest::click(kvtest::child<QPushButton>(f.window.currentScreen(), "cmdCancel"));
     EXPECT_EQ(f.current(), "FrmItems");
 }

@@ -2,7 +2,7 @@
 // Small helpers for the backup screens' tests: file bytes, decoded backups, a navigator.
 
 #include "backup/BackupCoder.h"
-#include "core/MainWindow.h"
+#include "ui/MainWindow.h"
 #include "support/TestInstallation.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ inline QStringList filesIn(const QString& folder)
 struct Frame {
     explicit Frame(TestInstallation& inst) : offline(keepOffline(inst)), window(inst.ctx)
     {
-        inst.ctx.screens[QStringLiteral("FrmItems")] = [](kv::AppContext&) {
+        inst.ctx.screens[kv::Screen::Board] = [](kv::AppContext&) {
             auto* board = new QLabel(QStringLiteral("board"));
             board->setObjectName(QStringLiteral("FrmItems"));
             return board;

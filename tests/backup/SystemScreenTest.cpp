@@ -6,7 +6,7 @@
 #include "backup/FrmBackup.h"
 #include "backup/FrmRestore.h"
 #include "backup/UpdateCheck.h"
-#include "core/CredentialScreens.h"
+#include "ui/CredentialScreens.h"
 
 #include <QElapsedTimer>
 #include <QFileDevice>
@@ -25,15 +25,15 @@ namespace {
 
 void registerOwnScreens(kv::AppContext& ctx)
 {
-    ctx.screens[QStringLiteral("frmBackup")] = createBackupScreen;
-    ctx.screens[QStringLiteral("frmRestore")] = createRestoreScreen;
-    ctx.screens[QStringLiteral("frmUser")] = kv::createUserNameScreen;
-    ctx.screens[QStringLiteral("frmPass")] = kv::createPasswordScreen;
+    ctx.screens[kv::Screen::System] = createBackupScreen;
+    ctx.screens[kv::Screen::Restore] = createRestoreScreen;
+    ctx.screens[kv::Screen::UserName] = kv::createUserNameScreen;
+    ctx.screens[kv::Screen::Password] = kv::createPasswordScreen;
 }
 
 FrmBackup* openSystemScreen(Frame& f)
 {
-    EXPECT_TRUE(f.window.open(QStringLiteral("frmBackup")));
+    EXPECT_TRUE(f.window.open(kv::Screen::System));
     return qobject_cast<FrmBackup*>(f.window.currentScreen());
 }
 
@@ -68,7 +68,7 @@ TEST(SystemScreen, CaptionsStatusTextAndButtonsOfMissingScreensDisabled)
     }
 
     // Once the setup screens are part of the program their buttons work.
-    inst.ctx.screens[QStringLiteral("FrmUserSetup")] = [](kv::AppContext&) {
+    inst.ctx.screens[kv::Screen::BusinessSetup] = [](kv::AppContext&) {
         auto* w = new QLabel(QStringLiteral("setup"));
         w->setObjectName(QStringLiteral("FrmUserSetup"));
         return w;
@@ -277,7 +277,7 @@ TEST(UpdateCheck, OpeningTheSystemScreenStartsTheRealUtilityWithoutArguments)
                                     .toUtf8());
     QFile::setPermissions(utility, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    EXPECT_THROW(f.window.open(QStringLiteral("frmBackup")), kvtest::Terminated);
+    EXPECT_THROW(f.window.open(kv::Screen::System), kvtest::Terminated);
     QElapsedTimer t;
     t.start();
     while (!QFile::exists(marker) && t.elapsed() < 10000)

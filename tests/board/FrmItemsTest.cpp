@@ -2,13 +2,14 @@
 
 #include "board/BoardModel.h"
 #include "board/FrmItems.h"
-#include "core/AXScrolling.h"
-#include "core/BoardLoadHooks.h"
-#include "core/MainWindow.h"
-#include "core/ProgressWindow.h"
+#include "ui/AXScrolling.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressWindow.h"
 #include "support/TestInstallation.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -38,7 +39,7 @@ protected:
                                .leaving = kToday.addDays(4)});
         boardtest::addRent(db, "102 A", "6000", QDate(2026, 12, 5), "Yes", "Ravi", "9811111111");
         boardtest::addReceipt(db, "102 A", "1000");
-        inst.ctx.screens[QStringLiteral("FrmItems")] = [](AppContext& c) { return new FrmItems(c); };
+        inst.ctx.screens[kv::Screen::Board] = [](AppContext& c) { return new FrmItems(c); };
     }
 
     FrmItems* openBoard()
@@ -110,7 +111,7 @@ TEST_F(BoardScreen, EmptyHouseShowsZeros)
 
 TEST_F(BoardScreen, ButtonsOpenOnlyScreensThatExist)
 {
-    inst.ctx.screens[QStringLiteral("FrmReciepts")] = [](AppContext&) {
+    inst.ctx.screens[kv::Screen::Receipts] = [](AppContext&) {
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("FrmReciepts"));
         return w;
@@ -119,7 +120,7 @@ TEST_F(BoardScreen, ButtonsOpenOnlyScreensThatExist)
     for (const BoardButton& b : boardButtons()) {
         auto* btn = kvtest::child<QPushButton>(board, QString::fromLatin1(b.objectName));
         EXPECT_EQ(s(btn->text()), b.caption);
-        EXPECT_EQ(btn->isEnabled(), QString::fromLatin1(b.screen) == QLatin1String("FrmReciepts")) << b.screen;
+        EXPECT_EQ(btn->isEnabled(), b.screen == kv::Screen::Receipts) << b.objectName;
     }
     EXPECT_TRUE(kvtest::child<QPushButton>(board, "CmdExit")->isEnabled());
     kvtest::click(kvtest::child<QPushButton>(board, "CmdReciept"));
@@ -133,7 +134,7 @@ TEST_F(BoardScreen, TotalCounterOpensOwnerReportWhenPresent)
     kvtest::click(board->totalCounter());
     EXPECT_EQ(window->currentScreen(), board); // nothing to open: the board stays
 
-    inst.ctx.screens[QStringLiteral("FrmEmailtoOwner")] = [](AppContext&) {
+    inst.ctx.screens[kv::Screen::DailyReport] = [](AppContext&) {
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("FrmEmailtoOwner"));
         return w;
@@ -163,6 +164,7 @@ TEST_F(BoardScreen, VacantLegendShowsSortedViewWithoutDoublingTheTicker)
 TEST_F(BoardScreen, GreetingsAndBirthdayBoxes)
 {
     FrmItems* board = openBoard();
+    board->birthdayTicker()->show(); // hidden while nobody has a birthday
     auto* greetings = kvtest::child<QPushButton>(board, "CmdGreetings");
     EXPECT_FALSE(board->rect().intersects(greetings->geometry())); // out of sight
     kvtest::click(greetings);
@@ -178,25 +180,21 @@ TEST_F(BoardScreen, GreetingsAndBirthdayBoxes)
     EXPECT_EQ(s(inst.prompt.last().text), "Asha 9800000001 | ");
 }
 
-TEST_F(BoardScreen, DailyMessagesHookGetsTickerAndMovesTheBar)
+TEST_F(BoardScreen, DailyMessagesFillTheBirthdayTickerAndMoveTheBar)
 {
-    BoardLoadHooks seen;
-    inst.ctx.boardLoad = [&seen](BoardLoadHooks& h) {
-        seen = h;
-        h.birthdayTicker->setText(QStringLiteral("Asha 9800000001 | "));
-        h.cakes[0]->show();
-        h.setProgress(75);
-        h.setProgress(85);
-    };
+    const QDate today = inst.ctx.today();
+    inst.db().exec("INSERT INTO BDayDetails (BdayName, BdayMobile, BDay, BMonth, Wished, RunToday) "
+                   "VALUES ('Asha', '9800000001', ?, ?, 'No', 'No')",
+                   {today.toString(QStringLiteral("dd")), QLocale(QLocale::English).monthName(today.month(), QLocale::ShortFormat)});
+    inst.db().exec("UPDATE PGDetails SET BirthdayReminder = 'Yes'");
     FrmItems* board = openBoard();
-    EXPECT_EQ(seen.birthdayTicker, board->birthdayTicker());
-    for (QWidget* cake : seen.cakes)
-        ASSERT_NE(cake, nullptr);
     EXPECT_EQ(board->progressTrail(), (QList<int>{0, 5, 20, 40, 60, 75, 85, 95, 100}));
     EXPECT_EQ(s(board->birthdayTicker()->text()), "Asha 9800000001 | ");
+    EXPECT_FALSE(board->birthdayTicker()->isHidden());
+    EXPECT_FALSE(kvtest::child<QLabel>(board, "PicCake1")->isHidden());
 }
 
-TEST_F(BoardScreen, ExitStepsThenEndsWithoutBackupHook)
+TEST_F(BoardScreen, ExitStepsThenEnds)
 {
     FrmItems* board = openBoard();
     kvtest::click(kvtest::child<QPushButton>(board, "CmdExit"));
@@ -215,20 +213,16 @@ TEST_F(BoardScreen, ExitStepsThenEndsWithoutBackupHook)
     EXPECT_EQ(inst.terminatedWith, 0);
 }
 
-TEST_F(BoardScreen, ExitRunsBackupHookAndShowsItsFile)
+TEST_F(BoardScreen, ExitWritesTheDayBackupAndShowsItsFile)
 {
-    int barSeen = -1;
-    inst.ctx.exitBackup = [&barSeen](ProgressWindow* w, const std::function<void(const QString&)>& show) {
-        barSeen = w->value();
-        show(QStringLiteral("Backup File Name and Path ->   /srv/kv/Backup/20261215.kve"));
-        return QStringLiteral("/srv/kv/Backup/20261215.kve");
-    };
     FrmItems* board = openBoard();
     board->startExit();
     board->exitTimer().stop();
     for (int i = 0; i < 5; ++i)
         board->advanceExit();
     EXPECT_THROW(board->advanceExit(), kvtest::Terminated);
-    EXPECT_EQ(barSeen, 45);
-    EXPECT_EQ(s(board->backupPathLine()->text()), "Backup File Name and Path ->   /srv/kv/Backup/20261215.kve");
+    const QString file = inst.file("Backup/" + inst.ctx.today().toString("yyyyMMdd") + ".kve");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(board->backupPathLine()->text().endsWith(QFileInfo(file).fileName()))
+        << s(board->backupPathLine()->text());
 }

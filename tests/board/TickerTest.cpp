@@ -1,4 +1,4 @@
-#include "core/AXScrolling.h"
+#include "ui/AXScrolling.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/DailyReport.h"
-#include "core/HeaderBar.h"
+#include "ui/HeaderBar.h"
 #include "core/InternetCheck.h"
 #include "core/SettingsSnapshot.h"
 #include "support/TestInstallation.h"
@@ -134,8 +134,15 @@ TEST(HeaderBar, ReportDueStartsTheCountdownAndOpensTheReportOnce)
     TestInstallation inst;
     inst.db().exec("INSERT INTO PGDetails (PGName, SentEmailDuration, Emailsenton) VALUES (?, ?, ?)",
                    {"PG", "1", dateValue(QDate(2026, 12, 14))});
-    int opened = 0;
-    inst.ctx.openDailyReport = [&] { ++opened; };
+    struct CountingNavigator final : Navigator {
+        int opened = 0;
+        void showHome() override {}
+        bool open(Screen s) override { opened += s == Screen::DailyReport; return true; }
+        bool canOpen(Screen) const override { return true; }
+        void setOperation(const QString&) override {}
+        QWidget* frame() override { return nullptr; }
+    } nav;
+    inst.ctx.navigator = &nav;
     HeaderBar bar(inst.ctx);
     bar.load();
     EXPECT_TRUE(bar.countdownTimer().isActive());
@@ -152,7 +159,7 @@ TEST(HeaderBar, ReportDueStartsTheCountdownAndOpensTheReportOnce)
     EXPECT_EQ(bar.reportTimer().interval(), 60000);
     bar.reportFired();
     bar.reportFired();
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(nav.opened, 1);
     EXPECT_TRUE(bar.reportBar()->isHidden());
 }
 

@@ -1,6 +1,6 @@
-#include "core/CredentialScreens.h"
-#include "core/LimitBox.h"
-#include "core/LoginWindow.h"
+#include "ui/CredentialScreens.h"
+#include "ui/LimitBox.h"
+#include "ui/LoginWindow.h"
 #include "support/TestInstallation.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "core/HeaderBar.h"
-#include "core/MainWindow.h"
-#include "core/ProgressWindow.h"
-#include "core/SplashWindow.h"
+#include "ui/HeaderBar.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressWindow.h"
+#include "ui/SplashWindow.h"
 #include "support/TestInstallation.h"
 
 #include <QDir>
@@ -71,13 +71,13 @@ TEST(MainWindow, LoadOpensTheDatabaseAndRecreatesMissingFolders)
 
     // Screens open one at a time; an unknown screen is refused.
     int made = 0;
-    inst.ctx.screens["frmA"] = [&](AppContext&) { ++made; return new QWidget; };
-    EXPECT_TRUE(w.open("frmA"));
-    EXPECT_TRUE(w.open("frmA"));
+    inst.ctx.screens[Screen::PreBook] = [&](AppContext&) { ++made; return new QWidget; };
+    EXPECT_TRUE(w.open(Screen::PreBook));
+    EXPECT_TRUE(w.open(Screen::PreBook));
     QApplication::processEvents();
     EXPECT_EQ(made, 2);
     EXPECT_EQ(w.area()->subWindowList().size(), 1);
-    EXPECT_FALSE(w.open("FrmNoSuchScreen"));
+    EXPECT_FALSE(w.open(Screen::Reports));
     w.setOperation("Room Additions....");
     EXPECT_EQ(w.operation(), "Room Additions....");
     EXPECT_EQ(w.statusPanel(2)->text(), "Room Additions...."); // the third panel

@@ -23,8 +23,8 @@ struct RecordingNavigator final : kv::Navigator {
     QStringList operations;
     int homeShown = 0;
     void showHome() override { ++homeShown; }
-    bool open(const QString&) override { return false; }
-    bool canOpen(const QString&) const override { return false; }
+    bool open(kv::Screen) override { return false; }
+    bool canOpen(kv::Screen) const override { return false; }
     void setOperation(const QString& text) override { operations << text; }
     QWidget* frame() override { return nullptr; }
     QString last() const { return operations.isEmpty() ? QString() : operations.last(); }

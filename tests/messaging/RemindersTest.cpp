@@ -1,9 +1,8 @@
 #include "MessagingFixture.h"
 #include "PeerProcess.h"
 
-#include "messaging/BoardMessages.h"
-#include "core/AXScrolling.h"
-#include "core/BoardLoadHooks.h"
+#include "board/BoardMessages.h"
+#include "ui/AXScrolling.h"
 #include "messaging/MessageText.h"
 #include "messaging/SmsGateway.h"
 #include "core/SmsTemplate.h"
@@ -250,44 +249,6 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
         EXPECT_EQ(int(sms.sent.size()), c.greetings + c.reminders);
         EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{c.withSender ? "1" : "0"});
     }
-}
-
-TEST_F(BirthdaysTest, BoardHookFillsTheTickerAndCakes)
-{
-    AXScrolling ticker;
-    QWidget cakes[4];
-    BoardLoadHooks hooks;
-    hooks.birthdayTicker = &ticker;
-    for (int i = 0; i < 4; ++i)
-        hooks.cakes[i] = &cakes[i];
-    std::vector<int> bar;
-    hooks.setProgress = [&](int v) { bar.push_back(v); };
-    inst.ctx.sms = &sms;
-    inst.ctx.settings.smsOn = true;
-    inst.ctx.boardLoad = [&](BoardLoadHooks& h) { runBoardLoadMessages(inst.ctx, h); };
-
-    const struct {
-        QDate day;
-        bool birthdayOn;
-        bool shown;
-        const char* text;
-    } cases[] = {{QDate(2026, 12, 15), true, true, "Anil 9000000001 | Old Friend 9000000005 | Zara 9000000002 | "},
-                 {QDate(2026, 12, 17), true, false, ""},
-                 {QDate(2026, 12, 15), false, false, ""}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.day.toString().toStdString());
-        inst.clock.set(QDateTime(c.day, QTime(9, 0)));
-        inst.ctx.settings.birthdayOn = c.birthdayOn;
-        ticker.setVisible(true);
-        bar.clear();
-        inst.ctx.boardLoad(hooks);
-        EXPECT_EQ(ticker.text(), c.text);
-        EXPECT_EQ(ticker.isHidden(), !c.shown);
-        for (const QWidget& cake : cakes)
-            EXPECT_EQ(cake.isHidden(), !c.shown);
-        EXPECT_EQ(bar, (std::vector<int>{75, 85}));
-    }
-    EXPECT_EQ(sms.sent.size(), 2u);  // greeted on the first load only
 }
 
 TEST(SignatureTest, SevenLinesFromTheSettingsRow)

@@ -1,8 +1,8 @@
 #include "setup/FrmRoomSetup.h"
 #include "setup/RoomStore.h"
 
-#include "core/LimitBox.h"
-#include "core/MainWindow.h"
+#include "ui/LimitBox.h"
+#include "ui/MainWindow.h"
 #include "support/TestInstallation.h"
 
 #include <QApplication>
@@ -427,15 +427,15 @@ TEST_F(RoomSetupScreen, RefreshEmptiesTheScreen)
 TEST(RoomSetupNavigation, OpensWithItsOperationAndHomeReturnsToTheSystemScreen)
 {
     TestInstallation inst;
-    inst.ctx.screens["FrmRoomSetup"] = createRoomSetupScreen;
-    inst.ctx.screens["frmBackup"] = [](AppContext&) {
+    inst.ctx.screens[kv::Screen::RoomSetup] = createRoomSetupScreen;
+    inst.ctx.screens[kv::Screen::System] = [](AppContext&) {
         auto* s = new QWidget;
         s->setObjectName("frmBackup");
         return s;
     };
     MainWindow w(inst.ctx);
     ASSERT_TRUE(w.load());
-    ASSERT_TRUE(w.open("FrmRoomSetup"));
+    ASSERT_TRUE(w.open(kv::Screen::RoomSetup));
     EXPECT_EQ(w.operation(), "Room Additions....");
     kvtest::click(kvtest::child<QPushButton>(w.currentScreen(), "AButton1"));
     ASSERT_NE(w.currentScreen(), nullptr);

@@ -1,8 +1,8 @@
 #include "setup/BusinessSettings.h"
 #include "setup/FrmUserSetup.h"
 
-#include "core/LimitBox.h"
-#include "core/MainWindow.h"
+#include "ui/LimitBox.h"
+#include "ui/MainWindow.h"
 #include "core/SecretBox.h"
 #include "support/TestInstallation.h"
 
@@ -367,10 +367,10 @@ TEST_F(UserSetupScreen, HelpLineTurnsBetweenItsTwoTexts)
 TEST(UserSetupNavigation, OpensFromItsNameAndHomeReturnsToTheSystemScreen)
 {
     TestInstallation inst;
-    inst.ctx.screens["FrmUserSetup"] = createUserSetupScreen;
+    inst.ctx.screens[kv::Screen::BusinessSetup] = createUserSetupScreen;
     MainWindow w(inst.ctx);
     ASSERT_TRUE(w.load());
-    ASSERT_TRUE(w.open("FrmUserSetup"));
+    ASSERT_TRUE(w.open(kv::Screen::BusinessSetup));
     EXPECT_EQ(w.operation(), "Business Details >> Add or Modify");
     QWidget* screen = w.currentScreen();
     ASSERT_EQ(screen->objectName(), "FrmUserSetup");
@@ -378,12 +378,12 @@ TEST(UserSetupNavigation, OpensFromItsNameAndHomeReturnsToTheSystemScreen)
     kvtest::click(kvtest::child<QPushButton>(screen, "AButton1"));
     EXPECT_EQ(w.currentScreen(), nullptr);
 
-    inst.ctx.screens["frmBackup"] = [](AppContext&) {
+    inst.ctx.screens[kv::Screen::System] = [](AppContext&) {
         auto* s = new QWidget;
         s->setObjectName("frmBackup");
         return s;
     };
-    ASSERT_TRUE(w.open("FrmUserSetup"));
+    ASSERT_TRUE(w.open(kv::Screen::BusinessSetup));
     kvtest::click(kvtest::child<QPushButton>(w.currentScreen(), "AButton1"));
     ASSERT_NE(w.currentScreen(), nullptr);
     EXPECT_EQ(w.currentScreen()->objectName(), "frmBackup");

@@ -1,4 +1,4 @@
-#include "core/DemoData.h"
+#include "demo/DemoData.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "support/TestInstallation.h"

@@ -1,8 +1,6 @@
 #include "BoardMessages.h"
 
 #include "core/AppContext.h"
-#include "core/AXScrolling.h"
-#include "core/BoardLoadHooks.h"
 #include "core/SettingsSnapshot.h"
 
 namespace kv {
@@ -26,19 +24,9 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
     return out;
 }
 
-void runBoardLoadMessages(AppContext& ctx, BoardLoadHooks& hooks)
+BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
 {
-    if (!ctx.db)
-        return;
-    const BoardMessages out = runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms, hooks.setProgress);
-    if (AXScrolling* ticker = hooks.birthdayTicker) {
-        ticker->setText(out.birthdays.text);
-        ticker->setVisible(out.birthdays.visible);
-        ticker->setScrolling(ctx.settings.birthdayOn);
-    }
-    for (QWidget* cake : hooks.cakes)
-        if (cake)
-            cake->setVisible(out.birthdays.visible);
+    return runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms, progress);
 }
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #pragma once
 // Parent: the frame every screen opens in, with the header bar on top and the status bar.
 
-#include "AppContext.h"
+#include "core/AppContext.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,8 +25,8 @@ public:
     bool load();
 
     void showHome() override;
-    bool open(const QString& screen) override;
-    bool canOpen(const QString& screen) const override;
+    bool open(Screen screen) override;
+    bool canOpen(Screen screen) const override;
     void setOperation(const QString& text) override;
     QWidget* frame() override { return this; }
 

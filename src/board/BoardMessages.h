@@ -7,7 +7,6 @@
 
 namespace kv {
 class AppContext;
-struct BoardLoadHooks;
 
 struct BoardMessages {
     birthday::Ticker birthdays;  // filled only when birthday reminders are on
@@ -23,9 +22,7 @@ struct BoardMessages {
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                SmsSender* sms, const std::function<void(int)>& progress = {});
 
-// AppContext::boardLoad: runs the above on the program's database, date, settings and
-// gateway and shows the birthdays in the board's ticker and cake pictures (all hidden when
-// nobody has a birthday or birthday reminders are off).
-void runBoardLoadMessages(AppContext& ctx, BoardLoadHooks& hooks);
+// The same on the program's database, date, settings and gateway (nothing is sent without one).
+BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress = {});
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #include "LoginWindow.h"
 
-#include "AppContext.h"
-#include "Artwork.h"
+#include "core/AppContext.h"
+#include "core/Artwork.h"
 #include "LimitBox.h"
 
 #include <QGuiApplication>

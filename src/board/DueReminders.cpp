@@ -1,6 +1,6 @@
 #include "DueReminders.h"
 
-#include "MessageText.h"
+#include "messaging/MessageText.h"
 
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"

@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 
-#include "Artwork.h"
+#include "core/Artwork.h"
 #include "HeaderBar.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ QString MainWindow::operation() const { return m_panels[2]->text(); }
 
 void MainWindow::setOperation(const QString& text) { m_panels[2]->setText(text); }
 
-bool MainWindow::canOpen(const QString& screen) const { return m_ctx.screens.count(screen) > 0; }
+bool MainWindow::canOpen(Screen screen) const { return m_ctx.screens.count(screen) > 0; }
 
 void MainWindow::closeCurrent()
 {
@@ -82,7 +82,7 @@ void MainWindow::closeCurrent()
     }
 }
 
-bool MainWindow::open(const QString& screen)
+bool MainWindow::open(Screen screen)
 {
     auto it = m_ctx.screens.find(screen);
     if (it == m_ctx.screens.end())
@@ -107,7 +107,7 @@ bool MainWindow::open(const QString& screen)
 
 void MainWindow::showHome()
 {
-    if (!open(QStringLiteral("FrmItems")))
+    if (!open(Screen::Board))
         closeCurrent();
 }
 

@@ -1,8 +1,8 @@
 #include "HeaderBar.h"
 
-#include "AppContext.h"
-#include "Artwork.h"
-#include "InternetCheck.h"
+#include "core/AppContext.h"
+#include "core/Artwork.h"
+#include "core/InternetCheck.h"
 
 #include <QDir>
 #include <QLabel>
@@ -163,8 +163,8 @@ void HeaderBar::reportFired()
 {
     const ReportCountdown::ReportResult r = m_countdown.reportFired();
     m_reportBar->setValue(0);
-    if (r.openReport && m_ctx.openDailyReport)
-        m_ctx.openDailyReport();
+    if (r.openReport && m_ctx.navigator)
+        m_ctx.navigator->open(Screen::DailyReport);
     if (r.stopCountdown) {
         m_countdownTimer.stop();
         m_reportBar->hide();

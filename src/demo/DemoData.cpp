@@ -1,6 +1,11 @@
 #include "DemoData.h"
 
-#include "Db.h"
+#include "accounts/AmountInWords.h"
+#include "accounts/ReceiptNumbers.h"
+#include "core/Dates.h"
+#include "core/Db.h"
+#include "core/Money.h"
+#include "tenancy/RentSchedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +24,7 @@ constexpr int kNoticeDays = 30;
 constexpr int kReminder1 = 5;
 constexpr int kReminder2 = 2;
 constexpr int kVacantShowDays = 7;
-constexpr int kLastSerial = 32767;
+constexpr int kLastSerial = accounts::kLastReceiptNumber;
 // Rent receipt numbers left free for the operator's own receipts.
 constexpr int kSerialHeadroom = 1000;
 constexpr int kRoomsPerFloor = 40;
@@ -172,59 +177,6 @@ struct Receipt {
 };
 
 QString monthText(const QDate& d) { return QString::fromLatin1(kMonths[d.month() - 1]); }
-
-// Rupees in words on the Indian scale, worded as the receipts screen words them.
-QString wordOf(int n)
-{
-    static const char* const small[] = {" ", "One ", "Two ", "Three ", "Four ", "Five ", "Six ",
-                                        "Seven ", "Eight ", "Nine ", "Ten ", "Eleven ", "Twelve ",
-                                        "Thirteen ", "Fourteen ", "Fifteen ", "Sixteen ",
-                                        "Seventeen ", "Eighteen ", "Nineteen ", "Twenty "};
-    static const char* const tens[] = {"", "", "Twenty ", "Thirty ", "Fourty ", "Fifty ",
-                                       "Sixty ", "Seventy ", "Eighty ", "Ninety "};
-    if (n >= 0 && n <= 20)
-        return QString::fromLatin1(small[n]);
-    if (n % 10 == 0 && n < 100)
-        return QString::fromLatin1(tens[n / 10]);
-    return {};
-}
-
-QString upTo99(int n)
-{
-    if (n <= 20 || n % 10 == 0)
-        return wordOf(n);
-    return wordOf(n - n % 10) + wordOf(n % 10);
-}
-
-QString rupeeWords(qint64 v);
-
-QString scaleStep(qint64 v, qint64 unit, const char* word)
-{
-    const qint64 rest = v % unit;
-    QString head = upTo99(int(v / unit));
-    if (rest == 0)
-        return head + QLatin1String(word);
-    if (head != QLatin1String(" "))
-        head += QLatin1String(word);
-    return head + rupeeWords(rest);
-}
-
-QString rupeeWords(qint64 v)
-{
-    if (v == 0)
-        return QStringLiteral("Zero ");
-    if (v < 0 || v >= 1000000000)
-        return {};
-    if (v < 100)
-        return upTo99(int(v));
-    if (v < 1000)
-        return scaleStep(v, 100, "Hundred ");
-    if (v < 100000)
-        return scaleStep(v, 1000, "Thousand ");
-    if (v < 10000000)
-        return scaleStep(v, 100000, "Lakh ");
-    return scaleStep(v, 10000000, "Crore ");
-}
 
 QString zeroFilled(int number)
 {
@@ -532,15 +484,12 @@ void Generator::planBirthdaysToday()
 // joining day, then ten monthly rents on the first of the months after the form's month.
 std::vector<ScheduleRow> Generator::schedule(const Tenancy& t) const
 {
+    const tenancy::Schedule drafted = tenancy::DraftRepaySchedule(
+        QString::number(t.deposit), QString::number(t.rent), t.doj, t.formDate);
     std::vector<ScheduleRow> rows;
-    rows.reserve(12);
-    const QDate firstOfMonth(t.formDate.year(), t.formDate.month(), 1);
-    const QDate next = firstOfMonth.addMonths(1);
-    rows.push_back({true, t.deposit, t.doj});
-    const double firstRent = double(t.rent) * 12 / 365 * t.doj.daysTo(next);
-    rows.push_back({false, qint64(std::nearbyint(firstRent)), t.doj});
-    for (int k = 1; k <= 10; ++k)
-        rows.push_back({false, t.rent, firstOfMonth.addMonths(k)});
+    rows.reserve(drafted.size());
+    for (const tenancy::ScheduleRow& r : drafted)
+        rows.push_back({r.advance, money::value(r.rent) / 100, r.due});
     return rows;
 }
 
@@ -834,7 +783,7 @@ void Generator::writeTenants()
         const bool insured = r.chance(0.35);
         const Insurer& insurer = r.pick(kInsurers);
         const bool laptop = r.chance(0.7);
-        const int age = int(std::nearbyint(t.dob.daysTo(t.formDate) / 365.0));
+        const int age = dates::age(t.dob, t.formDate);
         QVariant g[9];
         for (QVariant& v : g)
             v = text("");
@@ -885,11 +834,11 @@ void Generator::writeReceipts()
 {
     for (const Receipt& rc : m_receipts) {
         const Tenancy& t = m_tenancies[rc.tenancy];
+        const accounts::Series series = rc.advance ? accounts::Series::Advance : accounts::Series::Rent;
         m_db.exec(kInsertReceipt,
-                  {rc.serial, QString::fromLatin1(rc.advance ? "AR " : "RR ") + QString::number(rc.serial),
-                   text(rc.advance ? "Advance" : "Rent"), m_beds[t.bed].full, t.name, t.mobile,
-                   number(rc.amount),
-                   QStringLiteral("Rupees ") + rupeeWords(rc.amount) + QStringLiteral("Only."),
+                  {rc.serial, accounts::serialText(series, rc.serial), accounts::seriesType(series),
+                   m_beds[t.bed].full, t.name, t.mobile, number(rc.amount),
+                   accounts::receiptWords(money::rupees(rc.amount)),
                    dateValue(rc.date), monthText(rc.date) + u'-' + QString::number(rc.date.year()),
                    rc.narration, yesNo(t.current)});
     }

@@ -1,6 +1,6 @@
 #include "SplashWindow.h"
 
-#include "Artwork.h"
+#include "core/Artwork.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // date, version and state icons. It loads the settings snapshot and runs the daily-report
 // countdown.
 
-#include "DailyReport.h"
+#include "core/DailyReport.h"
 
 #include <QPixmap>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "CredentialScreens.h"
 
-#include "AppContext.h"
+#include "core/AppContext.h"
 #include "LimitBox.h"
 
 #include <QFormLayout>
@@ -83,7 +83,7 @@ bool CredentialChangeScreen::eventFilter(QObject* watched, QEvent* event)
 void CredentialChangeScreen::goBack()
 {
     // The system screen is the hub these screens belong to; without it, home.
-    if (m_ctx.navigator && !m_ctx.navigator->open(QStringLiteral("frmBackup")))
+    if (m_ctx.navigator && !m_ctx.navigator->open(kv::Screen::System))
         m_ctx.navigator->showHome();
 }
 

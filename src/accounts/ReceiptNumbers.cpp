@@ -1,0 +1,31 @@
+#include "ReceiptNumbers.h"
+
+#include "core/Db.h"
+
+namespace kv::accounts {
+
+namespace {
+constexpr const char* kLastNumber =
+    "SELECT max(SerialNumber) AS n, count(*) AS c FROM Reciepts WHERE Type = ?";
+}
+
+QString seriesType(Series s) { return QString::fromLatin1(s == Series::Advance ? "Advance" : "Rent"); }
+
+QString seriesPrefix(Series s) { return QString::fromLatin1(s == Series::Advance ? "AR" : "RR"); }
+
+QString serialText(Series s, int number) { return seriesPrefix(s) + u' ' + QString::number(number); }
+
+QString shownNumber(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
+
+QString documentKey(Series s, int number) { return seriesPrefix(s) + shownNumber(number); }
+
+std::optional<int> nextReceiptNumber(Db& db, Series s, int startNumber)
+{
+    const Row r = db.first(kLastNumber, {seriesType(s)});
+    const qint64 next = (r.integer(u"c") > 0 ? r.integer(u"n") : qint64(startNumber)) + 1;
+    if (next < 1 || next > kLastReceiptNumber)
+        return std::nullopt;
+    return int(next);
+}
+
+} // namespace kv::accounts
