@@ -1,8 +1,8 @@
 // KVHP Updater: fetches the update list, offers the updates and installs the
 // chosen files into the program folder.
-#include "frm_main.h"
-#include "installation.h"
-#include "prompt.h"
+#include "FrmMain.h"
+#include "Installation.h"
+#include "Prompt.h"
 
 #include <QApplication>
 #include <QDir>

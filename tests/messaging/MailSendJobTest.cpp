@@ -1,6 +1,6 @@
 #include "messaging/MailSendJob.h"
 #include "messaging/SmtpMailTransport.h"
-#include "SmtpTestServers.h"
+#include "support/SmtpTestServers.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

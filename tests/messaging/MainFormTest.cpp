@@ -1,5 +1,5 @@
 #include "MessagingFixture.h"
-#include "SmtpTestServers.h"
+#include "support/SmtpTestServers.h"
 
 #include "messaging/DesktopMail.h"
 #include "messaging/MailWindows.h"

@@ -1,5 +1,5 @@
 #include "MessagingFixture.h"
-#include "PeerProcess.h"
+#include "support/PeerProcess.h"
 
 #include "board/BoardMessages.h"
 #include "ui/AXScrolling.h"

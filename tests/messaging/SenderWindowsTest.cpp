@@ -1,5 +1,5 @@
 #include "MessagingFixture.h"
-#include "SmtpTestServers.h"
+#include "support/SmtpTestServers.h"
 
 #include "messaging/MailWindows.h"
 #include "messaging/MessageText.h"

@@ -1,5 +1,5 @@
 #include "messaging/SmtpMailTransport.h"
-#include "SmtpTestServers.h"
+#include "support/SmtpTestServers.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "MessagingFixture.h"
-#include "PeerProcess.h"
-#include "SmtpTestServers.h"
+#include "support/PeerProcess.h"
+#include "support/SmtpTestServers.h"
 
 #include "messaging/TestActions.h"
 #include "support/TestInstallation.h"

@@ -1,4 +1,4 @@
-#include "process_table.h"
+#include "ProcessTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 //   kv-sign-update-list hash FILE...              SHA-256 for the list's UpdateSHA256 section
 //   kv-sign-update-list sign SECRET_KEY_FILE LIST writes LIST.sig next to the list
 //   kv-sign-update-list verify PUBLIC_KEY_HEX LIST checks LIST against LIST.sig
-#include "list_signature.h"
+#include "ListSignature.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The update utility's window driven as the operator would, against a real
 // local update server, with dummy programs standing in for running programs.
-#include "frm_main.h"
-#include "installation.h"
-#include "update_fixture.h"
-#include "updater_texts.h"
+#include "FrmMain.h"
+#include "Installation.h"
+#include "UpdateFixture.h"
+#include "UpdaterTexts.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "update_list.h"
+#include "UpdateList.h"
 
 namespace kvu {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ini_file.h"
+#include "IniFile.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update_run.h"
+#include "UpdateRun.h"
 
 #include <QMainWindow>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "update_log.h"
+#include "UpdateLog.h"
 
 #include <QDateTime>
 #include <QSaveFile>

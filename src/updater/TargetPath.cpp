@@ -1,6 +1,6 @@
-#include "target_path.h"
+#include "TargetPath.h"
 
-#include "update_list.h"
+#include "UpdateList.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // Rules of the update utility that need no window: the INI rules, the list
 // outcomes, target paths, process matching, signatures, file replacement.
-#include "file_replacer.h"
-#include "ini_file.h"
-#include "list_signature.h"
-#include "process_table.h"
-#include "target_path.h"
-#include "update_fixture.h"
-#include "update_list.h"
-#include "update_log.h"
+#include "FileReplacer.h"
+#include "IniFile.h"
+#include "ListSignature.h"
+#include "ProcessTable.h"
+#include "TargetPath.h"
+#include "UpdateFixture.h"
+#include "UpdateList.h"
+#include "UpdateLog.h"
 
 #include <QDir>
 #include <QFile>

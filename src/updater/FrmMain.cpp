@@ -1,7 +1,7 @@
-#include "frm_main.h"
+#include "FrmMain.h"
 
-#include "busy_indicator.h"
-#include "updater_texts.h"
+#include "BusyIndicator.h"
+#include "UpdaterTexts.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompt.h"
+#include "Prompt.h"
 
 #include <QList>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "list_signature.h"
+#include "ListSignature.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "download.h"
+#include "Download.h"
 
 #include <QFile>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "busy_indicator.h"
+#include "BusyIndicator.h"
 
 #include <QPainter>
 

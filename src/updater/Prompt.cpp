@@ -1,4 +1,4 @@
-#include "prompt.h"
+#include "Prompt.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "update_fixture.h"
+#include "UpdateFixture.h"
 
 #include <QDir>
 #include <QFile>

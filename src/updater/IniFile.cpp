@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "frm_processes.h"
+#include "FrmProcesses.h"
 
-#include "process_table.h"
-#include "updater_texts.h"
+#include "ProcessTable.h"
+#include "UpdaterTexts.h"
 
 #include <QHeaderView>
 #include <QLabel>

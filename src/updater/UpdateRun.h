@@ -1,11 +1,11 @@
 #pragma once
 
-#include "download.h"
-#include "installation.h"
-#include "prompt.h"
-#include "target_path.h"
-#include "update_list.h"
-#include "update_log.h"
+#include "Download.h"
+#include "Installation.h"
+#include "Prompt.h"
+#include "TargetPath.h"
+#include "UpdateList.h"
+#include "UpdateLog.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "file_replacer.h"
+#include "FileReplacer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "installation.h"
+#include "Installation.h"
 
-#include "ini_file.h"
+#include "IniFile.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
-#include "update_run.h"
+#include "UpdateRun.h"
 
-#include "file_replacer.h"
-#include "frm_processes.h"
-#include "list_signature.h"
-#include "updater_texts.h"
+#include "FileReplacer.h"
+#include "FrmProcesses.h"
+#include "ListSignature.h"
+#include "UpdaterTexts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,29 @@
+#pragma once
+// File names made from operator text (a tenant's name, a bed, a search text) and files that
+// replace older ones without a moment where neither is whole.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kv::files {
+
+// The text with folder separators, control characters and characters that no file system
+// takes (<>:"|?* and the backslash) replaced by "_", leading dots removed, blanks at both
+// ends trimmed, at most 120 characters; "_" when nothing is left.
+QString safeFileName(const QString& text);
+
+// `folder`/`name` when the result lies inside `folder` (name made safe first); nullopt when
+// it would not.
+std::optional<QString> fileInside(const QString& folder, const QString& name);
+
+// Writes `data` to a temporary file beside `path`, flushes and
+// syncs it, renames it over `path`, then syncs the folder. False with a reason on failure;
+// the old file is then untouched.
+bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+// Moves a finished temporary file over `path` and syncs the folder.
+bool replaceWith(const QString& temporary, const QString& path, QString* error = nullptr);
+
+} // namespace kv::files
