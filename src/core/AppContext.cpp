@@ -38,11 +38,24 @@ QString readDataPath(const QString& programFolder, QString* error)
     return v.isEmpty() ? QStringLiteral("NOTHING") : v;
 }
 
+QString databasePath(const QString& programFolder, QString* error)
+{
+    const QString dataPath = readDataPath(programFolder, error);
+    if (dataPath == QLatin1String("NOTHING"))
+        return {};
+    return QFileInfo(QDir(programFolder), dataPath).absoluteFilePath();
+}
+
+QString databasePath(const AppContext& ctx, QString* error)
+{
+    return databasePath(ctx.programFolder, error);
+}
+
 bool openDatabase(AppContext& ctx, QString* error)
 {
     ctx.db.reset();
-    const QString dataPath = readDataPath(ctx.programFolder);
-    if (dataPath == QLatin1String("NOTHING")) {
+    const QString dataPath = databasePath(ctx);
+    if (dataPath.isEmpty()) {
         if (error)
             *error = QStringLiteral("Settings.ini names no database.");
         return false;

@@ -87,6 +87,12 @@ bool loadInstallation(AppContext& ctx, const QString& programFolder, const QStri
 // The DataPath value of Settings.ini, taken whole; "NOTHING" when there is no value.
 QString readDataPath(const QString& programFolder, QString* error = nullptr);
 
+// The database file of this installation: the DataPath value of Settings.ini, the one source
+// for everything that opens, backs up or replaces "the database". A relative value is taken
+// from the program folder. Empty when Settings.ini names no database.
+QString databasePath(const AppContext& ctx, QString* error = nullptr);
+QString databasePath(const QString& programFolder, QString* error = nullptr);
+
 inline constexpr const char* kDatabaseNotFound =
     "Database not found in Default Location, Please make sure that Database is present or non "
     "currupted. Software Will Terminate Now";

@@ -115,6 +115,12 @@ TEST(Installation, LongDataPathIsReadWhole)
     writeFile(inst.file("Settings.ini"), ("[Options]\nDataPath=" + deep + "/kve.mdb\n").toUtf8());
     ASSERT_GT(deep.size(), 60);
     EXPECT_TRUE(openDatabase(inst.ctx));
+    // Everything that works on "the database" follows DataPath, not the program folder.
+    EXPECT_EQ(databasePath(inst.ctx), deep + "/kve.mdb");
+    writeFile(inst.file("Settings.ini"), "[Options]\nDataPath=data/kve.mdb\n");
+    EXPECT_EQ(databasePath(inst.ctx), inst.file("data/kve.mdb"));
+    writeFile(inst.file("Settings.ini"), "[Options]\nDataPath=\n");
+    EXPECT_EQ(databasePath(inst.ctx), QString());
 }
 
 TEST(IniFile, ReadsWhatItCanFromAnyText)
