@@ -4,7 +4,6 @@
 //   startup_bench [runs] [beds] [admissions]        (default 10, 2000, 20000)
 // The program runs offscreen; with KV_BENCH_XVFB=1 it runs under xvfb-run -a instead.
 
-#include "core/Credentials.h"
 #include "core/Db.h"
 #include "demo/DemoData.h"
 #include "core/Installation.h"
@@ -39,11 +38,14 @@ double median(std::vector<double> v)
 }
 
 bool runOnce(const QString& what, const QStringList& args, bool xvfb, const QString& runtimeDir,
-             Figures& out)
+             Figures& out, const QString& password = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    // The program takes no password on its command line.
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("KV_BENCH_PASSWORD"), password);
     QString program = QStringLiteral(KV_KORVELPG);
     QStringList all = args;
     if (xvfb) {
@@ -124,10 +126,8 @@ int main(int argc, char** argv)
                     static_cast<long long>(fill.elapsed()),
                     double(QFileInfo(db->path()).size()) / 1e6);
     }
-    // The account the login checks, as a password change would have stored it.
+    // The installation's own account: the initial user with the initial password.
     const QString user = kv::InstallationSettings::load(home).initialUser;
-    kv::CredentialStore(QDir(home).filePath(QString::fromLatin1(kv::kCredentialsFile)))
-        .write(user, kv::CredentialStore::hashPassword(secrets->initialPassword));
 
     const QStringList base = {QStringLiteral("--home"), home, QStringLiteral("--secrets"), secretsPath};
     Figures login, mainWindow;
@@ -139,9 +139,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i)
         if (!runOnce(QStringLiteral("main"),
                      base + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("main"),
-                                        QStringLiteral("--bench-login"),
-                                        user + u':' + secrets->initialPassword},
-                     xvfb, runtimeDir, mainWindow))
+                                        QStringLiteral("--bench-login"), user},
+                     xvfb, runtimeDir, mainWindow, secrets->initialPassword))
             return 1;
     std::printf("start-up (%s, median of %d runs):\n", xvfb ? "xvfb" : "offscreen", runs);
     std::printf("  process start to login window shown   %6.0f ms  (whole process %6.0f ms)\n",

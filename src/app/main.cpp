@@ -2,24 +2,18 @@
 // main window.
 
 #include "Screens.h"
+#include "Session.h"
 
 #include "core/AppContext.h"
 #include "core/Installation.h"
-#include "ui/LimitBox.h"
 #include "ui/MessageBoxPrompt.h"
-#include "ui/LoginWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/SplashWindow.h"
 #include "ui/Style.h"
-#include "messaging/MailWindows.h"
-#include "messaging/SmsGateway.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
-#include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -76,9 +70,12 @@ int main(int argc, char** argv)
                                       QStringLiteral("Print the time since start and end when "
                                                      "WHAT (login, main) is shown."),
                                       QStringLiteral("WHAT"));
+    // The benchmark's password comes from KV_BENCH_PASSWORD or standard input: a password on
+    // the command line would be visible to every user of the machine.
     const QCommandLineOption benchUserOpt(QStringLiteral("bench-login"),
-                                          QStringLiteral("Log in with USER:PASSWORD (benchmarks)."),
-                                          QStringLiteral("USER:PASSWORD"));
+                                          QStringLiteral("Log in as USER (benchmarks); the password is "
+                                                         "read from KV_BENCH_PASSWORD or standard input."),
+                                          QStringLiteral("USER"));
     cli.addOptions({initOpt, homeOpt, secretsOpt, demoOpt, benchOpt, benchUserOpt});
     kvapp::addCommandLineActions(cli);
     cli.process(app);
@@ -107,8 +104,18 @@ int main(int argc, char** argv)
 
     QString error;
     const bool installed = kv::loadInstallation(ctx, home, cli.value(secretsOpt), &error);
+    // Without its secrets the database cannot be opened. A program folder with no
+    // installation at all gets the database message; a lost secrets file is named.
+    const QString installError =
+        QFileInfo::exists(QDir(ctx.programFolder).filePath(QStringLiteral("Settings.ini")))
+            ? error
+            : QStringLiteral("%1\n%2").arg(QString::fromLatin1(kv::kDatabaseNotFound), error);
     if (cli.isSet(demoOpt) || kvapp::hasCommandLineAction(cli)) {
-        if (!installed || !kv::openDatabase(ctx, &error)) {
+        if (!installed) {
+            std::fprintf(stderr, "%s\n", qPrintable(installError));
+            return 1;
+        }
+        if (!kv::openDatabase(ctx, &error)) {
             std::fprintf(stderr, "%s\n%s\n", kv::kDatabaseNotFound, qPrintable(error));
             return 1;
         }
@@ -117,8 +124,10 @@ int main(int argc, char** argv)
         return kvapp::runCommandLineAction(ctx, cli);
     }
     if (!installed) {
-        // Without its secrets the database cannot be opened: the same end as a missing file.
-        prompt.critical(QString::fromLatin1(kv::kDatabaseNotFound));
+        std::fprintf(stderr, "%s\n", qPrintable(installError));
+        prompt.critical(installError.startsWith(QLatin1String(kv::kDatabaseNotFound))
+                            ? QString::fromLatin1(kv::kDatabaseNotFound)
+                            : installError);
         endNow(1);
     }
     QString iniError;
@@ -129,63 +138,12 @@ int main(int argc, char** argv)
     }
     kvapp::registerScreens(ctx);
 
+    kvapp::WindowSession session(ctx, prompt, endNow);
     const QString benchAt = cli.value(benchOpt);
-    auto benchMark = [&](const char* what) {
-        if (benchAt == QLatin1String(what)) {
-            std::printf("%s %lld ms\n", what, static_cast<long long>(sinceStart.elapsed()));
-            endNow(0);
-        }
-    };
-
-    auto* splash = new kv::SplashWindow(ctx.programFolder);
-    auto* login = new kv::LoginWindow(ctx);
-    kv::MainWindow* mainWindow = nullptr;
-    // SendSms and the e-mail sender windows for the whole run.
-    kv::SmsGateway smsGateway;
-    kv::MailWindows mailWindows(ctx);
-    ctx.mail = &mailWindows;
-    // Messages already handed over have their reminder flags stored: let them go out before
-    // the program ends (bounded, so a dead gateway cannot hold the exit).
-    ctx.terminate = [&smsGateway](int status) {
-        smsGateway.waitUntilIdle(15000);
-        endNow(status);
-    };
-    QObject::connect(splash, &kv::SplashWindow::finished, login, [&, login, splash] {
-        splash->deleteLater();
-        login->show();
-        if (!benchAt.isEmpty()) {
-            QTimer::singleShot(0, login, [&, login] {
-                benchMark("login");
-                const QStringList up = cli.value(benchUserOpt).split(QLatin1Char(':'));
-                // Focus clears the fields' hints, and only an active window gets focus events.
-                QApplication::setActiveWindow(login);
-                login->userField()->setFocus();
-                login->userField()->setText(up.value(0));
-                login->passwordField()->setFocus();
-                login->passwordField()->setText(up.value(1));
-                sinceStart.restart();
-                login->checkLogin();
-            });
-        }
-    });
-    QObject::connect(login, &kv::LoginWindow::loggedIn, &app, [&, login] {
-        login->deleteLater();
-        mainWindow = new kv::MainWindow(ctx);
-        prompt.setParent(mainWindow);
-        // Without a window manager "maximised" means nothing: take the whole screen first.
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            mainWindow->setGeometry(screen->availableGeometry());
-        mainWindow->showMaximized();
-        if (mainWindow->load()) {
-            // The header bar has loaded the settings: the gateway takes their template.
-            smsGateway.setPreparedTemplate(ctx.settings.smsTemplate);
-            ctx.sms = &smsGateway;
-            mainWindow->showHome();
-        }
-        QTimer::singleShot(0, mainWindow, [&] { benchMark("main"); });
-    });
-    splash->show();
     if (!benchAt.isEmpty())
-        splash->startFade();
+        session.setBench({benchAt, cli.value(benchUserOpt),
+                          cli.isSet(benchUserOpt) ? kvapp::benchPassword() : QString()},
+                         &sinceStart);
+    session.start(!benchAt.isEmpty());
     return app.exec();
 }

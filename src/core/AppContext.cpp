@@ -14,12 +14,12 @@ bool loadInstallation(AppContext& ctx, const QString& programFolder, const QStri
     ctx.programFolder = QFileInfo(programFolder).absoluteFilePath();
     ctx.secretsPath = resolveSecretsPath(ctx.programFolder, secretsPath);
     ctx.install = InstallationSettings::load(ctx.programFolder);
-    if (auto s = Secrets::load(ctx.secretsPath)) {
+    QString why;
+    if (auto s = Secrets::load(ctx.secretsPath, &why)) {
         ctx.secrets = *s;
     } else {
         if (error)
-            *error = QStringLiteral("The installation's secrets file %1 is missing or unreadable.")
-                         .arg(ctx.secretsPath);
+            *error = why;
         return false;
     }
     ctx.account = std::make_unique<Account>(

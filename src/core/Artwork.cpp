@@ -50,13 +50,15 @@ QImage defaultBackgroundImage(const QSize& size)
     return img;
 }
 
-void writeDefaultArtwork(const QString& programFolder)
+bool writeDefaultArtwork(const QString& programFolder)
 {
     const QDir dir(programFolder);
+    bool ok = true;
     if (!QFileInfo::exists(dir.filePath(kSplashFile)))
-        defaultSplashImage().save(dir.filePath(kSplashFile), "PNG");
+        ok = defaultSplashImage().save(dir.filePath(kSplashFile), "PNG") && ok;
     if (!QFileInfo::exists(dir.filePath(kBackgroundFile)))
-        defaultBackgroundImage().save(dir.filePath(kBackgroundFile), "PNG");
+        ok = defaultBackgroundImage().save(dir.filePath(kBackgroundFile), "PNG") && ok;
+    return ok;
 }
 
 QPixmap commonBackground(const QString& programFolder)

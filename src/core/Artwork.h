@@ -14,7 +14,7 @@ inline constexpr const char* kBackgroundFile = "background.png";
 QImage defaultSplashImage();
 QImage defaultBackgroundImage(const QSize& size = QSize(1366, 768));
 // Writes the splash and background pictures that are missing.
-void writeDefaultArtwork(const QString& programFolder);
+bool writeDefaultArtwork(const QString& programFolder); // false when a picture cannot be written
 // The common background of every screen: background.png of the installation when present.
 QPixmap commonBackground(const QString& programFolder);
 

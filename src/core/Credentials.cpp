@@ -58,12 +58,27 @@ std::optional<StoredCredentials> CredentialStore::read() const
     return parseLine(f.read(64 * 1024));
 }
 
+bool CredentialStore::validUserName(const QString& user)
+{
+    // A quote or comma would end the name's field early and spoil the record.
+    return !user.contains(u'"') && !user.contains(u',') && !user.contains(u'\r')
+           && !user.contains(u'\n');
+}
+
 bool CredentialStore::write(const QString& user, const QString& record) const
 {
+    // An empty record (a hash that could not be made) is never stored.
+    if (record.isEmpty() || !validUserName(user))
+        return false;
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write("\"" + user.toUtf8() + "\",\"" + record.toUtf8() + "\"\r\n");
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray line = "\"" + user.toUtf8() + "\",\"" + record.toUtf8() + "\"\r\n";
+    if (f.write(line) != line.size()) {
+        f.cancelWriting();
+        return false;
+    }
     return f.commit();
 }
 
@@ -87,6 +102,9 @@ bool CredentialStore::isHashed(const QString& record)
 
 bool CredentialStore::matches(const QString& record, const QString& typed)
 {
+    // An empty record logs nobody in, not even with an empty password.
+    if (record.isEmpty())
+        return false;
     if (!isHashed(record))
         return record == typed;
     if (sodium_init() < 0)
@@ -117,6 +135,13 @@ AccountOutcome Account::login(const QString& user, const QString& password)
     const auto stored = m_store.read();
     if (stored && stored->user == user && CredentialStore::matches(stored->record, password)) {
         m_memory = *stored;
+        // A password an earlier installation kept in plain is hashed now; when that cannot
+        // be done the plain record stays and the login still succeeds.
+        if (!CredentialStore::isHashed(stored->record)) {
+            const QString hashed = CredentialStore::hashPassword(password);
+            if (m_store.write(stored->user, hashed))
+                m_memory.record = hashed;
+        }
         return AccountOutcome::Success;
     }
     return AccountOutcome::Refused;
@@ -135,6 +160,8 @@ AccountOutcome Account::changeUserName(const QString& currentName, const QString
         return AccountOutcome::FileRecreated;
     if (!matchesMemory(currentName, currentPassword) || newName != retype)
         return AccountOutcome::Refused;
+    if (!CredentialStore::validUserName(newName))
+        return AccountOutcome::BadUserName;
     const QString record = CredentialStore::isHashed(m_memory.record)
                                ? m_memory.record
                                : CredentialStore::hashPassword(currentPassword);

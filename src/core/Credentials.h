@@ -23,9 +23,13 @@ public:
     bool exists() const;
     // nullopt when the file is missing or holds no line of two fields.
     std::optional<StoredCredentials> read() const;
+    // False (nothing written) for an empty record or a name validUserName refuses; the
+    // file is readable by its owner only.
     bool write(const QString& user, const QString& record) const;
+    static bool validUserName(const QString& user);
 
     static std::optional<StoredCredentials> parseLine(const QByteArray& content);
+    // Empty when the hash cannot be made (for example when its memory cannot be had).
     static QString hashPassword(const QString& plain);
     static bool isHashed(const QString& record);
     static bool matches(const QString& record, const QString& typed);
@@ -34,7 +38,10 @@ private:
     QString m_path;
 };
 
-enum class AccountOutcome { FileRecreated, Success, Refused };
+enum class AccountOutcome { FileRecreated, Success, Refused, BadUserName };
+
+inline constexpr const char* kBadUserNameText =
+    "A User Name cannot contain a double quote (\") or a comma (,). Please choose another one.";
 
 // What the login and change screens decide; the screens only show the outcome.
 class Account {

@@ -38,14 +38,19 @@ QString protectSecret(const QString& plain, const QByteArray& key)
 
 QString revealSecret(const QString& stored, const QByteArray& key)
 {
+    return openSecret(stored, key).value_or(QString());
+}
+
+std::optional<QString> openSecret(const QString& stored, const QByteArray& key)
+{
     if (!isProtectedSecret(stored))
         return stored;
     if (key.size() != crypto_secretbox_KEYBYTES || !sodiumReady())
-        return {};
+        return std::nullopt;
     const QByteArray box =
         QByteArray::fromBase64(stored.mid(int(qstrlen(kSecretPrefix))).toLatin1());
     if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
-        return {};
+        return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
     const qsizetype cipherLen = box.size() - crypto_secretbox_NONCEBYTES;
     QByteArray plain(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
@@ -53,7 +58,7 @@ QString revealSecret(const QString& stored, const QByteArray& key)
                                    nonce + crypto_secretbox_NONCEBYTES, size_t(cipherLen), nonce,
                                    reinterpret_cast<const unsigned char*>(key.constData()))
         != 0)
-        return {};
+        return std::nullopt;
     return QString::fromUtf8(plain);
 }
 

@@ -26,7 +26,9 @@ SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
     s.logoName = r.text(u"PGLogoName");
     s.smsOn = r.text(u"SMSSend") == QLatin1String("Yes");
     s.smsUserId = r.text(u"SMSUserID");
-    s.smsPassword = revealSecret(r.text(u"SMSPassword"), passwordKey);
+    const auto sms = openSecret(r.text(u"SMSPassword"), passwordKey);
+    s.smsPassword = sms.value_or(QString());
+    s.smsPasswordUnreadable = !sms;
     s.senderId = r.text(u"SenderID");
     s.smsTemplate = sms::prepareTemplate(r.text(u"SMSCode"), s.smsUserId, s.smsPassword, s.senderId);
     s.reminder1 = r.text(u"reminder1");
@@ -36,7 +38,9 @@ SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
     s.ownerMobile = r.text(u"OwnerMobile");
     s.birthdayOn = r.text(u"BirthdayReminder") == QLatin1String("Yes");
     s.mailUser = r.text(u"PGUsername");
-    s.mailPassword = revealSecret(r.text(u"PGpassword"), passwordKey);
+    const auto mail = openSecret(r.text(u"PGpassword"), passwordKey);
+    s.mailPassword = mail.value_or(QString());
+    s.mailPasswordUnreadable = !mail;
     s.ownerEmail = r.text(u"OwnerEmail");
     s.reportGapDays = r.text(u"SentEmailDuration");
     s.lastReportDay = r.date(u"Emailsenton");

@@ -20,6 +20,7 @@ struct SettingsSnapshot {
     bool smsOn = false;
     QString smsUserId;
     QString smsPassword; // plain, for the template only
+    bool smsPasswordUnreadable = false; // stored sealed under another key
     QString senderId;
     QString smsTemplate; // prepared
 
@@ -32,6 +33,7 @@ struct SettingsSnapshot {
 
     QString mailUser;
     QString mailPassword; // plain, for the mail transport only
+    bool mailPasswordUnreadable = false;
     QString ownerEmail;
 
     QString reportGapDays;

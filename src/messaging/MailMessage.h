@@ -17,6 +17,7 @@ struct SmtpSettings {
     int port = 465;             // TLS from the first byte
     QString user;               // AUTH LOGIN user name
     QString password;           // AUTH LOGIN password (never logged or shown)
+    bool passwordUnreadable = false; // the stored one could not be opened: nothing is sent
     QString caFile;             // extra trusted certificates (PEM); empty: system store
     int connectTimeoutMs = 40'000;  // connection and TLS handshake
     int stallTimeoutSec = 60;   // give up when nothing moves for this long

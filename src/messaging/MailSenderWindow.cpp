@@ -27,12 +27,14 @@ MailSenderWindow::MailSenderWindow(AppContext& ctx, SenderTexts texts, Transport
     caption_->setFont(f);
     server_ = new QLabel(this);
     server_->setObjectName(QStringLiteral("LblServer"));
+    server_->setTextFormat(Qt::PlainText);
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
     bar_->setRange(0, 100);
     bar_->setValue(0);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("LblStatus"));
+    status_->setTextFormat(Qt::PlainText); // the server's own words, never markup
     status_->setWordWrap(true);
     layout->addWidget(caption_);
     layout->addWidget(server_);

@@ -14,6 +14,7 @@ SmtpSettings smtpSettingsFor(const AppContext& ctx)
     s.caFile = ctx.install.mailCaFile;
     s.user = ctx.settings.mailUser;
     s.password = ctx.settings.mailPassword;
+    s.passwordUnreadable = ctx.settings.mailPasswordUnreadable;
     s.connectTimeoutMs = 40'000;
     return s;
 }

@@ -3,7 +3,10 @@
 #include "CurlSetup.h"
 #include "MailHeaders.h"
 
+#include "core/SecretBox.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,6 +28,11 @@ struct Exchange {
     QString status;
     QByteArray partialLine;
     QString lastReply;
+    // The stall watch: the last moment anything went either way, and the limit.
+    QElapsedTimer sinceActivity;
+    qint64 stallLimitMs = 60'000;
+    const std::atomic<bool>* cancel = nullptr;
+    bool stalled = false;
 
     void report(int v, const char* newStatus = nullptr)
     {
@@ -55,11 +63,14 @@ struct Exchange {
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userp)
 {
+    auto* ex = static_cast<Exchange*>(userp);
+    if (type == CURLINFO_HEADER_IN || type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT
+        || type == CURLINFO_SSL_DATA_IN || type == CURLINFO_SSL_DATA_OUT)
+        ex->sinceActivity.restart();
     // Only the server's replies are looked at; what the client sends includes the
     // login and is never kept.
     if (type != CURLINFO_HEADER_IN)
         return 0;
-    auto* ex = static_cast<Exchange*>(userp);
     ex->partialLine.append(data, qsizetype(size));
     qsizetype nl;
     while ((nl = ex->partialLine.indexOf('\n')) >= 0) {
@@ -70,6 +81,30 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userp)
         ex->serverLine(line);
     }
     return 0;
+}
+
+// Ends the exchange when it is cancelled or when nothing has moved either way for the
+// stall limit (whatever step the exchange is at, so the limit holds once, not per step).
+int watchExchange(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* ex = static_cast<Exchange*>(userp);
+    if (ex->cancel && ex->cancel->load())
+        return 1;
+    if (ex->sinceActivity.elapsed() > ex->stallLimitMs) {
+        ex->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// What did not answer, in words: the step the exchange had reached.
+QString stallText(const Exchange& ex, const QString& host, int seconds)
+{
+    const QString what = ex.value < 30   ? QStringLiteral("did not answer the connection")
+                         : ex.value < 50 ? QStringLiteral("did not answer the login")
+                         : ex.value < 60 ? QStringLiteral("did not accept the addresses")
+                                         : QStringLiteral("took the message but did not confirm it");
+    return QStringLiteral("The mail server %1 %2 within %3 seconds.").arg(host, what).arg(seconds);
 }
 
 struct Attachment {
@@ -152,6 +187,10 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
         r.error = QStringLiteral("No mail server is set.");
         return r;
     }
+    if (s.passwordUnreadable) {
+        r.error = QStringLiteral("The mail account's password: ") + QString::fromLatin1(kUnreadablePassword) + u'.';
+        return r;
+    }
     if (from.isEmpty()) {
         r.error = QStringLiteral("No sender address.");
         return r;
@@ -211,11 +250,12 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &onDebug);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &ex);
-    if (cancel) {
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &curl::abortWhenFlagged);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-    }
+    ex.cancel = cancel;
+    ex.stallLimitMs = qint64(s.stallTimeoutSec) * 1000;
+    ex.sinceActivity.start();
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &watchExchange);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &ex);
 
     // Envelope: the recipient, the copies and the blind copies; the blind copies appear
     // nowhere else.
@@ -261,6 +301,9 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
         markStarted(files, nullptr);
         ex.report(90);
         ex.report(100);
+    } else if (ex.stalled || code == CURLE_OPERATION_TIMEDOUT) {
+        r.error = stallText(ex, host, s.stallTimeoutSec);
+        r.serverReply.clear(); // the last prompt (perhaps base64) says nothing to an operator
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         r.error = QStringLiteral("Sending was cancelled.");
     } else {

@@ -6,6 +6,7 @@
 #include "SmtpMailTransport.h"
 
 #include "core/AppContext.h"
+#include "core/SecretBox.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ struct SmsJob {
     QString preparedTemplate;
     QString mobile;
     QString text;
+    bool passwordUnreadable = false;
 };
 
 struct MailJob {
@@ -32,7 +34,8 @@ struct MailJob {
 SmsJob smsJob(const SettingsSnapshot& settings, const QString& mobile)
 {
     return {settings.smsTemplate, mobile.trimmed(),
-            QStringLiteral("This is a test SMS from ") + settings.businessName};
+            QStringLiteral("This is a test SMS from ") + settings.businessName,
+            settings.smsPasswordUnreadable};
 }
 
 MailJob mailJob(const AppContext& ctx, const SettingsSnapshot& settings, const QString& address)
@@ -45,6 +48,7 @@ MailJob mailJob(const AppContext& ctx, const SettingsSnapshot& settings, const Q
     SmtpSettings smtp = smtpSettingsFor(ctx);
     smtp.user = settings.mailUser;
     smtp.password = settings.mailPassword;
+    smtp.passwordUnreadable = settings.mailPasswordUnreadable;
     return {smtp, m};
 }
 
@@ -53,6 +57,12 @@ TestSendOutcome runSms(const SmsJob& job)
     TestSendOutcome out;
     if (job.mobile.isEmpty()) {
         out.report = QStringLiteral("Test SMS failed: no mobile number given.");
+        return out;
+    }
+    // Sent with an empty password the gateway may still answer 200: never a false success.
+    if (job.passwordUnreadable) {
+        out.report = QStringLiteral("Test SMS failed: the SMS gateway's password: ")
+                     + QString::fromLatin1(kUnreadablePassword) + u'.';
         return out;
     }
     const SmsGateway gateway(job.preparedTemplate);

@@ -320,8 +320,18 @@ bool FrmRoomSetup::eventFilter(QObject* watched, QEvent* event)
             entered(watched);
         break;
     case QEvent::FocusOut:
-        if (watched == m_roomNo && operatorMove(event) && !m_leaving && m_roomNo->isEnabled())
-            leaveRoomNo();
+        if (watched == m_roomNo && operatorMove(event) && !m_leaving && m_roomNo->isEnabled()) {
+            // A click moves the focus while the mouse button is still down. Loading a room
+            // locks fields, perhaps the one under the mouse, and a widget locked while it
+            // holds the press keeps the mouse from every other widget: load after the click.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, this, [this] {
+                    if (!m_leaving && m_roomNo->isEnabled())
+                        leaveRoomNo();
+                });
+            else
+                leaveRoomNo();
+        }
         break;
     default:
         break;
@@ -399,13 +409,17 @@ void FrmRoomSetup::browsePicture()
     const QString chosen = m_chooser ? m_chooser(this, QString::fromLatin1(kPictureFilter)) : QString();
     if (chosen.isEmpty())
         return;
+    const QString ref = setup::pictureReference(m_roomNo->text(), chosen);
+    QString error;
+    if (!copyPicture(chosen, picturePath(m_ctx.programFolder, ref), &error)) {
+        m_ctx.prompt->critical(QStringLiteral("The room picture could not be copied; the old one is kept.\n")
+                               + error);
+        return;
+    }
     m_view->setCurrentWidget(m_picture);
     if (m_existing)
         m_viewImage->setText(QStringLiteral("View Grid"));
     showPicture(m_picture, chosen);
-    const QString ref = setup::pictureReference(m_roomNo->text(), chosen);
-    // A failed copy is not reported; the reference is remembered all the same.
-    copyPicture(chosen, picturePath(m_ctx.programFolder, ref));
     m_pictureRef = ref;
 }
 

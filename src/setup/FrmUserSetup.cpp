@@ -377,10 +377,17 @@ bool FrmUserSetup::eventFilter(QObject* watched, QEvent* event)
             m_ctx.prompt->plain(QStringLiteral("As of now I am supporting only Gmail, if you dont have "
                                               "gmail then please do open and update me"));
     } else if (type == QEvent::FocusOut && operatorMove(event) && !m_leaving) {
+        // The business's address and mobile are offered as the owner's; an empty one would
+        // only wipe what the owner's fields hold.
+        auto offer = [this](const char* from, const char* to) {
+            const QString text = field(QLatin1String(from))->text();
+            if (!text.trimmed().isEmpty())
+                field(QLatin1String(to))->setText(text);
+        };
         if (watched == field(QStringLiteral("TxtCodeIntial")))
-            field(QStringLiteral("TxtOwnerEmail"))->setText(field(QStringLiteral("TxtCodeIntial"))->text());
+            offer("TxtCodeIntial", "TxtOwnerEmail");
         else if (watched == field(QStringLiteral("TxtPGMobile")))
-            field(QStringLiteral("TxtOwnerMobile"))->setText(field(QStringLiteral("TxtPGMobile"))->text());
+            offer("TxtPGMobile", "TxtOwnerMobile");
         else if (watched == m_webcode)
             checkWebcode();
     }
@@ -438,10 +445,13 @@ void FrmUserSetup::browseLogo()
     const QString chosen = m_chooser ? m_chooser(this, QString::fromLatin1(kPictureFilter)) : QString();
     if (chosen.isEmpty())
         return;
-    showPicture(m_logo, chosen);
     const QString name = logoFileName(chosen);
-    // A failed copy is not reported; the name is remembered all the same.
-    copyPicture(chosen, QDir(m_ctx.programFolder).filePath(name));
+    QString error;
+    if (!copyPicture(chosen, QDir(m_ctx.programFolder).filePath(name), &error)) {
+        m_ctx.prompt->critical(QStringLiteral("The logo could not be copied; the old one is kept.\n") + error);
+        return;
+    }
+    showPicture(m_logo, chosen);
     m_chosenLogo = name;
 }
 

@@ -1,5 +1,7 @@
 #include "SetupCommon.h"
 
+#include "core/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -39,17 +41,25 @@ QString pictureExtension(const QString& chosenFile)
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
-bool copyPicture(const QString& source, const QString& target)
+bool copyPicture(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo src(source), dst(target);
-    if (!src.isFile())
-        return false;
     if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath())
         return true;
-    QDir().mkpath(dst.absolutePath());
-    if (dst.exists() && !QFile::remove(target))
+    QFile in(source);
+    if (!src.isFile() || !in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be read.").arg(source);
         return false;
-    return QFile::copy(source, target);
+    }
+    const QByteArray data = in.readAll();
+    if (!QDir().mkpath(dst.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("The folder %1 cannot be created.").arg(dst.absolutePath());
+        return false;
+    }
+    // The old picture stays whole until the new one is completely written.
+    return kv::files::writeAtomically(target, data, error);
 }
 
 void showPicture(QLabel* label, const QString& file)

@@ -31,7 +31,7 @@ QString pictureExtension(const QString& chosenFile);
 
 // Copies `source` over `target` (replacing it). Choosing the file that is already the target
 // leaves it alone instead of deleting it first. False when the copy failed.
-bool copyPicture(const QString& source, const QString& target);
+bool copyPicture(const QString& source, const QString& target, QString* error = nullptr);
 
 // The help picture and help line along the bottom of both setup screens.
 QLabel* makeHelpPicture();

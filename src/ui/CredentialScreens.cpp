@@ -108,6 +108,12 @@ void CredentialChangeScreen::save()
                            QStringLiteral("Changes Successful"));
         goBack();
         return;
+    case AccountOutcome::BadUserName:
+        m_ctx.prompt->warning(QString::fromUtf8(kBadUserNameText), QStringLiteral("Changes Unsuccessful"));
+        m_fields[2]->clear();
+        m_fields[3]->clear();
+        m_fields[2]->setFocus();
+        return;
     case AccountOutcome::Refused:
         m_ctx.prompt->warning(user ? QStringLiteral("Changes not successful, Please Retry.")
                                    : QStringLiteral("Changes not successful Please Retry."),

@@ -164,6 +164,7 @@ void LoginWindow::checkLogin()
         clearFields();
         return;
     case AccountOutcome::Refused:
+    case AccountOutcome::BadUserName:
         m_ctx.prompt->warning(QStringLiteral("Invalid User Name or Password!"),
                               QStringLiteral("Login Failure"));
         clearFields();

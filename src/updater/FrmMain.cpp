@@ -58,6 +58,7 @@ QWidget* progressPage(QWidget* parent, BusyIndicator** busy, QProgressBar** prog
     v->addWidget(*progress);
     *line = new QLabel(page);
     (*line)->setObjectName(QString::fromLatin1(lineName));
+    (*line)->setTextFormat(Qt::PlainText); // file names from the list, never markup
     v->addWidget(*line);
     v->addStretch(1);
     return page;
@@ -105,6 +106,7 @@ FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& setti
     finishMessage_ = new QLabel(pages_);
     finishMessage_->setObjectName(QStringLiteral("LblMessage"));
     finishMessage_->setWordWrap(true);
+    finishMessage_->setTextFormat(Qt::PlainText);
     finishMessage_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     finishMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pages_->addWidget(finishMessage_);
@@ -136,6 +138,7 @@ FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& setti
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("LblStatus"));
+    status_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(false);
 

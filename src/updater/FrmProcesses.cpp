@@ -30,9 +30,10 @@ public:
 
 } // namespace
 
-FrmProcesses::FrmProcesses(QString processName, Prompt& prompt, QWidget* parent)
+FrmProcesses::FrmProcesses(QString processName, Prompt& prompt, QWidget* parent,
+                           QStringList programFiles)
     : QWidget(parent, Qt::Window), processName_(std::move(processName)), prompt_(prompt),
-      lvProcesses_(new QTreeWidget(this))
+      lvProcesses_(new QTreeWidget(this)), programFiles_(std::move(programFiles))
 {
     setObjectName(QStringLiteral("frmProcesses"));
     setWindowTitle(texts::kProcessesCaption);
@@ -63,7 +64,7 @@ void FrmProcesses::fill()
         return;
     }
     const QList<qint64> targets =
-        processesToStop(listing.processes, processName_, getuid(), getpid());
+        processesToStop(listing.processes, processName_, getuid(), getpid(), programFiles_);
     for (const ProcessInfo& p : listing.processes) {
         auto* item = new ProcessItem(lvProcesses_);
         item->setText(SessionID, QString::number(p.sessionId));

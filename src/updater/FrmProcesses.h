@@ -2,6 +2,7 @@
 
 #include "Prompt.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QTreeWidget;
@@ -14,7 +15,9 @@ namespace kvu {
 class FrmProcesses : public QWidget {
     Q_OBJECT
 public:
-    FrmProcesses(QString processName, Prompt& prompt, QWidget* parent = nullptr);
+    // `programFiles`: full paths a process must run from to be stopped.
+    FrmProcesses(QString processName, Prompt& prompt, QWidget* parent = nullptr,
+                 QStringList programFiles = {});
 
     // Lists and stops; the number of processes stopped.
     int stopMatching();
@@ -28,6 +31,7 @@ private:
     Prompt& prompt_;
     QTreeWidget* lvProcesses_;
     QList<qint64> stopped_;
+    QStringList programFiles_;
 };
 
 } // namespace kvu

@@ -9,7 +9,7 @@ namespace kvu {
 struct InstallationSettings {
     static constexpr const char* kFileName = "korvel.ini";
     static constexpr const char* kDefaultListUrl =
-        "http://updates.korvel.example/updater/pro/free/proupdate.txt";
+        "https://updates.korvel.example/updater/pro/free/proupdate.txt";
     static constexpr const char* kDefaultMakerPage = "http://www.korvel.example/";
 
     QString updateListUrl = QString::fromLatin1(kDefaultListUrl);

@@ -21,6 +21,23 @@ QByteArray readSmall(const QString& path)
     return f.read(64 * 1024);
 }
 
+QString exeTarget(const QString& dir)
+{
+    QString exe = QFile::symLinkTarget(dir + QStringLiteral("/exe"));
+    exe.remove(QStringLiteral(" (deleted)"));
+    return exe;
+}
+
+// Ended or a zombie waiting for its parent: either way no longer running.
+bool gone(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0)
+        return errno == ESRCH;
+    const QByteArray stat = readSmall(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && stat.size() > close + 2 && stat.at(close + 2) == 'Z';
+}
+
 // The program's file name: from the exe link when we may read it, else from
 // the first word of the command line, else from the kernel's short name.
 QString processName(const QString& dir)
@@ -91,6 +108,7 @@ ProcessListing listProcesses(const QString& procRoot)
         p.processId = pid;
         p.sessionId = sessionOf(dir);
         p.name = pid == 0 ? QStringLiteral("System Idle Process") : processName(dir);
+        p.exePath = exeTarget(dir);
         p.uid = st.st_uid;
         p.user = accountName(st.st_uid);
         out.processes.append(p);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -13,6 +14,7 @@ struct ProcessInfo {
     QString name; // program file name, as the update list names it
     QString user; // "host\account"
     uid_t uid = 0;
+    QString exePath; // the program file's full path; empty when it cannot be read
 };
 
 struct ProcessListing {
@@ -25,11 +27,17 @@ struct ProcessListing {
 ProcessListing listProcesses(const QString& procRoot = QStringLiteral("/proc"));
 
 // The processes to stop for an update: name equal to `name` exactly (letter
-// case counts), owned by `uid`, never `ownPid`. An empty name matches nothing.
+// case counts), running from one of `programFiles` (full paths: another installation's
+// program of the same name is left alone), owned by `uid`, never `ownPid`. An empty name
+// matches nothing.
 QList<qint64> processesToStop(const QList<ProcessInfo>& processes, const QString& name, uid_t uid,
-                              qint64 ownPid);
+                              qint64 ownPid, const QStringList& programFiles);
 
-// Stops a process at once (it gets no chance to object); false when it cannot.
-bool stopProcess(qint64 pid);
+// Asks a process to end (SIGTERM), waits up to `graceMs` for it, then ends it (SIGKILL);
+// false when it cannot be signalled.
+bool stopProcess(qint64 pid, int graceMs = 3000);
+
+// True when a process runs from `path` or holds it open.
+bool fileInUse(const QString& path, const QString& procRoot = QStringLiteral("/proc"));
 
 } // namespace kvu

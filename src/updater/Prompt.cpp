@@ -14,6 +14,8 @@ bool MessageBoxPrompt::ask(const Request& r)
     case Icon::Question: box.setIcon(QMessageBox::Question); break;
     }
     box.setWindowTitle(r.title);
+    // File names and server text are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(r.text);
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

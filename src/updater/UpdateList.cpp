@@ -2,7 +2,14 @@
 
 namespace kvu {
 
-ListCheck checkUpdateList(const IniFile& list, const QString& storedDate)
+namespace {
+QDate stamp(const QString& text)
+{
+    return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+} // namespace
+
+ListCheck checkUpdateList(const IniFile& list, const QString& storedDate, const QDate& today)
 {
     ListCheck r;
     QString count = list.value(QStringLiteral("List"), QStringLiteral("Count"));
@@ -13,6 +20,18 @@ ListCheck checkUpdateList(const IniFile& list, const QString& storedDate)
     // Two empty dates match too: a missing list with no stored date finds nothing.
     if (r.date == storedDate)
         count = QStringLiteral("0");
+    const QDate expires = stamp(r.expireDate);
+    if (expires.isValid() && today.isValid() && expires < today) {
+        r.refusal = QStringLiteral("the list expired on %1").arg(r.expireDate);
+        r.outcome = ListOutcome::ServerNotFound;
+        return r;
+    }
+    const QDate listDate = stamp(r.date), stored = stamp(storedDate);
+    if (listDate.isValid() && stored.isValid() && listDate <= stored && !count.isEmpty()) {
+        r.refusal = QStringLiteral("the list of %1 is not newer than the installed list of %2")
+                        .arg(r.date, storedDate);
+        count = QStringLiteral("0");
+    }
 
     if (count.isEmpty()) {
         r.outcome = ListOutcome::ServerNotFound;

@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -35,6 +36,7 @@ struct ListCheck {
     QString date;
     QString expireDate;
     QString message;
+    QString refusal; // why a list was not taken (expired, not newer), for the log
 };
 
 // Largest Count taken as a real list; anything above is not a valid list.
@@ -42,6 +44,11 @@ constexpr int kMaxUpdates = 1000;
 
 // `list` is the downloaded list (empty INI when it was not fetched or not
 // trusted); `storedDate` is the date kept in settings.cfg.
-ListCheck checkUpdateList(const IniFile& list, const QString& storedDate);
+// A list whose UpdateExpireDate is before `today` is refused (the "server not found" page);
+// one whose UpdateDate is not after the stored date offers nothing, so no file can be rolled
+// back to an older signed list. Dates are yyyy-MM-dd; a stamp of another form is compared
+// for equality only.
+ListCheck checkUpdateList(const IniFile& list, const QString& storedDate,
+                          const QDate& today = QDate::currentDate());
 
 } // namespace kvu

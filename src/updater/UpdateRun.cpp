@@ -3,10 +3,12 @@
 #include "FileReplacer.h"
 #include "FrmProcesses.h"
 #include "ListSignature.h"
+#include "ProcessTable.h"
 #include "UpdaterTexts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr qint64 kMaxListBytes = 1024 * 1024;
 constexpr qint64 kMaxSignatureBytes = 4096;
+// No file of the program comes near this; a larger download is not a real update.
+constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
 const QString kSignatureFileName = QStringLiteral("~1231287318637146.sig");
 
 QByteArray readAll(const QString& path)
@@ -112,8 +116,7 @@ void UpdateRun::onListDownloaded(bool ok, const QString& error)
     if (aborted_)
         return;
     if (!ok) {
-        log_.add(QStringLiteral("The update list could not be fetched: %1").arg(error));
-        evaluateList(IniFile());
+        listNotUsable(QStringLiteral("The update list could not be fetched: %1").arg(error));
         return;
     }
     listBytes_ = readAll(listPath());
@@ -129,19 +132,26 @@ void UpdateRun::onSignatureDownloaded(bool ok, const QString& error)
     const QByteArray signature = ok ? readAll(sigPath) : QByteArray();
     QFile::remove(sigPath);
     if (!ok) {
-        log_.add(QStringLiteral("The update list was not used: its signature could not be "
-                                "fetched (%1)").arg(error));
-        evaluateList(IniFile());
+        listNotUsable(QStringLiteral("The update list was not used: its signature could not be "
+                                     "fetched (%1)").arg(error));
         return;
     }
     const SignatureCheck check =
         verifyDetached(listBytes_, signature, settings_.updatePublicKey.toLatin1());
     if (check != SignatureCheck::Valid) {
-        log_.add(QStringLiteral("The update list was not used: %1").arg(describe(check)));
-        evaluateList(IniFile());
+        listNotUsable(QStringLiteral("The update list was not used: %1").arg(describe(check)));
         return;
     }
     evaluateList(IniFile::fromText(QString::fromUtf8(listBytes_)));
+}
+
+void UpdateRun::listNotUsable(const QString& logLine)
+{
+    // A list that cannot be had or trusted is a failure, never "fully updated".
+    log_.add(logLine);
+    QFile::remove(listPath());
+    listBytes_.clear();
+    finishEarly(texts::kServerNotFoundMessage, texts::kStatusServerNotFound, texts::kHeadingNoUpdates);
 }
 
 void UpdateRun::evaluateList(const IniFile& list)
@@ -152,6 +162,8 @@ void UpdateRun::evaluateList(const IniFile& list)
     const ListCheck check = checkUpdateList(list, stored);
     QFile::remove(listPath());
     listBytes_.clear();
+    if (!check.refusal.isEmpty())
+        log_.add(QStringLiteral("The update list was not used: %1").arg(check.refusal));
 
     if (check.outcome == ListOutcome::NoUpdates) {
         log_.add(QStringLiteral("No new updates found."));
@@ -169,13 +181,10 @@ void UpdateRun::evaluateList(const IniFile& list)
     entries_ = check.entries;
     ticked_ = QList<bool>(entries_.size(), false);
     finishMessage_ = check.message;
-    // Stored before anything is downloaded: a run cancelled now finds no updates next time.
-    IniFile settings = IniFile::load(settingsPath);
-    settings.setValue(QStringLiteral("UpdateDate"), QStringLiteral("date"), check.date);
-    settings.setValue(QStringLiteral("UpdateExpireDate"), QStringLiteral("date"),
-                      check.expireDate);
-    if (!settings.save(settingsPath))
-        log_.add(QStringLiteral("%1 could not be written.").arg(settingsPath));
+    // Kept only once every chosen update is installed: a failed or cancelled run offers the
+    // same list again next time.
+    listDate_ = check.date;
+    listExpireDate_ = check.expireDate;
     log_.add(QStringLiteral("Update list of %1 offers %2 update(s).")
                  .arg(check.date)
                  .arg(entries_.size()));
@@ -249,6 +258,8 @@ void UpdateRun::startNextDownload()
     ticked_[i] = false;
     emit entriesChanged();
     current_ = entries_[i];
+    // Only the file whose program was stopped is started again.
+    restartMarker_ = false;
     ++fileNo_;
     WizardView v = view_;
     v.busy = true;
@@ -266,9 +277,15 @@ void UpdateRun::startNextDownload()
         afterDelay(&UpdateRun::startNextDownload);
         return;
     }
+    // A new file may go into a folder that does not exist yet.
+    if (!QDir().mkpath(QFileInfo(target_.downloadPath).absolutePath())) {
+        failCurrent(QStringLiteral("its folder cannot be created"));
+        afterDelay(&UpdateRun::startNextDownload);
+        return;
+    }
     log_.add(QStringLiteral("Downloading %1 from %2").arg(current_.name, current_.address));
     QFile::remove(target_.downloadPath); // never install a stale download
-    fileDownload_->start(current_.address, target_.downloadPath);
+    fileDownload_->start(current_.address, target_.downloadPath, kMaxFileBytes);
 }
 
 void UpdateRun::onFileDownloaded(bool ok, const QString& error)
@@ -277,21 +294,29 @@ void UpdateRun::onFileDownloaded(bool ok, const QString& error)
         return;
     if (!ok) {
         log_.add(QStringLiteral("FAILED download of %1: %2").arg(current_.name, error));
-    } else {
-        const QString expected = current_.sha256.trimmed().toLower();
-        const QString actual = fileSha256(target_.downloadPath);
-        if (expected.isEmpty() || actual != expected) {
-            QFile::remove(target_.downloadPath);
-            log_.add(expected.isEmpty()
-                         ? QStringLiteral("REJECTED %1: the list gives no checksum for it")
-                               .arg(current_.name)
-                         : QStringLiteral("REJECTED %1: its checksum %2 differs from the list's %3")
-                               .arg(current_.name, actual, expected));
-        }
+        QFile::remove(target_.downloadPath);
+        failCurrent(QStringLiteral("it could not be downloaded"));
+        afterDelay(&UpdateRun::startNextDownload);
+        return;
     }
-    // Running programs are stopped only for a file that is really there to install.
-    if (QFile::exists(target_.downloadPath) && !current_.processName.isEmpty()) {
-        FrmProcesses processes(current_.processName, prompt_);
+    const QString expected = current_.sha256.trimmed().toLower();
+    const QString actual = fileSha256(target_.downloadPath);
+    if (expected.isEmpty() || actual != expected) {
+        QFile::remove(target_.downloadPath);
+        log_.add(expected.isEmpty()
+                     ? QStringLiteral("REJECTED %1: the list gives no checksum for it").arg(current_.name)
+                     : QStringLiteral("REJECTED %1: its checksum %2 differs from the list's %3")
+                           .arg(current_.name, actual, expected));
+        failCurrent(expected.isEmpty() ? QStringLiteral("the update list gives no checksum for it")
+                                       : QStringLiteral("the download does not match its checksum"));
+        afterDelay(&UpdateRun::startNextDownload);
+        return;
+    }
+    // Running programs are stopped only for a file that is really there to install, and
+    // only this installation's: the file being replaced or the named program in this folder.
+    if (!current_.processName.isEmpty()) {
+        FrmProcesses processes(current_.processName, prompt_, nullptr,
+                               {target_.path, QDir(folder_).filePath(current_.processName)});
         if (processes.stopMatching() > 0) {
             restartMarker_ = true;
             QStringList ids;
@@ -311,6 +336,13 @@ void UpdateRun::warnInUse()
                  texts::inUseMessage(current_.location, target_.downloadPath), false});
 }
 
+void UpdateRun::failCurrent(const QString& reason)
+{
+    ++failures_;
+    prompt_.ask({Prompt::Icon::Warning, texts::kCaption,
+                 texts::failedUpdateMessage(current_.location, reason), false});
+}
+
 void UpdateRun::replaceCurrent()
 {
     const ReplaceResult r =
@@ -318,7 +350,13 @@ void UpdateRun::replaceCurrent()
     if (!r.ok) {
         log_.add(QStringLiteral("NOT UPDATED %1 (%2): %3")
                      .arg(current_.name, current_.location, r.error));
-        warnInUse();
+        // The in-use warning names the kept download: only for a file that really is in use.
+        if (QFileInfo::exists(target_.downloadPath) && fileInUse(target_.path)) {
+            warnInUse();
+        } else {
+            QFile::remove(target_.downloadPath);
+            failCurrent(r.error);
+        }
     } else {
         ++updated_;
         log_.add(QStringLiteral("UPDATED %1 (%2)").arg(current_.name, current_.location));
@@ -326,8 +364,8 @@ void UpdateRun::replaceCurrent()
             if (QProcess::startDetached(target_.path, {}, folder_)) {
                 log_.add(QStringLiteral("Started %1").arg(target_.path));
             } else {
+                // The file is installed; only its start failed.
                 log_.add(QStringLiteral("FAILED to start %1").arg(target_.path));
-                warnInUse();
             }
         }
     }
@@ -345,6 +383,14 @@ void UpdateRun::finishUpdates()
         message = failures_ ? texts::incompleteMessage(QDir::toNativeSeparators(folder_))
                             : texts::completionMessage(QDir::toNativeSeparators(folder_));
     log_.add(QStringLiteral("Finished: %1 updated, %2 not updated.").arg(updated_).arg(failures_));
+    if (failures_ == 0) {
+        const QString settingsPath = QDir(folder_).filePath(kSettingsFileName);
+        IniFile settings = IniFile::load(settingsPath);
+        settings.setValue(QStringLiteral("UpdateDate"), QStringLiteral("date"), listDate_);
+        settings.setValue(QStringLiteral("UpdateExpireDate"), QStringLiteral("date"), listExpireDate_);
+        if (!settings.save(settingsPath))
+            log_.add(QStringLiteral("%1 could not be written.").arg(settingsPath));
+    }
     WizardView v = view_;
     v.page = Page::Finished;
     v.heading = texts::kHeadingComplete;

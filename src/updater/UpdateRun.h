@@ -77,6 +77,8 @@ private:
     void replaceCurrent();
     void finishUpdates();
     void warnInUse();
+    void failCurrent(const QString& reason);
+    void listNotUsable(const QString& logLine);
     void afterDelay(void (UpdateRun::*step)());
     void setView(const WizardView& v);
     QString listPath() const;
@@ -95,6 +97,8 @@ private:
     QList<bool> ticked_;
     QString finishMessage_;
     QByteArray listBytes_;
+    QString listDate_;
+    QString listExpireDate_;
 
     int total_ = 0;
     int fileNo_ = 0;

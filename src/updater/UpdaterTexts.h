@@ -96,6 +96,14 @@ inline QString inUseMessage(const QString& location, const QString& downloadPath
         + QStringLiteral("\n\nPlease manually update this file.");
 }
 
+// A download that failed or did not match the list's checksum: nothing was changed.
+inline QString failedUpdateMessage(const QString& location, const QString& reason)
+{
+    return QStringLiteral("The Korvel Vivirave Zavize V UR Update Utility could not update the "
+                          "following file: ")
+        + reason + QStringLiteral(". The file was not changed.\n") + location;
+}
+
 inline QString refusedPathMessage(const QString& location)
 {
     return QStringLiteral("The Korvel Vivirave Zavize V UR Update Utility refused to update the "

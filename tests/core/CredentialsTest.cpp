@@ -82,11 +82,14 @@ TEST_F(AccountTest, MissingFileIsRecreatedThenInitialCredentialsLogIn)
     EXPECT_EQ(a.login("administrator", "Init1al-Pass"), AccountOutcome::Success);
 }
 
-TEST_F(AccountTest, PlainPasswordLogsInAndIsHashedAtTheNextChange)
+TEST_F(AccountTest, PlainPasswordLogsInAndIsHashedAtOnce)
 {
     writeFile("\"owner\",\"oldpass\"\r\n");
     Account a = account();
     ASSERT_EQ(a.login("owner", "oldpass"), AccountOutcome::Success);
+    EXPECT_TRUE(fileBytes().startsWith("\"owner\",\"$argon2id$"));
+    EXPECT_FALSE(fileBytes().contains("oldpass"));
+    EXPECT_EQ(account().login("owner", "oldpass"), AccountOutcome::Success);
     ASSERT_EQ(a.changeUserName("owner", "oldpass", "boss", "boss"), AccountOutcome::Success);
     EXPECT_TRUE(fileBytes().startsWith("\"boss\",\"$argon2id$"));
     EXPECT_EQ(account().login("boss", "oldpass"), AccountOutcome::Success);
@@ -118,6 +121,31 @@ TEST_F(AccountTest, ChangeScreensSeeTheValuesReadAtLogin)
     EXPECT_EQ(a.changePassword("owner", "oldpass", "n", "n"), AccountOutcome::Success);
     QFile::remove(path());
     EXPECT_EQ(a.changePassword("owner", "n", "m", "m"), AccountOutcome::FileRecreated);
+}
+
+TEST_F(AccountTest, NoEmptyRecordNoBrokenLineAndAPrivateFile)
+{
+    // An empty record (an old file, or a hash that could not be made) admits nobody.
+    writeFile("\"owner\",\"\"\r\n");
+    EXPECT_EQ(account().login("owner", ""), AccountOutcome::Refused);
+    EXPECT_FALSE(CredentialStore::matches("", ""));
+    // ...and is never written.
+    EXPECT_FALSE(CredentialStore(path()).write("owner", ""));
+    EXPECT_EQ(fileBytes(), "\"owner\",\"\"\r\n");
+
+    writeFile("\"owner\",\"oldpass\"\r\n");
+    Account a = account();
+    ASSERT_EQ(a.login("owner", "oldpass"), AccountOutcome::Success);
+    const QByteArray before = fileBytes();
+    for (const QString bad : {"a\"b", "a,b", "\"", "x\ny"}) {
+        EXPECT_EQ(a.changeUserName("owner", "oldpass", bad, bad), AccountOutcome::BadUserName)
+            << bad.toStdString();
+        EXPECT_EQ(fileBytes(), before);
+    }
+    ASSERT_EQ(a.changePassword("owner", "oldpass", "n", "n"), AccountOutcome::Success);
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile(path()).permissions() & others, 0);
 }
 
 TEST(Credentials, MissingFileMessages)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -143,4 +144,51 @@ TEST(SecretBox, ProtectsAndStillReadsPlainValues)
     EXPECT_EQ(revealSecret(sealed, randomBytes(32)), QString());
     EXPECT_EQ(revealSecret(QString(kSecretPrefix) + "!!!", key), QString());
     EXPECT_EQ(protectSecret(QString(), key), QString());
+}
+
+TEST(Installation, SecretsFolderIsLeftAsItIsAndMustBePrivate)
+{
+    QTemporaryDir tmp;
+    // A shared folder (like /tmp): refused, and its mode is not touched.
+    const QString shared = tmp.filePath("shared");
+    QDir().mkpath(shared);
+    const auto sharedMode = QFileDevice::Permissions(0x7777);
+    ASSERT_TRUE(QFile::setPermissions(shared, sharedMode));
+    const auto before = QFileInfo(shared).permissions();
+    const ProvisionResult refused = provisionInstallation(tmp.filePath("pg1"), shared + "/pg.secrets");
+    EXPECT_FALSE(refused.created);
+    EXPECT_TRUE(refused.message.contains("can be written by other users")) << refused.message.toStdString();
+    EXPECT_EQ(QFileInfo(shared).permissions(), before);
+    EXPECT_FALSE(QFileInfo::exists(shared + "/pg.secrets"));
+
+    // The program's own default folder is created private.
+    qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toUtf8());
+    const QString home = tmp.filePath("pg2");
+    const QString own = defaultSecretsPath(home);
+    const ProvisionResult made = provisionInstallation(home, own);
+    qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(made.created) << made.message.toStdString();
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(QFileInfo(own).absolutePath()).permissions() & others, 0);
+    EXPECT_EQ(QFileInfo(own).permissions() & others, 0);
+    // The path (never the content) is recorded, so the installation finds its secrets alone.
+    EXPECT_EQ(InstallationSettings::load(home).secretsFile, own);
+    EXPECT_EQ(resolveSecretsPath(home), own);
+}
+
+TEST(Installation, SecretsWithAKeyOfTheWrongLengthAreRefused)
+{
+    kvtest::TestInstallation inst(QDate(2026, 12, 15), false);
+    QFile f(inst.secretsPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    const int at = text.indexOf("PasswordKey=") + 12;
+    text.remove(at, 2); // one byte short
+    writeFile(inst.secretsPath(), text);
+    QString error;
+    EXPECT_FALSE(Secrets::load(inst.secretsPath(), &error));
+    EXPECT_TRUE(error.contains("PasswordKey of the wrong length")) << error.toStdString();
+    EXPECT_TRUE(error.contains(inst.secretsPath()));
 }

@@ -51,8 +51,18 @@ TEST_F(LoginFixture, HintsMaskingAndFieldOrder)
     EXPECT_EQ(login.typedUser(), "");
 }
 
-TEST_F(LoginFixture, FirstStartRecreatesTheFileThenLogsIn)
+TEST_F(LoginFixture, FirstLoginOfANewInstallationSucceeds)
 {
+    QSignalSpy loggedIn(&login, &LoginWindow::loggedIn);
+    typeCredentials("administrator", inst.initialPassword());
+    kvtest::pressKey(login.passwordField(), Qt::Key_Return);
+    EXPECT_TRUE(inst.prompt.shown.empty()) << inst.prompt.texts().join('|').toStdString();
+    EXPECT_EQ(loggedIn.count(), 1);
+}
+
+TEST_F(LoginFixture, ALostFileIsRecreatedThenLogsIn)
+{
+    ASSERT_TRUE(QFile::remove(inst.file("twr.wst")));
     QSignalSpy loggedIn(&login, &LoginWindow::loggedIn);
     typeCredentials("administrator", inst.initialPassword());
     kvtest::pressKey(login.passwordField(), Qt::Key_Return);

@@ -286,6 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
                         f.settings.totalTimeoutMs = 0;
                     },
                     ""},
+        FailureCase{"MessageNeverConfirmed",
+                    [](FailureSetup& f) {
+                        f.message.toAddress = "hold-confirmation@example.com";
+                        f.settings.stallTimeoutSec = 2;
+                        f.settings.totalTimeoutMs = 0;
+                    },
+                    "The mail server 127.0.0.1 took the message but did not confirm it within 2 seconds."},
         FailureCase{"MissingAttachment",
                     [](FailureSetup& f) { f.message.attachments = {f.dir.filePath("gone.pdf")}; }, "gone.pdf"},
         FailureCase{"NoRecipientAddress", [](FailureSetup& f) { f.message.toAddress = "  "; }, "recipient"}),

@@ -7,6 +7,7 @@
 
 #include "core/Db.h"
 #include "core/Installation.h"
+#include "core/SecretBox.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -89,6 +90,29 @@ TEST_F(TestActionsTest, TestSmsReportsTheGatewaysAnswer)
     const TestSendOutcome down = sendTestSms(inst.ctx, "9876543210");
     EXPECT_FALSE(down.ok);
     EXPECT_TRUE(down.report.startsWith("Test SMS failed: ")) << down.report.toStdString();
+}
+
+TEST_F(TestActionsTest, PasswordsSealedUnderAnotherKeyAreNamedNeverSentEmpty)
+{
+    startGateway(200);
+    kvtest::TestInstallation inst;
+    configure(inst.ctx, inst.db(), gateway->port(), servers->settings());
+    // A database from another installation: its passwords are sealed under another key.
+    const QByteArray otherKey = randomBytes(32);
+    inst.db().exec("UPDATE PGDetails SET SMSPassword = ?, PGpassword = ?",
+                   {protectSecret("gateway-pass", otherKey), protectSecret("mail-pass", otherKey)});
+    inst.reloadSettings();
+    const int before = servers->storedCount();
+    const TestSendOutcome sms = sendTestSms(inst.ctx, "9876543210");
+    EXPECT_FALSE(sms.ok);
+    EXPECT_EQ(sms.report, "Test SMS failed: the SMS gateway's password: the stored password cannot be "
+                          "read; enter it again in business setup.");
+    EXPECT_TRUE(requests().isEmpty()) << requests().constData();
+    const TestSendOutcome mail = sendTestEmail(inst.ctx, "owner@example.com");
+    EXPECT_FALSE(mail.ok);
+    EXPECT_TRUE(mail.report.contains("the stored password cannot be read; enter it again in business setup"))
+        << mail.report.toStdString();
+    EXPECT_EQ(servers->storedCount(), before);
 }
 
 TEST_F(TestActionsTest, TestEmailReportsTheServersReply)

@@ -38,6 +38,9 @@ class Store:
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
+        # A server that takes the message text and never confirms it.
+        if any(r.startswith("hold-confirmation@") for r in envelope.rcpt_tos):
+            await asyncio.sleep(3600)
         self.count += 1
         base = os.path.join(self.folder, "%04d" % self.count)
         raw = envelope.original_content or envelope.content

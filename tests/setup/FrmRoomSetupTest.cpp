@@ -3,6 +3,7 @@
 
 #include "ui/LimitBox.h"
 #include "ui/MainWindow.h"
+#include "ui/Style.h"
 #include "support/TestInstallation.h"
 
 #include <QApplication>
@@ -438,6 +439,66 @@ TEST(RoomSetupNavigation, OpensWithItsOperationAndHomeReturnsToTheSystemScreen)
     ASSERT_TRUE(w.open(kv::Screen::RoomSetup));
     EXPECT_EQ(w.operation(), "Room Additions....");
     kvtest::click(kvtest::child<QPushButton>(w.currentScreen(), "AButton1"));
+    ASSERT_NE(w.currentScreen(), nullptr);
+    EXPECT_EQ(w.currentScreen()->objectName(), "frmBackup");
+}
+
+// Clicks through the window, as the mouse does: the press, the focus change it causes and
+// the release all go through the window's own event handling.
+static void clickOnWindow(QWidget* top, QWidget* target)
+{
+    const QPoint at = target->mapTo(top, target->rect().center());
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+TEST(RoomSetupNavigation, AfterUpdatingAnExistingRoomTheMouseStillWorks)
+{
+    TestInstallation inst;
+    RoomDetails d;
+    d.roomNo = "7";
+    d.roomType = "2 Sharing";
+    d.rent = "3000";
+    ASSERT_EQ(RoomStore(inst.db()).save(d, "2", false), RoomSaveResult::Saved);
+    inst.ctx.screens[kv::Screen::RoomSetup] = createRoomSetupScreen;
+    inst.ctx.screens[kv::Screen::System] = [](AppContext&) {
+        auto* s = new QWidget;
+        s->setObjectName("frmBackup");
+        return s;
+    };
+    MainWindow w(inst.ctx);
+    ASSERT_TRUE(w.load());
+    w.resize(1366, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.open(kv::Screen::RoomSetup));
+    auto* screen = qobject_cast<FrmRoomSetup*>(w.currentScreen());
+    ASSERT_NE(screen, nullptr);
+
+    // The operator types the room number and clicks on "No of Person": the room loads and
+    // that very field becomes locked under the mouse.
+    screen->roomNo()->setFocus();
+    screen->roomNo()->selectAll();
+    kvtest::typeInto(screen->roomNo(), "7");
+    clickOnWindow(&w, screen->persons());
+    QApplication::processEvents();
+    ASSERT_TRUE(screen->existingRoom());
+    EXPECT_FALSE(screen->persons()->isEnabled());
+    EXPECT_FALSE(screen->roomNo()->isEnabled());
+    // Locked fields look locked under the program's style.
+    const QString styleBefore = qApp->styleSheet();
+    kv::applyAppStyle(*qApp);
+    auto inside = [](QWidget* f) {
+        return f->grab().toImage().pixelColor(f->width() - 6, f->height() / 2);
+    };
+    EXPECT_NE(inside(screen->roomNo()), inside(screen->rent())) << "a locked field looks editable";
+    EXPECT_NE(inside(screen->persons()), inside(screen->rent())) << "a locked field looks editable";
+    qApp->setStyleSheet(styleBefore);
+
+    clickOnWindow(&w, screen->saveButton()); // Update
+    EXPECT_EQ(screen->saveButton()->text(), " &Save      ");
+    clickOnWindow(&w, kvtest::child<QPushButton>(screen, "AButton1")); // Home
     ASSERT_NE(w.currentScreen(), nullptr);
     EXPECT_EQ(w.currentScreen()->objectName(), "frmBackup");
 }

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -239,6 +242,16 @@ TEST_F(UserSetupScreen, EmailAndMobileCarryIntoTheOwnersFields)
     kvtest::typeInto(f("TxtPGMobile"), "9845012345");
     leaveTo(f("TxtAdd1"));
     EXPECT_EQ(f("TxtOwnerMobile")->text(), "9845012345");
+
+    // Passing through an empty business field leaves the owner's values alone.
+    f("TxtCodeIntial")->clear();
+    f("TxtCodeIntial")->setFocus();
+    leaveTo(f("TxtAdd1"));
+    f("TxtPGMobile")->clear();
+    f("TxtPGMobile")->setFocus();
+    leaveTo(f("TxtAdd1"));
+    EXPECT_EQ(f("TxtOwnerEmail")->text(), "pg@gmail.com");
+    EXPECT_EQ(f("TxtOwnerMobile")->text(), "9845012345");
 }
 
 TEST_F(UserSetupScreen, SaveStoresTheRowWithItsMessagesAndHelpLines)
@@ -388,4 +401,22 @@ TEST(UserSetupNavigation, OpensFromItsNameAndHomeReturnsToTheSystemScreen)
     ASSERT_NE(w.currentScreen(), nullptr);
     EXPECT_EQ(w.currentScreen()->objectName(), "frmBackup");
     EXPECT_TRUE(inst.prompt.shown.empty());
+}
+
+TEST_F(UserSetupScreen, ALogoThatCannotBeWrittenIsReportedAndTheOldOneKept)
+{
+    open();
+    QTemporaryDir pics;
+    const QString chosen = pics.filePath("new.png");
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(chosen));
+    screen->setPictureChooser([&](QWidget*, const QString&) { return chosen; });
+    // Something that cannot be replaced stands where the logo goes (as a full disk would).
+    ASSERT_TRUE(QDir().mkpath(inst.file("logo.png/old")));
+    screen->browseLogo();
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_TRUE(inst.prompt.last().text.startsWith("The logo could not be copied; the old one is kept."));
+    EXPECT_EQ(screen->chosenLogo(), "");
+    EXPECT_TRUE(QFileInfo(inst.file("logo.png/old")).isDir());
 }

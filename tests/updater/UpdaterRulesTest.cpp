@@ -1,6 +1,7 @@
 // Rules of the update utility that need no window: the INI rules, the list
 // outcomes, target paths, process matching, signatures, file replacement.
 #include "FileReplacer.h"
+#include "Installation.h"
 #include "IniFile.h"
 #include "ListSignature.h"
 #include "ProcessTable.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -183,15 +186,19 @@ TEST(UpdaterTarget, StaysInsideTheProgramFolder)
     }
 }
 
-TEST(UpdaterProcesses, OnlyTheUsersOwnWithTheExactNameAreStopped)
+TEST(UpdaterProcesses, OnlyTheUsersOwnRunningFromThisInstallationAreStopped)
 {
+    const QString mine = QStringLiteral("/opt/pg/KorvelPG");
+    const QString lower = QStringLiteral("/opt/pg/korvelpg");
     const QList<ProcessInfo> ps = {
-        {1, 100, QStringLiteral("KorvelPG"), {}, 1000},
-        {1, 101, QStringLiteral("KorvelPG"), {}, 1000},
-        {1, 102, QStringLiteral("korvelpg"), {}, 1000},
-        {1, 103, QStringLiteral("KorvelPG"), {}, 0},
-        {1, 104, QStringLiteral("KorvelPG.bak"), {}, 1000},
-        {1, 105, QStringLiteral("KorvelPG"), {}, 1000}, // the updater itself
+        {1, 100, QStringLiteral("KorvelPG"), {}, 1000, mine},
+        {1, 101, QStringLiteral("KorvelPG"), {}, 1000, mine},
+        {1, 102, QStringLiteral("korvelpg"), {}, 1000, lower},
+        {1, 103, QStringLiteral("KorvelPG"), {}, 0, mine},
+        {1, 104, QStringLiteral("KorvelPG.bak"), {}, 1000, mine + QStringLiteral(".bak")},
+        {1, 105, QStringLiteral("KorvelPG"), {}, 1000, mine}, // the updater itself
+        {1, 106, QStringLiteral("KorvelPG"), {}, 1000, QStringLiteral("/srv/other-pg/KorvelPG")},
+        {1, 107, QStringLiteral("KorvelPG"), {}, 1000, QString()}, // exe not readable
         {0, 0, QString(), {}, 1000},
     };
     struct Case {
@@ -204,7 +211,48 @@ TEST(UpdaterProcesses, OnlyTheUsersOwnWithTheExactNameAreStopped)
         {"", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(processesToStop(ps, QString::fromUtf8(c.name), 1000, 105), c.expected) << c.name;
+        EXPECT_EQ(processesToStop(ps, QString::fromUtf8(c.name), 1000, 105, {mine, lower}), c.expected)
+            << c.name;
+}
+
+TEST(UpdaterProcesses, StoppingAsksFirstThenForces)
+{
+    // A program that ends when asked, and one that ignores the request.
+    QProcess polite, stubborn;
+    polite.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    stubborn.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 1; done")});
+    ASSERT_TRUE(polite.waitForStarted(5000) && stubborn.waitForStarted(5000));
+    QTest::qWait(200); // the trap is set
+    ASSERT_TRUE(stopProcess(polite.processId(), 2000));
+    ASSERT_TRUE(polite.waitForFinished(5000));
+    EXPECT_EQ(polite.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1").arg(stubborn.processId())));
+    ASSERT_TRUE(stopProcess(stubborn.processId(), 300));
+    ASSERT_TRUE(stubborn.waitForFinished(5000));
+}
+
+TEST(UpdaterList, ExpiredAndOlderListsAreRefused)
+{
+    const QList<ListItem> one = {{QStringLiteral("One"), {}, QStringLiteral("\\one")}};
+    const QDate today(2031, 3, 1);
+    struct Case {
+        const char* what;
+        QString date, expires, stored;
+        ListOutcome outcome;
+    } cases[] = {
+        {"newer, not expired", "2031-02-01", "2031-06-01", "2031-01-01", ListOutcome::Offer},
+        {"expired", "2031-02-01", "2031-02-28", "2031-01-01", ListOutcome::ServerNotFound},
+        {"expires today", "2031-02-01", "2031-03-01", "2031-01-01", ListOutcome::Offer},
+        {"older than installed", "2030-12-01", "2031-06-01", "2031-01-01", ListOutcome::NoUpdates},
+        {"first list ever", "2030-12-01", "2031-06-01", "", ListOutcome::Offer},
+    };
+    for (const Case& c : cases) {
+        const ListCheck r = checkUpdateList(
+            IniFile::fromText(listText(c.date, QStringLiteral("1"), one, {}, c.expires)), c.stored, today);
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.outcome == ListOutcome::Offer, r.refusal.isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(QString::fromLatin1(InstallationSettings::kDefaultListUrl).startsWith("https://"));
 }
 
 TEST(UpdaterProcesses, ListingShowsThisProcessWithItsProgramName)

@@ -2,16 +2,21 @@
 // local update server, with dummy programs standing in for running programs.
 #include "FrmMain.h"
 #include "Installation.h"
+#include "Prompt.h"
 #include "UpdateFixture.h"
 #include "UpdaterTexts.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -127,7 +132,20 @@ TEST(UpdaterWizard, ListOutcomesEndOnTheLastPage)
              r.inst.publishList(listText(QStringLiteral("2031-01-01"), QStringLiteral("2"), two));
          },
          true, "No new updates found."},
-        {"no list and no stored date", [](Rig&) {}, true, "could not be fetched"},
+        {"no list and no stored date", [](Rig&) {}, false, "could not be fetched"},
+        {"expired list",
+         [&](Rig& r) {
+             r.inst.storeDate(QStringLiteral("2031-01-01"));
+             r.inst.publishList(listText(QStringLiteral("2031-02-01"), QStringLiteral("2"), two, {},
+                                         QStringLiteral("2020-01-01")));
+         },
+         false, "the list expired on 2020-01-01"},
+        {"older list than the installed one",
+         [&](Rig& r) {
+             r.inst.storeDate(QStringLiteral("2031-01-01"));
+             r.inst.publishList(listText(QStringLiteral("2030-06-01"), QStringLiteral("2"), two));
+         },
+         true, "is not newer than the installed list"},
         {"no list with a stored date",
          [](Rig& r) { r.inst.storeDate(QStringLiteral("2031-01-01")); }, false,
          "could not be fetched"},
@@ -208,13 +226,16 @@ TEST(UpdaterWizard, InstallsOnlyTheTickedUpdate)
     const ListItem one = r.offer(QStringLiteral("one.bin"), QStringLiteral("\\one.bin"), "ONE-NEW");
     const ListItem two =
         r.offer(QStringLiteral("two.bin"), QStringLiteral("\\data\\two.bin"), "TWO-NEW", "twoapp");
-    r.inst.publishList(listText(QStringLiteral("2031-02-01"), QStringLiteral("2"), {one, two}));
+    // A new file in a folder that does not exist yet.
+    const ListItem three =
+        r.offer(QStringLiteral("three.bin"), QStringLiteral("\\fresh\\deep\\three.bin"), "THREE");
+    r.inst.publishList(listText(QStringLiteral("2031-02-01"), QStringLiteral("3"), {one, two, three}));
     r.open();
     ASSERT_TRUE(r.waitForPage(Page::Choose));
 
     EXPECT_EQ(r.status(), texts::kStatusSelect);
     QTreeWidget* list = r.checkList();
-    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_EQ(list->topLevelItemCount(), 3);
     const QStringList headers = {QStringLiteral("Update"), QStringLiteral("Description"),
                                  QStringLiteral("File Path"), QStringLiteral("File Name")};
     for (int c = 0; c < 4; ++c)
@@ -226,20 +247,23 @@ TEST(UpdaterWizard, InstallsOnlyTheTickedUpdate)
     EXPECT_EQ(row->text(3), QStringLiteral("twoapp"));
     EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(row->checkState(0), Qt::Unchecked);
-    // The new dates are kept before anything is downloaded.
-    EXPECT_EQ(r.storedDate(), QStringLiteral("2031-02-01"));
-    EXPECT_EQ(readIniValue(r.inst.homeFile(kSettingsFileName), QStringLiteral("UpdateExpireDate"),
-                           QStringLiteral("date")),
-              QStringLiteral("2031-12-31"));
+    // The new dates are kept only once the chosen updates are installed.
+    EXPECT_EQ(r.storedDate(), QStringLiteral("2031-01-01"));
     EXPECT_FALSE(r.button("CmdNext")->isEnabled()) << "nothing ticked yet";
 
     r.tick(1);
+    r.tick(2);
     ASSERT_TRUE(r.button("CmdNext")->isEnabled());
     r.button("CmdNext")->click();
     EXPECT_EQ(r.status(), texts::kStatusDownloading);
     ASSERT_TRUE(r.waitForPage(Page::Finished));
 
     EXPECT_EQ(readFile(r.inst.homeFile(QStringLiteral("data/two.bin"))), "TWO-NEW");
+    EXPECT_EQ(readFile(r.inst.homeFile(QStringLiteral("fresh/deep/three.bin"))), "THREE");
+    EXPECT_EQ(r.storedDate(), QStringLiteral("2031-02-01"));
+    EXPECT_EQ(readIniValue(r.inst.homeFile(kSettingsFileName), QStringLiteral("UpdateExpireDate"),
+                           QStringLiteral("date")),
+              QStringLiteral("2031-12-31"));
     EXPECT_EQ(readFile(r.inst.homeFile(QStringLiteral("one.bin"))), "one-old");
     EXPECT_FALSE(QFileInfo::exists(r.inst.homeFile(QStringLiteral("data/two.bin")) + kDownloadSuffix));
     EXPECT_EQ(r.text("LblHeading"), texts::kHeadingComplete);
@@ -270,6 +294,9 @@ TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
     auto first = runDummy(program);
     auto second = runDummy(program);
     auto notMatched = runDummy(otherCase);
+    // The same program name in another installation is not this installation's program.
+    QTemporaryDir elsewhere;
+    auto otherInstallation = runDummy(elsewhere.filePath(name));
     writeFile(helper, "old helper");
     QFile::setPermissions(helper, QFile::permissions(program));
 
@@ -290,23 +317,31 @@ TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
     EXPECT_TRUE(ended(*first));
     EXPECT_TRUE(ended(*second));
     EXPECT_TRUE(stillRunning(*notMatched)) << "a name differing in case is not matched";
-    EXPECT_TRUE(r.window->run().restartMarker());
+    EXPECT_TRUE(stillRunning(*otherInstallation)) << "another installation's program was stopped";
     EXPECT_TRUE(r.prompt.asked.isEmpty());
     EXPECT_EQ(r.text("LblMessage"), QStringLiteral("Thank you for updating."));
-    // Both files are started from the program folder once a program was stopped.
+    // The stopped program is started again from the program folder; the later file is not a
+    // program that was stopped, so it is not started.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QFileInfo::exists(r.inst.homeFile(QStringLiteral("restarted.txt"))); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo::exists(r.inst.homeFile(QStringLiteral("helper.txt"))); }, kWaitMs));
+    QTest::qWait(500);
+    EXPECT_FALSE(QFileInfo::exists(r.inst.homeFile(QStringLiteral("helper.txt"))));
+    EXPECT_EQ(readFile(helper), "#!/bin/sh\necho helper > helper.txt\n");
     EXPECT_TRUE(r.log().contains(QStringLiteral("Stopped ") + name)) << qPrintable(r.log());
-    notMatched->kill();
-    notMatched->waitForFinished(5000);
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Finished: 2 updated, 0 not updated."))) << qPrintable(r.log());
+    for (auto* p : {notMatched.get(), otherInstallation.get()}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
 }
+
+enum class Warning { RefusedPath, InUse, Failed };
 
 struct FailureCase {
     const char* what;
     std::function<ListItem(Rig&)> setup; // returns the one offered update
-    bool refusedPath;                    // else the in-use warning
+    Warning warning;
+    const char* reason; // of the failure warning
     bool downloadStays;
     const char* logged; // %1: the program's name
 };
@@ -322,33 +357,33 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
              r.inst.publish(QStringLiteral("files/") + app, "#!/bin/sh\necho changed\n");
              return i;
          },
-         false, false, "REJECTED %1: its checksum"},
+         Warning::Failed, "the download does not match its checksum", false, "REJECTED %1: its checksum"},
         {"no checksum in the list",
          [&](Rig& r) -> ListItem {
              ListItem i = r.offer(app, u'\\' + app, good, app);
              i.sha256.clear();
              return i;
          },
-         false, false, "gives no checksum"},
+         Warning::Failed, "the update list gives no checksum for it", false, "gives no checksum"},
         {"file missing on the server",
          [&](Rig& r) -> ListItem {
              ListItem i = r.offer(app, u'\\' + app, good, app);
              i.address += QStringLiteral(".gone");
              return i;
          },
-         false, false, "FAILED download of %1"},
+         Warning::Failed, "it could not be downloaded", false, "FAILED download of %1"},
         {"target read-only",
          [&](Rig& r) -> ListItem {
              QFile::setPermissions(r.inst.homeFile(app),
                                    QFile::ReadOwner | QFile::ExeOwner);
              return r.offer(app, u'\\' + app, good);
          },
-         false, true, "NOT UPDATED %1"},
+         Warning::InUse, "", true, "NOT UPDATED %1"},
         {"path leaving the program folder",
          [&](Rig& r) -> ListItem {
              return r.offer(app, QStringLiteral("\\..\\") + app, good);
          },
-         true, false, "REFUSED %1"},
+         Warning::RefusedPath, "", false, "REFUSED %1"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,8 +404,10 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
         const Prompt::Request& w = r.prompt.asked[0];
         EXPECT_EQ(w.icon, Prompt::Icon::Warning);
         EXPECT_EQ(w.title, texts::kCaption);
-        EXPECT_EQ(w.text, c.refusedPath ? texts::refusedPathMessage(item.location)
-                                        : texts::inUseMessage(item.location, data));
+        EXPECT_EQ(w.text, c.warning == Warning::RefusedPath ? texts::refusedPathMessage(item.location)
+                          : c.warning == Warning::InUse
+                              ? texts::inUseMessage(item.location, data)
+                              : texts::failedUpdateMessage(item.location, QString::fromLatin1(c.reason)));
         EXPECT_EQ(readFile(target), before);
         EXPECT_EQ(QFileInfo::exists(data), c.downloadStays);
         EXPECT_FALSE(QFileInfo::exists(r.inst.home() + QStringLiteral("/../") + app));
@@ -378,7 +415,9 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
         EXPECT_FALSE(r.window->run().restartMarker());
         EXPECT_EQ(r.text("LblMessage"), texts::incompleteMessage(r.home()));
         EXPECT_TRUE(r.log().contains(QString::fromLatin1(c.logged).arg(app))) << qPrintable(r.log());
-        if (c.refusedPath) {
+        // A failed run keeps the old list date: the same updates are offered next time.
+        EXPECT_EQ(r.storedDate(), QString());
+        if (c.warning == Warning::RefusedPath) {
             EXPECT_TRUE(r.server.requests().filter(QStringLiteral("/files/")).isEmpty());
         }
         running->kill();
@@ -491,3 +530,22 @@ TEST(UpdaterWizard, WindowCarriesTheCaptionAndTheMakersPage)
 }
 
 } // namespace
+
+TEST(UpdaterPrompt, ShowsFileNamesAndServerTextAsPlainText)
+{
+    MessageBoxPrompt prompt;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    prompt.ask({Prompt::Icon::Warning, QStringLiteral("t"), QStringLiteral("<b>x</b><img src=y>"), false});
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, QStringLiteral("<b>x</b><img src=y>"));
+}

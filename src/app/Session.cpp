@@ -1,0 +1,121 @@
+#include "Session.h"
+
+#include "core/AppContext.h"
+#include "messaging/MailWindows.h"
+#include "messaging/SmsGateway.h"
+#include "ui/LimitBox.h"
+#include "ui/LoginWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxPrompt.h"
+#include "ui/SplashWindow.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace kvapp {
+
+WindowSession::WindowSession(kv::AppContext& ctx, kv::MessageBoxPrompt& prompt,
+                             std::function<void(int)> endNow)
+    : m_ctx(ctx), m_prompt(prompt), m_endNow(std::move(endNow)),
+      m_sms(std::make_unique<kv::SmsGateway>()), m_mail(std::make_unique<kv::MailWindows>(ctx))
+{
+    // The login window is a tool window, and a message box over it would otherwise count as
+    // the last window: closing the box would end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ctx.mail = m_mail.get();
+    // Messages already handed over have their reminder flags stored: let them go out before
+    // the program ends (bounded, so a dead gateway cannot hold the exit).
+    ctx.terminate = [this](int status) {
+        m_sms->waitUntilIdle(15000);
+        m_endNow(status);
+    };
+}
+
+WindowSession::~WindowSession()
+{
+    m_prompt.setParent(nullptr);
+    delete m_main;
+    delete m_login;
+    m_ctx.sms = nullptr;
+    m_ctx.mail = nullptr;
+}
+
+void WindowSession::setBench(BenchRun bench, QElapsedTimer* sinceStart)
+{
+    m_bench = std::move(bench);
+    m_sinceStart = sinceStart;
+}
+
+void WindowSession::benchMark(const char* what)
+{
+    if (m_bench.exitAt == QLatin1String(what)) {
+        std::printf("%s %lld ms\n", what, static_cast<long long>(m_sinceStart ? m_sinceStart->elapsed() : 0));
+        m_endNow(0);
+    }
+}
+
+void WindowSession::start(bool fadeAtOnce)
+{
+    auto* splash = new kv::SplashWindow(m_ctx.programFolder);
+    m_login = new kv::LoginWindow(m_ctx);
+    QObject::connect(splash, &kv::SplashWindow::finished, m_login, [this, splash] {
+        splash->deleteLater();
+        m_login->show();
+        if (onLoginShown)
+            QTimer::singleShot(0, m_login, [this] { onLoginShown(); });
+        if (!m_bench.exitAt.isEmpty()) {
+            QTimer::singleShot(0, m_login, [this] {
+                benchMark("login");
+                // Focus clears the fields' hints, and only an active window gets focus events.
+                QApplication::setActiveWindow(m_login);
+                m_login->userField()->setFocus();
+                m_login->userField()->setText(m_bench.user);
+                m_login->passwordField()->setFocus();
+                m_login->passwordField()->setText(m_bench.password);
+                if (m_sinceStart)
+                    m_sinceStart->restart();
+                m_login->checkLogin();
+            });
+        }
+    });
+    QObject::connect(m_login, &kv::LoginWindow::loggedIn, m_login, [this] { showMain(); });
+    splash->show();
+    if (fadeAtOnce)
+        splash->startFade();
+}
+
+void WindowSession::showMain()
+{
+    m_login->deleteLater();
+    m_login = nullptr;
+    m_main = new kv::MainWindow(m_ctx);
+    m_prompt.setParent(m_main);
+    // Without a window manager "maximised" means nothing: take the whole screen first.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_main->setGeometry(screen->availableGeometry());
+    m_main->showMaximized();
+    if (m_main->load()) {
+        // The header bar has loaded the settings: the gateway takes their template.
+        m_sms->setPreparedTemplate(m_ctx.settings.smsTemplate);
+        m_ctx.sms = m_sms.get();
+        m_main->showHome();
+    }
+    QTimer::singleShot(0, m_main, [this] { benchMark("main"); });
+}
+
+QString benchPassword()
+{
+    const QString env = qEnvironmentVariable("KV_BENCH_PASSWORD");
+    if (!env.isEmpty())
+        return env;
+    std::string line;
+    std::getline(std::cin, line);
+    return QString::fromStdString(line).trimmed();
+}
+
+} // namespace kvapp
