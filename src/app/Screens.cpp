@@ -10,6 +10,8 @@
 #include "messaging/MainForm.h"
 #include "messaging/TestActions.h"
 #include "setup/SetupScreens.h"
+#include "tenancy/FrmIntimation.h"
+#include "tenancy/FrmPreBook.h"
 
 #include <QCommandLineParser>
 
@@ -27,6 +29,8 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::DesktopMail] = kv::createMainForm;
     ctx.screens[kv::Screen::System] = kv::backup::createBackupScreen;
     ctx.screens[kv::Screen::Restore] = kv::backup::createRestoreScreen;
+    ctx.screens[kv::Screen::PreBook] = kv::tenancy::createPreBookScreen;
+    ctx.screens[kv::Screen::Intimation] = kv::tenancy::createIntimationScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)

@@ -1,0 +1,38 @@
+#pragma once
+// Every write the tenancy screens make to a bed row (RoomGraph), in one place: one function
+// per group of columns a screen owns, each one statement with bound values on the row of one
+// bed. Callers hold the transaction; nothing here sends or shows anything.
+
+#include <QDate>
+#include <QString>
+
+namespace kv {
+class Db;
+}
+
+namespace kv::tenancy {
+
+// A full bed number split back into the bed row's key: the room (all but the last two
+// characters, trimmed) and the bed letter (the last two characters, " A"). Text shorter than
+// three characters gives an empty key.
+struct BedKey {
+    QString room;
+    QString letter;
+};
+BedKey bedKeyOf(const QString& fullBed);
+
+// The pre-booking: PreBooked "Yes" with the pre-booker's name, mobile, the amount as typed and
+// the joining day. An earlier pre-booking of the bed is replaced.
+struct PreBookingColumns {
+    QString name;    // PreName
+    QString mobile;  // PReMobile
+    QString amount;  // Amount
+    QDate willJoin;  // WillJoin
+};
+// AddDatatoSettels. Returns the rows changed (0: no such bed).
+int writePreBooking(Db& db, const QString& fullBed, const PreBookingColumns& values);
+
+// The notice of leaving: IntimatedOn and LeavingOn. Returns the rows changed.
+int writeNotice(Db& db, const QString& fullBed, const QDate& intimatedOn, const QDate& leavingOn);
+
+} // namespace kv::tenancy

@@ -1,0 +1,257 @@
+#include "FrmIntimation.h"
+
+#include "Notice.h"
+
+#include "core/AppContext.h"
+#include "core/Outbox.h"
+#include "messaging/Delivery.h"
+#include "messaging/MessageText.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv::tenancy {
+namespace {
+
+QLabel* caption(const char* text)
+{
+    auto* l = new QLabel(QLatin1String(text));
+    l->setStyleSheet(QStringLiteral("font-weight: bold; color: #1b2a3a;"));
+    return l;
+}
+
+QDateEdit* dateField(const char* name)
+{
+    auto* d = new QDateEdit;
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setLocale(QLocale(QLocale::English));
+    d->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+    // A typed date counts once it is complete (Enter or leaving the field), not at each digit.
+    d->setKeyboardTracking(false);
+    return d;
+}
+
+QLabel* valueLabel(const char* name)
+{
+    auto* l = new QLabel;
+    l->setObjectName(QLatin1String(name));
+    l->setMinimumWidth(300);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setStyleSheet(QStringLiteral("background: white; border: 1px solid #c8d0dc; padding: 3px;"));
+    return l;
+}
+
+} // namespace
+
+FrmIntimation::FrmIntimation(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("FrmIntimation"));
+    setWindowTitle(QLatin1String(kIntimationOperation));
+
+    m_bed = new QComboBox;
+    m_bed->setObjectName(QStringLiteral("CmballotedRoom"));
+    m_bed->setEditable(false);
+    m_leaving = dateField("DtpLeavingDate");
+    m_intimation = dateField("DtpIntimationDate");
+    m_name = valueLabel("LblName");
+    m_mobile = valueLabel("LblMobile");
+    m_email = valueLabel("LblEmail");
+
+    auto* heading = new QLabel(QLatin1String(kIntimationOperation));
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+
+    auto* form = new QGridLayout;
+    int r = 0;
+    const auto row = [&](const char* text, QWidget* w) {
+        form->addWidget(caption(text), r, 0);
+        form->addWidget(w, r++, 1);
+    };
+    row("Room No", m_bed);
+    row("Leaving On", m_leaving);
+    row("Intimation Date", m_intimation);
+    row("Name", m_name);
+    row("Mobile", m_mobile);
+    row("Email", m_email);
+    form->setColumnStretch(1, 1);
+    form->setHorizontalSpacing(14);
+
+    m_save = new QPushButton(QStringLiteral("  &Save"));
+    m_save->setObjectName(QStringLiteral("CmdSave"));
+    m_home = new QPushButton(QStringLiteral(" &Home"));
+    m_home->setObjectName(QStringLiteral("CmdHome"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_home);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(16, 10, 16, 12);
+    lay->addWidget(heading, 0, Qt::AlignHCenter);
+    lay->addSpacing(6);
+    lay->addLayout(form);
+    lay->addStretch();
+    lay->addLayout(buttons);
+    setFixedSize(520, 340);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bed, m_leaving, m_intimation})
+        w->installEventFilter(this);
+    connect(m_bed, &QComboBox::activated, this, [this] { showBedDetails(); });
+    connect(m_intimation, &QDateEdit::dateChanged, this, [this] {
+        if (!m_settingDate)
+            intimationChanged();
+    });
+    connect(m_save, &QPushButton::clicked, this, &FrmIntimation::save);
+    connect(m_home, &QPushButton::clicked, this, &FrmIntimation::goHome);
+
+    if (m_ctx.navigator)
+        m_ctx.navigator->setOperation(QLatin1String(kIntimationOperation));
+    const QDate today = m_ctx.today();
+    try {
+        m_noticeDays = tenancy::noticeDaysSetting(*m_ctx.db);
+        m_bed->addItems(noticeBeds(*m_ctx.db));
+    } catch (const DbError&) {
+        // No notice period and no beds to choose: Save then stores nothing.
+    }
+    m_bed->setCurrentIndex(-1);
+    setDate(m_intimation, today);
+    setDate(m_leaving, proposedLeavingDay(today, m_noticeDays, today.addDays(30)));
+    m_bed->setFocus();
+}
+
+void FrmIntimation::setDate(QDateEdit* field, const QDate& date)
+{
+    m_settingDate = true;
+    field->setDate(date);
+    m_settingDate = false;
+}
+
+void FrmIntimation::showBedDetails()
+{
+    if (m_bed->currentIndex() < 0)
+        return;
+    NoticeBed bed;
+    try {
+        bed = noticeBed(*m_ctx.db, m_bed->currentText());
+    } catch (const DbError&) {
+        // The captions stay empty.
+    }
+    m_name->setText(bed.name);
+    m_mobile->setText(bed.mobile);
+    m_email->setText(bed.email);
+    if (bed.recordedIntimation.isValid()) {
+        // A notice already given keeps its day; only the leaving day can change.
+        setDate(m_intimation, bed.recordedIntimation);
+        if (bed.recordedLeaving.isValid())
+            setDate(m_leaving, bed.recordedLeaving);
+        m_intimation->setEnabled(false);
+    } else if (!m_intimation->isEnabled()) {
+        // The field showed another bed's notice day: back to a new notice given today.
+        const QDate today = m_ctx.today();
+        m_intimation->setEnabled(true);
+        setDate(m_intimation, today);
+        setDate(m_leaving, proposedLeavingDay(today, m_noticeDays, today.addDays(30)));
+    }
+}
+
+void FrmIntimation::intimationChanged()
+{
+    if (!m_intimation->isEnabled())
+        return;
+    const QDate today = m_ctx.today();
+    QDate latest;
+    try {
+        latest = LoadLastIntimationdate(*m_ctx.db, today);
+    } catch (const DbError&) {
+        return;  // checked again at Save
+    }
+    if (!isBackDated(m_intimation->date(), latest))
+        return;
+    m_ctx.prompt->critical(QLatin1String(kBackDated));
+    setDate(m_intimation, backDatingCorrection(today, latest));
+}
+
+bool FrmIntimation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_bed) {
+                showBedDetails();
+                if (m_bed->currentIndex() >= 0)
+                    m_leaving->setFocus();
+                return true;
+            }
+            // Dates: Enter finishes the typed date first, then moves on.
+            QWidget* next = watched == m_leaving && m_intimation->isEnabled() ? static_cast<QWidget*>(m_intimation)
+                                                                              : m_save;
+            auto* field = static_cast<QDateEdit*>(watched);
+            field->interpretText();
+            next->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmIntimation::save()
+{
+    if (m_bed->currentIndex() < 0) {
+        m_ctx.prompt->warning(QLatin1String(kNoBedChosen));
+        m_bed->setFocus();
+        return;
+    }
+    const QString bed = m_bed->currentText();
+    const QDate today = m_ctx.today();
+    NoticeRequest request;
+    request.bed = bed;
+    request.intimation = m_intimation->date();
+    request.leaving = m_leaving->date();
+    request.keepsRecordedDay = !m_intimation->isEnabled();
+    request.noticeDaysSetting = m_noticeDays;
+    std::optional<SavedNotice> saved;
+    try {
+        const NoticeCheck check = checkNotice(*m_ctx.db, today, request);
+        setDate(m_intimation, check.intimation);
+        for (const NoticeNote& note : check.notes) {
+            PromptRequest box;
+            box.icon = note.icon;
+            box.title = Prompt::defaultTitle();
+            box.text = note.text;
+            m_ctx.prompt->ask(box);
+        }
+        saved = saveNotice(*m_ctx.db, bed, check.intimation, request.leaving);
+    } catch (const DbError& e) {
+        m_ctx.prompt->critical(QStringLiteral("The intimation could not be saved: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!saved) {
+        m_ctx.prompt->critical(QStringLiteral("Room No ") + bed + QStringLiteral(" is no longer there. Nothing was saved."));
+        return;
+    }
+    // Only what is stored is confirmed, in the words of the stored row.
+    Outbox outbox;
+    if (m_ctx.settings.smsOn)
+        outbox.sms(saved->bed.mobile, saved->message);
+    outbox.mail(MailSender::Intimation,
+                automaticMail(m_ctx.settings, saved->bed.name, saved->bed.email, QLatin1String(kIntimationSubject),
+                              saved->message + QStringLiteral("\r\n") + AutoTextLoa(*m_ctx.db)));
+    deliver(m_ctx, outbox);
+}
+
+void FrmIntimation::goHome()
+{
+    if (m_ctx.navigator)
+        m_ctx.navigator->showHome();
+}
+
+QWidget* createIntimationScreen(AppContext& ctx) { return new FrmIntimation(ctx); }
+
+} // namespace kv::tenancy

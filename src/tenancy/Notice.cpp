@@ -1,0 +1,120 @@
+#include "Notice.h"
+
+#include "BedLookup.h"
+#include "BedRows.h"
+
+#include "core/Dates.h"
+#include "core/Db.h"
+
+#include <cstdlib>
+
+namespace kv::tenancy {
+namespace {
+
+constexpr const char* kNoticeDays = "SELECT intimationdays FROM PGDetails ORDER BY PGName LIMIT 1";
+constexpr const char* kLatestIntimation = "SELECT MAX(IntimatedOn) AS Latest FROM RoomGraph";
+
+} // namespace
+
+QStringList noticeBeds(Db& db) { return loadBedNumbers(db, BedList::Occupied); }
+
+QString noticeDaysSetting(Db& db) { return db.first(kNoticeDays).text(u"intimationdays"); }
+
+std::optional<int> noticeDays(const QString& setting)
+{
+    bool ok = false;
+    const int days = setting.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return days;
+}
+
+QDate LoadLastIntimationdate(Db& db, const QDate& today)
+{
+    const QDate latest = db.first(kLatestIntimation).date(u"Latest");
+    return latest.isValid() ? latest : today.addDays(-8);
+}
+
+QDate proposedLeavingDay(const QDate& intimation, const QString& setting, const QDate& current)
+{
+    const std::optional<int> days = noticeDays(setting);
+    return days ? intimation.addDays(*days) : current;
+}
+
+bool isBackDated(const QDate& intimation, const QDate& latest) { return latest > intimation; }
+
+QDate backDatingCorrection(const QDate& today, const QDate& latest) { return std::max(today, latest); }
+
+bool outsideIntimationWindow(const QDate& intimation, const QDate& today)
+{
+    return std::abs(today.daysTo(intimation)) >= kIntimationWindowDays;
+}
+
+bool isLateNotice(const QDate& intimation, const QDate& leaving, int days)
+{
+    return leaving < intimation.addDays(days);
+}
+
+NoticeBed noticeBed(Db& db, const QString& fullBedNo)
+{
+    NoticeBed b;
+    const std::optional<Row> row = readBedRow(db, fullBedNo);
+    if (!row)
+        return b;
+    b.found = true;
+    b.bed = bedNumberOf(*row);
+    b.name = row->text(u"StudentName");
+    b.mobile = row->text(u"Mobile");
+    b.recordedIntimation = row->date(u"IntimatedOn");
+    b.recordedLeaving = row->date(u"LeavingOn");
+    if (const std::optional<Row> admission =
+            occupantAdmission(db, b.bed, b.name, b.mobile, AdmissionFallback::ByOccupant))
+        b.email = admission->text(u"EmailID");
+    return b;
+}
+
+NoticeCheck checkNotice(Db& db, const QDate& today, const NoticeRequest& request)
+{
+    NoticeCheck c;
+    c.intimation = request.intimation;
+    if (!request.keepsRecordedDay) {
+        if (outsideIntimationWindow(c.intimation, today)) {
+            c.intimation = today;
+            c.notes.push_back({PromptIcon::Information, QLatin1String(kChangedToToday)});
+        }
+        const QDate latest = LoadLastIntimationdate(db, today);
+        if (isBackDated(c.intimation, latest)) {
+            c.intimation = backDatingCorrection(today, latest);
+            c.notes.push_back({PromptIcon::Critical, QLatin1String(kBackDated)});
+        }
+    }
+    const std::optional<int> days = noticeDays(request.noticeDaysSetting);
+    if (!days) {
+        c.notes.push_back({PromptIcon::Information, QLatin1String(kNoticePeriodMissing)});
+    } else if (isLateNotice(c.intimation, request.leaving, *days)) {
+        c.notes.push_back({PromptIcon::Warning, QLatin1String(kLateNotice)});
+        c.notes.push_back({PromptIcon::Information, QLatin1String(kLateDeduction)});
+    }
+    return c;
+}
+
+QString intimationMessage(const QString& fullBedNo, const QDate& intimation)
+{
+    return QStringLiteral("We confirmed to have your intimation for room no ") + fullBedNo + QStringLiteral(" Dt. ")
+           + dates::message(intimation) + QStringLiteral(" Thank You.");
+}
+
+std::optional<SavedNotice> saveNotice(Db& db, const QString& fullBedNo, const QDate& intimation,
+                                      const QDate& leaving)
+{
+    Db::Transaction tx(db);
+    if (writeNotice(db, fullBedNo, intimation, leaving) == 0)
+        return std::nullopt;
+    SavedNotice saved;
+    saved.bed = noticeBed(db, fullBedNo);
+    tx.commit();
+    saved.message = intimationMessage(saved.bed.bed, saved.bed.recordedIntimation);
+    return saved;
+}
+
+} // namespace kv::tenancy
