@@ -9,11 +9,11 @@
 
 namespace reporttest {
 
-// The text of a PDF (layout kept), or an empty string when pdftotext failed.
+// The text of a PDF in reading order, or an empty string when pdftotext failed.
 inline QString pdfText(const QString& pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
