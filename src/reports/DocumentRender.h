@@ -47,7 +47,4 @@ std::unique_ptr<QTextDocument> layoutDocument(const PreparedDocument& doc);
 // The document of what the kind's work table holds now.
 std::optional<PreparedDocument> prepareFromWorkTable(AppContext& ctx, DocumentKind kind, QString* error);
 
-// Lower-case word for messages: "application", "receipt", "settlement statement".
-QString documentWord(DocumentKind kind);
-
 } // namespace kv::reports

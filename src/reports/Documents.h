@@ -32,6 +32,9 @@ struct DocumentResult {
     QString error; // a sentence for the operator, when not ok
 };
 
+// Lower-case word for messages: "application", "receipt", "settlement statement".
+QString documentWord(DocumentKind kind);
+
 // Documents/Applications/<form no> <name>.pdf, Documents/Receipts/<AR|RR><number>.pdf,
 // Documents/Settlements/<bed> <dd-MMM-yyyy>.pdf: `fileBase` is the part before ".pdf",
 // made safe and kept inside its folder.
