@@ -2,6 +2,8 @@
 
 #include "Documents.h"
 
+#include "core/AppContext.h"
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +27,8 @@ void addOptions(QCommandLineParser& cli)
     cli.addOption({kDocument,
                    QStringLiteral("Make the document of a stored record: KIND is application (KEY: the form "
                                   "number), receipt (KEY: AR0012 or RR0012) or settlement (KEY: \"<bed>|<yyyy-MM-dd>\", "
-                                  "the bed and the settlement day)."),
+                                  "the bed and the settlement day). KIND templates writes the built-in layouts to DIR/Templates "
+                                  "for editing."),
                    QStringLiteral("KIND")});
     cli.addOption({kOut, QStringLiteral("With --document: write the PDF to FILE (default: the Documents folder)."),
                    QStringLiteral("FILE")});
@@ -36,6 +39,17 @@ bool isSet(const QCommandLineParser& cli) { return cli.isSet(kDocument); }
 int run(AppContext& ctx, const QCommandLineParser& cli)
 {
     const QString kindText = cli.value(kDocument).trimmed().toLower();
+    if (kindText == QLatin1String("templates")) {
+        // Copies of the built-in layouts for the operator to edit; existing files are kept.
+        QString error;
+        if (!reports::writeDefaultTemplates(ctx.programFolder, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("Templates ready to edit in %s\n",
+                    qPrintable(QDir::toNativeSeparators(QDir(ctx.programFolder).filePath(QStringLiteral("Templates")))));
+        return 0;
+    }
     reports::DocumentKind kind;
     if (kindText == QLatin1String("application"))
         kind = reports::DocumentKind::Application;

@@ -65,6 +65,10 @@ TEST(DocumentCommand, ReprintsAStoredReceiptAndRefusesAnUnknownKey)
     EXPECT_TRUE(r.err.trimmed().endsWith("No receipt is stored under \"RR0099\".")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
 
+    r = korvel(base + QStringList{"--document", "templates"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Templates/Receipt.html")));
+
     r = korvel(base + QStringList{"--document", "invoice", "X"});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("Unknown document \"invoice\"")) << r.err.toStdString();
