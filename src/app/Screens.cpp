@@ -10,6 +10,7 @@
 #include "messaging/MainForm.h"
 #include "messaging/TestActions.h"
 #include "setup/SetupScreens.h"
+#include "tenancy/FrmNewParty.h"
 
 #include <QCommandLineParser>
 
@@ -27,6 +28,7 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::DesktopMail] = kv::createMainForm;
     ctx.screens[kv::Screen::System] = kv::backup::createBackupScreen;
     ctx.screens[kv::Screen::Restore] = kv::backup::createRestoreScreen;
+    ctx.screens[kv::Screen::Admission] = kv::tenancy::createAdmissionScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)
