@@ -124,7 +124,7 @@ FrmNewParty::FrmNewParty(AppContext& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(help);
-    setFixedSize(1040, 600);
+    setFixedSize(1040, 570); // as the board: fits under the header bar on a 1366x768 screen
 
     for (const Field& f : m_fields)
         f.widget->installEventFilter(this);
@@ -667,8 +667,14 @@ void FrmNewParty::setBusy(ProgressWindow* progress)
 {
     m_tabs->setEnabled(false);
     connect(progress, &ProgressWindow::closed, this, [this] { m_tabs->setEnabled(true); });
-    connect(progress, &QObject::destroyed, this, [this] { m_tabs->setEnabled(true); });
     progress->show();
+}
+
+void FrmNewParty::endBusy(ProgressWindow* progress)
+{
+    progress->close();
+    progress->deleteLater();
+    m_tabs->setEnabled(true);
 }
 
 void FrmNewParty::loadAdmission()
@@ -709,8 +715,7 @@ void FrmNewParty::loadAdmission()
     m_loaded = std::move(loaded);
     enterUpdateMode();
     progress->setValue(100);
-    progress->close();
-    progress->deleteLater();
+    endBusy(progress);
     if (!problems.isEmpty())
         m_ctx.prompt->warning(problems.join(u'\n'));
 }
@@ -773,8 +778,7 @@ void FrmNewParty::pickDocument(int kind)
     const auto stored = storeDocument(m_ctx.path(QStringLiteral("/Documents")), name, data,
                                       m_ctx.secrets.documentKey, &error);
     progress->setValue(100);
-    progress->close();
-    progress->deleteLater();
+    endBusy(progress);
     if (!stored) {
         m_ctx.prompt->warning(error);
         return;
@@ -809,8 +813,7 @@ void FrmNewParty::save()
     const SaveOutcome outcome = saveAdmission(*m_ctx.db, fromFields(),
                                               m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today());
     if (!outcome.ok()) {
-        progress->close();
-        progress->deleteLater();
+        endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
             m_ctx.prompt->critical(outcome.message);
         else
@@ -832,8 +835,7 @@ void FrmNewParty::save()
         m_ctx, reports::DocumentKind::Application, applicationFileBase(saved),
         [progress](int v) { progress->setValue(v); });
     progress->setValue(100);
-    progress->close();
-    progress->deleteLater();
+    endBusy(progress);
 
     // The messages go only now that the admission is stored.
     Outbox outbox;

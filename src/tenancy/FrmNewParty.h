@@ -84,6 +84,7 @@ private:
     void showDocumentPicture(int kind, const QByteArray& data);
     void enterUpdateMode();
     void setBusy(ProgressWindow* progress);
+    void endBusy(ProgressWindow* progress);
     bool documentKeyMissing();
 
     AppContext& m_ctx;

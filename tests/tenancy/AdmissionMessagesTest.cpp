@@ -151,8 +151,9 @@ TEST_F(AdmissionMessagesTest, WelcomeMailAndSmsArriveWithTheirExactTexts)
     // Only a file that exists is attached: the application when it could be made.
     const QString pdf = inst.folder() + "/Documents/Applications/00011 RAVI KUMAR.pdf";
     ASSERT_EQ(parts.size(), QFile::exists(pdf) ? 2 : 1);
-    if (parts.size() == 2)
+    if (parts.size() == 2) {
         EXPECT_EQ(parts[1].toObject()["filename"].toString(), "00011 RAVI KUMAR.pdf");
+    }
 
     ASSERT_TRUE(sms->waitUntilIdle(20000));
     const QList<QByteArray> got = requests();

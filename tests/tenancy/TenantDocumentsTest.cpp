@@ -73,8 +73,9 @@ TEST(LegacyScrambling, ProcessedPartAndRoundTrip)
         EXPECT_EQ(unscrambleLegacy(scrambled, kKey), plain);
         const qint64 done = scrambledLength(n);
         EXPECT_EQ(scrambled.mid(done), plain.mid(done)); // the tail is left as it was
-        if (n > 0)
+        if (n > 0) {
             EXPECT_NE(scrambled.left(done), plain.left(done));
+        }
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
     EXPECT_EQ(screen.documentName(0), "00012Photo.png");
     EXPECT_EQ(screen.proofsStatus()->text(), "Yuppppyyyy");
     EXPECT_FALSE(screen.findChild<QLabel*>("PGPhoto")->pixmap().isNull());
-    const QByteArray onDisk = readAll(inst.file("/Documents/00012Photo.png"));
+    const QByteArray onDisk = readAll(inst.file("Documents/00012Photo.png"));
     EXPECT_TRUE(isSealedDocument(onDisk));
     EXPECT_FALSE(onDisk.contains("IHDR"));
     EXPECT_EQ(readAll(picked), pngBytes()); // the picked file is not touched
@@ -176,7 +177,7 @@ TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
     EXPECT_EQ(inst.prompt.texts(),
               QStringList{"The file notes.jpg is not a picture that can be shown. Nothing was stored."});
     EXPECT_EQ(screen.documentName(1), "");
-    EXPECT_FALSE(QFile::exists(inst.file("/Documents/00012ID1.jpg")));
+    EXPECT_FALSE(QFile::exists(inst.file("Documents/00012ID1.jpg")));
 }
 
 TEST_F(ProofsTabTest, WithoutAKeyNothingIsPicked)
@@ -194,7 +195,7 @@ TEST_F(ProofsTabTest, WithoutAKeyNothingIsPicked)
     EXPECT_EQ(inst.prompt.last().text, "Please set up your Encryption Key before proceeding.");
     EXPECT_EQ(inst.prompt.last().title, "Information");
     EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
-    EXPECT_TRUE(QDir(inst.file("/Documents")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(inst.file("Documents")).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
