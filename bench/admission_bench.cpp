@@ -79,6 +79,24 @@ int main(int argc, char** argv)
     const qlonglong tenants = ctx.db->first("SELECT count(*) AS n FROM TenantDetails").integer(u"n");
     const qlonglong beds = ctx.db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n");
 
+    // What opening asks of the database, one query at a time.
+    {
+        auto timeIt = [](const char* what, auto&& f) {
+            QElapsedTimer t;
+            t.start();
+            f();
+            std::printf("  %-28s %8.1f ms\n", what, t.nsecsElapsed() / 1e6);
+        };
+        Db& d = *ctx.db;
+        timeIt("cities", [&] { tenancy::choiceList(d, tenancy::ChoiceList::City); });
+        timeIt("states", [&] { tenancy::choiceList(d, tenancy::ChoiceList::State); });
+        timeIt("booked by", [&] { tenancy::choiceList(d, tenancy::ChoiceList::BookedBy); });
+        timeIt("references", [&] { tenancy::choiceList(d, tenancy::ChoiceList::Reference); });
+        timeIt("insurers", [&] { tenancy::choiceList(d, tenancy::ChoiceList::InsuranceCompany); });
+        timeIt("vacant beds", [&] { tenancy::vacantBeds(d); });
+        timeIt("form number proposal", [&] { tenancy::proposeFormNo(d, "0"); });
+        timeIt("admission count", [&] { tenancy::admissionCount(d); });
+    }
     std::vector<double> open, openCpu, save, saveCpu, rules;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;

@@ -52,7 +52,12 @@ constexpr const char* kWriteWorkTable =
     "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kClearWorkTable = "DELETE FROM TempTenantDetails";
 
-constexpr const char* kFormNos = "SELECT DISTINCT FormNo FROM TenantDetails";
+// The largest form number made of digits only, compared as a number (no leading zeros, then
+// by length, then as text), read from the form-number index.
+constexpr const char* kLargestFormNo =
+    "SELECT ltrim(FormNo, '0') AS n FROM TenantDetails "
+    "WHERE FormNo <> '' AND FormNo NOT GLOB '*[^0-9]*' "
+    "ORDER BY length(ltrim(FormNo, '0')) DESC, ltrim(FormNo, '0') DESC LIMIT 1";
 constexpr const char* kActiveFormNoCount =
     "SELECT count(*) AS n FROM TenantDetails WHERE FormNo = ? AND Status = 'Active'";
 constexpr const char* kAnyFormNoCount = "SELECT count(*) AS n FROM TenantDetails WHERE FormNo = ?";
@@ -191,19 +196,9 @@ bool isFormNumber(const QString& text)
 
 QString proposeFormNo(Db& db, const QString& startFormNo)
 {
-    bool any = false;
-    qulonglong largest = 0;
-    for (const Row& r : db.query(kFormNos)) {
-        const QString t = r.text(u"FormNo").trimmed();
-        bool ok = false;
-        const qulonglong v = t.toULongLong(&ok);
-        if (ok && isFormNumber(t)) {
-            largest = any ? std::max(largest, v) : v;
-            any = true;
-        }
-    }
-    if (!any)
-        largest = startFormNo.trimmed().toULongLong();
+    const Row r = db.first(kLargestFormNo);
+    const qulonglong largest = r.columnCount() > 0 ? r.text(u"n").toULongLong()
+                                                   : startFormNo.trimmed().toULongLong();
     return QString::number(largest + 1);
 }
 

@@ -403,6 +403,7 @@ void FrmNewParty::buildTab3(QWidget* page)
         m_pictures[size_t(i)] = pic;
         auto* browse = new QPushButton(QStringLiteral("&Browse"));
         browse->setObjectName(QString::fromLatin1(kinds[size_t(i)].button));
+        browse->setFixedWidth(230);
         connect(browse, &QPushButton::clicked, this, [this, i] { pickDocument(i); });
         cell->addWidget(pic);
         cell->addWidget(browse);
