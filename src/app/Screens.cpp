@@ -13,6 +13,7 @@
 #include "setup/SetupScreens.h"
 #include "tenancy/FrmIntimation.h"
 #include "tenancy/FrmPreBook.h"
+#include "tenancy/FrmNewParty.h"
 
 #include <QCommandLineParser>
 
@@ -32,6 +33,7 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::Restore] = kv::backup::createRestoreScreen;
     ctx.screens[kv::Screen::PreBook] = kv::tenancy::createPreBookScreen;
     ctx.screens[kv::Screen::Intimation] = kv::tenancy::createIntimationScreen;
+    ctx.screens[kv::Screen::Admission] = kv::tenancy::createAdmissionScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)

@@ -151,7 +151,8 @@ std::vector<TableDef> buildTables()
     return t;
 }
 
-// Lookups by bed, schedule, receipt series and form number; the board's dues read only the
+// Lookups by bed, schedule, receipt series and form number, and the admission screen's
+// choice lists and counts; the board's dues read only the
 // current schedule rows and the active receipts.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
@@ -163,6 +164,11 @@ CREATE INDEX IF NOT EXISTS IX_Reciepts_Room ON Reciepts (RoomNo);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Active ON Reciepts (Active, RoomNo);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Series ON Reciepts (Type, SerialNo);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Form ON TenantDetails (FormNo);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_City ON TenantDetails (City);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_State ON TenantDetails (State);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_BookedBy ON TenantDetails (BookedBy);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Reference ON TenantDetails (Reference);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Insurer ON TenantDetails (MedicalInsuranceName);
 )SQL";
 
 } // namespace

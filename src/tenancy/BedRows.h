@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace kv {
 class Db;
 }
@@ -34,5 +36,35 @@ int writePreBooking(Db& db, const QString& fullBed, const PreBookingColumns& val
 
 // The notice of leaving: IntimatedOn and LeavingOn. Returns the rows changed.
 int writeNotice(Db& db, const QString& fullBed, const QDate& intimatedOn, const QDate& leavingOn);
+
+// What the admission screen reads from a bed row.
+struct BedRow {
+    qlonglong rowId = 0;
+    QString roomType;
+    QString rent;
+    QString advance;
+    bool vacant = false;
+    bool preBooked = false;
+    QString preName;
+    QString preMobile;
+    QDate willJoin;
+};
+std::optional<BedRow> findBed(Db& db, const QString& fullBed);
+
+// The occupant columns an admission writes.
+struct Occupant {
+    QString name;
+    QDate dob;
+    QString mobile;
+    QString deposit;
+    QString rent;
+};
+// SaveRoomGraph: the occupant, Status "Active", Vacant "No". Returns the rows changed.
+int occupyBed(Db& db, const QString& fullBed, const Occupant& occupant);
+
+// PReBookReset: a pre-booked bed gives up its pre-booking (PreBooked "No", Amount 0,
+// WillJoin null, PreName and PReMobile one blank). A bed that is not pre-booked is left
+// alone. Returns the rows changed.
+int resetPreBooking(Db& db, const QString& fullBed);
 
 } // namespace kv::tenancy

@@ -11,6 +11,9 @@ namespace {
 constexpr const char* kInsertRow =
     "INSERT INTO RepaymentSchedule (RoomNo, StudentName, Mobile, Email, Type, Rent, Status, SMSSent, "
     "DueDate) VALUES (?, ?, ?, ?, ?, ?, 'Yes', ?, ?)";
+constexpr const char* kLiveReminders =
+    "SELECT DueDate, SMSSent FROM RepaymentSchedule WHERE RoomNo = ? AND StudentName = ? AND "
+    "Mobile = ? AND Status = 'Yes' AND Type = 'Rent' ORDER BY rowid";
 constexpr const char* kDeleteLive =
     "DELETE FROM RepaymentSchedule WHERE RoomNo = ? AND StudentName = ? AND Mobile = ? AND Status = 'Yes'";
 
@@ -43,12 +46,29 @@ Schedule DraftRepaySchedule(const QString& deposit, const QString& monthlyRent, 
     return rows;
 }
 
-void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows)
+ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& name,
+                                  const QString& mobile)
 {
-    for (const ScheduleRow& r : rows)
+    ReminderStates states;
+    for (const Row& r : db.query(kLiveReminders, {bed, name, mobile})) {
+        const QDate due = r.date(u"DueDate");
+        if (due.isValid() && !r.text(u"SMSSent").isEmpty())
+            states.insert(due, r.text(u"SMSSent"));
+    }
+    return states;
+}
+
+void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows,
+                   const ReminderStates& kept)
+{
+    for (const ScheduleRow& r : rows) {
+        QVariant reminder;
+        if (!r.advance)
+            reminder = kept.value(r.due, QStringLiteral("0"));
         db.exec(kInsertRow, {owner.bed, owner.name, owner.mobile, owner.email,
-                             QString::fromLatin1(r.advance ? "Advance" : "Rent"), r.rent,
-                             r.advance ? QVariant() : QVariant(QStringLiteral("0")), dateValue(r.due)});
+                             QString::fromLatin1(r.advance ? "Advance" : "Rent"), r.rent, reminder,
+                             dateValue(r.due)});
+    }
 }
 
 int deleteLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile)

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+#include <QMap>
+
 #include <array>
 
 namespace kv {
@@ -42,9 +44,17 @@ struct ScheduleOwner {
     QString email;
 };
 
+// Reminder state of the live rent rows of a tenant, by due date (what a rewrite keeps).
+using ReminderStates = QMap<QDate, QString>;
+ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& name,
+                                  const QString& mobile);
+
 // Appends the twelve rows, Status "Yes", SMSSent "0" on rent rows and empty on the deposit.
+// A rent row whose due date is in `kept` takes that reminder state instead of "0", so a
+// rewritten schedule does not remind twice about the same month.
 // Runs inside the caller's transaction.
-void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows);
+void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows,
+                   const ReminderStates& kept = {});
 
 // Removes the live rows (Status "Yes") of that bed and tenant; settled history stays.
 int deleteLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile);

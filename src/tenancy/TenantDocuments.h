@@ -1,0 +1,64 @@
+#pragma once
+// Tenants' scanned documents (photo, identity and address proofs, insurance card). A picked
+// picture is stored in the Documents folder under the form number and the kind's tag,
+// encrypted and authenticated with a key derived from the installation's document key.
+// Files of the older scrambled format are still read; they are decoded in memory only.
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace kv::tenancy {
+
+struct DocumentKindInfo {
+    const char* caption; // on the Proofs tab
+    const char* button;  // object name of its "&Browse" button
+    const char* picture; // object name of its picture
+    const char* tag;     // part of the file name
+    const char* column;  // TenantDetails column holding the file name
+};
+// Photo, ID Proof, ID Proof (second), Address Proof, Address Proof (second), Medical Policy.
+const std::array<DocumentKindInfo, 6>& documentKinds();
+
+inline constexpr const char* kPictureFilter =
+    "All Picture Files|*.png;*.jpg;*.gif;*.bmp;*.wmf;*.ico|JPEG Images(*.jpg)|*.jpg|Bitmap Images "
+    "(*.bmp)|*.bmp|Word Meta Files (*.wmf)|*.wmf|GIF Images (*.gif)|*.gif|PNG Images (*.png)|*.png";
+inline constexpr const char* kNoDocumentKey = "Please set up your Encryption Key before proceeding.";
+inline constexpr const char* kPickingText = ".....";
+inline constexpr const char* kStoredText = "Yuppppyyyy";
+inline constexpr const char* kOpenedText = "Horreeeeeyyy";
+
+// Form number, tag, then the last four characters of the picked file's name ("00012ID1.jpg";
+// "photo.jpeg" for the photo of 00012 gives "00012Photojpeg").
+QString documentFileName(const QString& formNo, const QString& tag, const QString& pickedPath);
+
+// --- The older scrambled format ------------------------------------------------------------
+// Byte n (from 1) of the processed part is stored as (b + k(n) - 1) mod 256, k(n) the code of
+// key character ((n - 1) mod L) + 1. The processed part: the whole file up to 10240 bytes,
+// else its first B full blocks of 10240 (B = length / 10240, or B / 100 from 10000 blocks).
+qint64 scrambledLength(qint64 length);
+QByteArray scrambleLegacy(QByteArray data, const QByteArray& key);
+QByteArray unscrambleLegacy(QByteArray data, const QByteArray& key);
+
+// --- The current format --------------------------------------------------------------------
+// "KVDOC1" header, nonce, then XChaCha20-Poly1305 over the picture (the header is
+// authenticated too). The key is derived from the document key.
+inline constexpr char kDocumentMagic[8] = {'K', 'V', 'D', 'O', 'C', '1', '\r', '\n'};
+bool isSealedDocument(const QByteArray& data);
+QByteArray sealDocument(const QByteArray& plain, const QByteArray& documentKey);
+std::optional<QByteArray> openSealedDocument(const QByteArray& sealed, const QByteArray& documentKey);
+
+// Reads a stored document into memory in either format. nullopt with a reason when the file
+// is missing, cannot be read, or fails its authentication.
+std::optional<QByteArray> readDocument(const QString& path, const QByteArray& documentKey,
+                                       QString* error = nullptr);
+
+// Stores `plain` as `fileName` inside `folder`, sealed, through a temporary file renamed
+// into place. Gives the full path, or nullopt with a reason.
+std::optional<QString> storeDocument(const QString& folder, const QString& fileName,
+                                     const QByteArray& plain, const QByteArray& documentKey,
+                                     QString* error = nullptr);
+
+} // namespace kv::tenancy

@@ -1,0 +1,238 @@
+#include "AdmissionFixture.h"
+
+#include "tenancy/FrmNewParty.h"
+#include "ui/LimitBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::tenancy;
+using namespace admtest;
+
+namespace {
+
+struct Navigator final : kv::Navigator {
+    QStringList operations;
+    int homeShown = 0;
+    void showHome() override { ++homeShown; }
+    bool open(kv::Screen) override { return false; }
+    bool canOpen(kv::Screen) const override { return false; }
+    void setOperation(const QString& text) override { operations << text; }
+    QWidget* frame() override { return nullptr; }
+};
+
+class AdmissionScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        inst.db().exec("INSERT INTO PGDetails (PGName, StartFormNo, SMSSend) VALUES ('Sunrise PG', '100', 'No')");
+        inst.reloadSettings();
+        inst.ctx.navigator = &nav;
+    }
+    FrmNewParty& open()
+    {
+        screen = std::make_unique<FrmNewParty>(inst.ctx);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        QApplication::processEvents();
+        return *screen;
+    }
+    template <typename T = QWidget>
+    T* f(const char* name)
+    {
+        return qobject_cast<T*>(screen->field(name));
+    }
+    void enter(QWidget* w)
+    {
+        kvtest::pressKey(w, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QString formNo() { return f<QComboBox>("CmbFormNo")->currentText(); }
+
+    kvtest::TestInstallation inst{QDate(2026, 12, 15)};
+    Navigator nav;
+    std::unique_ptr<FrmNewParty> screen;
+};
+
+TEST_F(AdmissionScreenTest, OpensWithItsStartingValues)
+{
+    addBed(inst.db(), "101", " A");
+    addBed(inst.db(), "101", " B", "No", "No");
+    addBed(inst.db(), "102", " A", "Yes");
+    open();
+    EXPECT_EQ(nav.operations, QStringList{"New Tenant Addition or Existing Updation "});
+    EXPECT_EQ(f<QDateEdit>("DtpFromDate")->date(), QDate(2026, 12, 15));
+    EXPECT_EQ(f<QDateEdit>("DTPJoiningDATE")->date(), QDate(2026, 12, 15));
+    EXPECT_EQ(f<QDateEdit>("DtpDOB")->date(), QDate(2026, 12, 15).addDays(-6600));
+    EXPECT_EQ(f<QLineEdit>("TxtNationality")->text(), "INDIAN");
+    EXPECT_EQ(formNo(), "101");
+    EXPECT_EQ(screen->totalBookings()->text(), "0");
+    EXPECT_EQ(screen->tabs()->currentIndex(), 0);
+    QStringList beds;
+    for (int i = 0; i < f<QComboBox>("CmballotedRoom")->count(); ++i)
+        beds << f<QComboBox>("CmballotedRoom")->itemText(i);
+    EXPECT_EQ(beds, (QStringList{"101 A", "102 A"}));
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    EXPECT_EQ(screen->tabs()->tabText(2), "Proofs");
+    EXPECT_EQ(screen->findChild<QLabel*>("LblHelp")->text(),
+              "Press F2 to get Old Form Number and after selecting press F5 to Retrive data.");
+
+    // Leaving "Form No" zero-fills; the age of 6600 days is 18 completed years.
+    kvtest::pressKey(f("CmbFormNo"), Qt::Key_Tab);
+    EXPECT_EQ(formNo(), "00101");
+    enter(f("DtpDOB"));
+    EXPECT_EQ(f<QLineEdit>("TxtAge")->text(), "18");
+    EXPECT_TRUE(f("TxtAge")->hasFocus());
+}
+
+TEST_F(AdmissionScreenTest, WithoutRoomsItSaysSoAndStaysOpen)
+{
+    open();
+    QApplication::processEvents();
+    EXPECT_EQ(inst.prompt.texts(), QStringList{"Please add Room Details, without this you can not enroll any one !!!"});
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
+    EXPECT_TRUE(screen->isVisible());
+}
+
+TEST_F(AdmissionScreenTest, EnterMovesThroughTheFieldsWithTheirRules)
+{
+    addBed(inst.db(), "101", " A");
+    addBed(inst.db(), "102", " A", "Yes");
+    preBook(inst.db(), "102", " A");
+    open();
+
+    // Characters a field does not take are refused as typed.
+    kvtest::typeInto(f("TxtPincode"), "41100a72");
+    EXPECT_EQ(f<QLineEdit>("TxtPincode")->text(), "411007");
+    kvtest::typeInto(f("TxtLapMac1"), "aA:1-B");
+    EXPECT_EQ(f<QLineEdit>("TxtLapMac1")->text(), "A:1B");
+
+    enter(f("TxtName"));
+    EXPECT_TRUE(f("TxtName")->hasFocus()); // empty: stays
+    kvtest::typeInto(f("TxtName"), "ravi kumar");
+    enter(f("TxtName"));
+    EXPECT_EQ(f<QLineEdit>("TxtName")->text(), "RAVI KUMAR");
+    EXPECT_TRUE(f("TxtNationality")->hasFocus());
+
+    kvtest::typeInto(f("TxtPrimaryMobile"), "987654321");
+    enter(f("TxtPrimaryMobile"));
+    EXPECT_TRUE(f("TxtPrimaryMobile")->hasFocus()); // nine digits: stays
+    kvtest::typeInto(f("TxtPrimaryMobile"), "0");
+    enter(f("TxtPrimaryMobile"));
+    EXPECT_TRUE(f("CmbSex")->hasFocus());
+    EXPECT_EQ(f<QLineEdit>("TxtWhatsAppMobile")->text(), "9876543210");
+
+    // Sex F lists the ladies' beds only.
+    f<QComboBox>("CmbSex")->setCurrentText("F");
+    enter(f("CmbSex"));
+    EXPECT_TRUE(f("TxtPerAdd")->hasFocus());
+    auto* beds = f<QComboBox>("CmballotedRoom");
+    ASSERT_EQ(beds->count(), 1);
+    EXPECT_EQ(beds->itemText(0), "102 A");
+
+    // Leaving the bed shows its details and its pre-booking.
+    beds->setEditText("102 A");
+    kvtest::pressKey(beds, Qt::Key_Tab);
+    EXPECT_EQ(f<QLineEdit>("TxtDeposite")->text(), "5000");
+    EXPECT_EQ(f<QLineEdit>("TxtRent")->text(), "9125");
+    EXPECT_EQ(screen->roomType()->text(), "2 Sharing");
+    EXPECT_EQ(screen->preBookingNotice()->text(), "This room is Pre-Booked by ASHA | 9000000001 on 20-12-2026");
+
+    enter(f("TxtRefMobile"));
+    EXPECT_EQ(screen->tabs()->currentIndex(), 1);
+    EXPECT_TRUE(f("TxtParentName")->hasFocus());
+    enter(f("TxtInsuranceContact"));
+    EXPECT_EQ(screen->tabs()->currentIndex(), 2);
+}
+
+TEST_F(AdmissionScreenTest, SaveStopsAtTheFirstEmptyRequiredFieldSilently)
+{
+    addBed(inst.db(), "101", " A");
+    open();
+    kvtest::typeInto(f("TxtName"), "RAVI");
+    kvtest::typeInto(f("TxtPrimaryMobile"), "9876543210");
+    screen->tabs()->setCurrentIndex(2);
+    kvtest::click(screen->findChild<QPushButton*>("CmdSave3"));
+    EXPECT_EQ(screen->tabs()->currentIndex(), 0);
+    EXPECT_TRUE(f("TxtEmailID")->hasFocus());
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    EXPECT_EQ(rowCount(inst.db(), "TenantDetails"), 0);
+}
+
+TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
+{
+    addBed(inst.db(), "101", " A");
+    addBed(inst.db(), "101", " B");
+    ASSERT_TRUE(saveAdmission(inst.db(), admission("00012", "101 A"), nullptr, inst.ctx.today()).ok());
+    Admission closed = admission("00013", "101 B");
+    closed.set("StudentName", "GONE");
+    ASSERT_TRUE(saveAdmission(inst.db(), closed, nullptr, inst.ctx.today()).ok());
+    inst.db().exec("UPDATE TenantDetails SET Status = 'De-Activate' WHERE FormNo = '00013'");
+    open();
+    EXPECT_EQ(formNo(), "14");
+    EXPECT_EQ(screen->totalBookings()->text(), "2");
+
+    // Enter on an active admission's number warns; on a settled one it does not.
+    auto* form = f<QComboBox>("CmbFormNo");
+    form->setEditText("12");
+    enter(form);
+    EXPECT_EQ(inst.prompt.texts(),
+              QStringList{" Opppppsssssss Wrong Number Dialed...., This form is already filled up by ME...."});
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+    EXPECT_TRUE(form->hasFocus());
+    inst.prompt.clear();
+    form->setEditText("13");
+    enter(form);
+    EXPECT_TRUE(inst.prompt.shown.empty());
+
+    // F5 before F2 does nothing; F2 lists the active numbers; F5 loads.
+    form->setEditText("00012");
+    kvtest::pressKey(form, Qt::Key_F5);
+    EXPECT_EQ(screen->mode(), FrmNewParty::Mode::New);
+    kvtest::pressKey(form, Qt::Key_F2);
+    EXPECT_EQ(screen->mode(), FrmNewParty::Mode::Retrieve);
+    ASSERT_EQ(form->count(), 1);
+    EXPECT_EQ(form->itemText(0), "00012");
+    kvtest::pressKey(form, Qt::Key_F5);
+    EXPECT_EQ(screen->mode(), FrmNewParty::Mode::Update);
+    EXPECT_EQ(f<QLineEdit>("TxtName")->text(), "RAVI KUMAR");
+    EXPECT_EQ(f<QComboBox>("CmballotedRoom")->currentText(), "101 A");
+    EXPECT_EQ(f<QDateEdit>("DTPJoiningDATE")->date(), QDate(2026, 12, 10));
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_FALSE(f("CmballotedRoom")->isEnabled());
+    EXPECT_FALSE(f("CmbSex")->isEnabled());
+    EXPECT_EQ(screen->saveButton()->text(), "&Update");
+    EXPECT_TRUE(screen->tabs()->isEnabled());
+
+    // The update replaces that admission, nothing else.
+    f<QLineEdit>("TxtRent")->setText("9500");
+    screen->save();
+    const Rows tenants = inst.db().query("SELECT * FROM TenantDetails ORDER BY rowid");
+    ASSERT_EQ(tenants.size(), 2u);
+    EXPECT_EQ(tenants[0].text(u"Rent"), "9500");
+    EXPECT_EQ(tenants[1].text(u"StudentName"), "GONE");
+    EXPECT_EQ(rowCount(inst.db(), "BDayDetails"), 2);
+    EXPECT_EQ(int(inst.db().first("SELECT count(*) AS n FROM RepaymentSchedule WHERE RoomNo = '101 A'").integer(u"n")), 12);
+}
+
+TEST_F(AdmissionScreenTest, FitsTheSmallestScreen)
+{
+    open();
+    EXPECT_LE(screen->width(), 1366);
+    EXPECT_LE(screen->height(), 570); // as the board, below the header bar and status bar
+    if (qEnvironmentVariableIsSet("KV_SCREENSHOT_DIR"))
+        for (int i = 0; i < 3; ++i) {
+            screen->tabs()->setCurrentIndex(i);
+            screen->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR") + QString("/admission%1.png").arg(i + 1));
+        }
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "AdmissionFixture.h"
+
+#include "tenancy/FrmNewParty.h"
+#include "tenancy/TenantDocuments.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::tenancy;
+
+namespace {
+
+QByteArray pattern(int n)
+{
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char((i * 7 + 3) & 0xff);
+    return b;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray pngBytes()
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png;
+}
+
+const QByteArray kKey = "Kv#Doc-Key!";
+
+TEST(LegacyScrambling, ProcessedPartAndRoundTrip)
+{
+    // Byte n takes key character ((n - 1) mod L) + 1, minus one: "AB" adds 64, 65, 64...
+    EXPECT_EQ(scrambleLegacy(QByteArray("\x00\x00\xff", 3), "AB"), QByteArray("\x40\x41\x3f", 3));
+
+    EXPECT_EQ(scrambledLength(0), 0);
+    EXPECT_EQ(scrambledLength(10240), 10240);
+    EXPECT_EQ(scrambledLength(10241), 10240);
+    EXPECT_EQ(scrambledLength(10240 * 3 + 5), 10240 * 3);
+    EXPECT_EQ(scrambledLength(qint64(10240) * 9999 + 1), qint64(10240) * 9999);
+    EXPECT_EQ(scrambledLength(qint64(10240) * 10000), qint64(10240) * 100);
+    EXPECT_EQ(scrambledLength(qint64(10240) * 12345 + 9), qint64(10240) * 123);
+
+    for (int n : {0, 1, 7, 10240, 10241, 10240 * 2 + 3}) {
+        SCOPED_TRACE(n);
+        const QByteArray plain = pattern(n);
+        const QByteArray scrambled = scrambleLegacy(plain, kKey);
+        ASSERT_EQ(scrambled.size(), n);
+        EXPECT_EQ(unscrambleLegacy(scrambled, kKey), plain);
+        const qint64 done = scrambledLength(n);
+        EXPECT_EQ(scrambled.mid(done), plain.mid(done)); // the tail is left as it was
+        if (n > 0) {
+            EXPECT_NE(scrambled.left(done), plain.left(done));
+        }
+    }
+}
+
+TEST(DocumentFiles, OldFormatIsReadInMemoryOnlyAndNewFormatIsSealed)
+{
+    QTemporaryDir dir;
+    const QByteArray png = pngBytes();
+
+    // An old scrambled file opens, and stays scrambled on disk.
+    const QString old = dir.filePath("00007Photo.png");
+    writeFile(old, scrambleLegacy(png, kKey));
+    const QByteArray oldOnDisk = readAll(old);
+    QString error;
+    auto read = readDocument(old, kKey, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(*read, png);
+    EXPECT_EQ(readAll(old), oldOnDisk);
+
+    // A new file: sealed with a marked header, nothing of the picture in the clear.
+    auto stored = storeDocument(dir.path(), "00012ID1.png", png, kKey, &error);
+    ASSERT_TRUE(stored) << error.toStdString();
+    EXPECT_EQ(*stored, dir.filePath("00012ID1.png"));
+    const QByteArray sealed = readAll(*stored);
+    EXPECT_TRUE(sealed.startsWith(QByteArray(kDocumentMagic, sizeof kDocumentMagic)));
+    EXPECT_FALSE(sealed.contains(png.left(16)));
+    EXPECT_FALSE(sealed.contains("IHDR"));
+    read = readDocument(*stored, kKey, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(*read, png);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+
+    // Another key, a changed byte anywhere, or a cut file: refused, never shown.
+    EXPECT_FALSE(readDocument(*stored, "another key", &error));
+    EXPECT_TRUE(error.contains("changed or damaged")) << error.toStdString();
+    for (int at : {3, int(sizeof kDocumentMagic) + 2, int(sealed.size()) / 2, int(sealed.size()) - 1}) {
+        QByteArray tampered = sealed;
+        tampered[at] = char(tampered[at] ^ 0x01);
+        writeFile(*stored, tampered);
+        // A broken header makes it an old-format file, which then is no picture.
+        auto got = readDocument(*stored, kKey, &error);
+        EXPECT_TRUE(!got || *got != png) << at;
+    }
+    writeFile(*stored, sealed.left(sealed.size() - 5));
+    EXPECT_FALSE(readDocument(*stored, kKey, &error));
+
+    // No key: nothing is stored or read.
+    EXPECT_FALSE(storeDocument(dir.path(), "00013ID1.png", png, QByteArray(), &error));
+    EXPECT_EQ(error, "Please set up your Encryption Key before proceeding.");
+    EXPECT_FALSE(QFile::exists(dir.filePath("00013ID1.png")));
+    // A name that would leave the folder is refused.
+    EXPECT_FALSE(storeDocument(dir.path(), "../x.png", png, kKey, &error));
+}
+
+TEST(DocumentFiles, NamesFromFormNumberTagAndExtension)
+{
+    EXPECT_EQ(documentFileName("00012", "ID1", "/home/op/scan.jpg"), "00012ID1.jpg");
+    EXPECT_EQ(documentFileName("00012", "Photo", "/home/op/me.jpeg"), "00012Photojpeg");
+    EXPECT_EQ(documentFileName("00012", "Medi", "/x/card.PNG"), "00012Medi.PNG");
+}
+
+class ProofsTabTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pics.isValid());
+        picked = pics.filePath("photo.png");
+        writeFile(picked, pngBytes());
+    }
+    kvtest::TestInstallation inst;
+    QTemporaryDir pics;
+    QString picked;
+};
+
+TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
+{
+    FrmNewParty screen(inst.ctx);
+    static_cast<QComboBox*>(screen.field("CmbFormNo"))->setEditText("12");
+    QString filterSeen;
+    screen.setFileChooser([&](QWidget*, const QString& filter) {
+        filterSeen = filter;
+        EXPECT_EQ(screen.proofsStatus()->text(), ".....");
+        return picked;
+    });
+    screen.pickDocument(0);
+    EXPECT_EQ(filterSeen, kPictureFilter);
+    EXPECT_TRUE(inst.prompt.shown.empty()) << inst.prompt.texts().join("\n").toStdString();
+    EXPECT_EQ(screen.documentName(0), "00012Photo.png");
+    EXPECT_EQ(screen.proofsStatus()->text(), "Yuppppyyyy");
+    EXPECT_FALSE(screen.findChild<QLabel*>("PGPhoto")->pixmap().isNull());
+    const QByteArray onDisk = readAll(inst.file("Documents/00012Photo.png"));
+    EXPECT_TRUE(isSealedDocument(onDisk));
+    EXPECT_FALSE(onDisk.contains("IHDR"));
+    EXPECT_EQ(readAll(picked), pngBytes()); // the picked file is not touched
+
+    // Not a picture: said plainly, nothing stored.
+    writeFile(pics.filePath("notes.jpg"), "just text");
+    screen.setFileChooser([&](QWidget*, const QString&) { return pics.filePath("notes.jpg"); });
+    screen.pickDocument(1);
+    EXPECT_EQ(inst.prompt.texts(),
+              QStringList{"The file notes.jpg is not a picture that can be shown. Nothing was stored."});
+    EXPECT_EQ(screen.documentName(1), "");
+    EXPECT_FALSE(QFile::exists(inst.file("Documents/00012ID1.jpg")));
+}
+
+TEST_F(ProofsTabTest, WithoutAKeyNothingIsPicked)
+{
+    inst.ctx.secrets.documentKey.clear();
+    FrmNewParty screen(inst.ctx);
+    bool asked = false;
+    screen.setFileChooser([&](QWidget*, const QString&) {
+        asked = true;
+        return picked;
+    });
+    screen.pickDocument(0);
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().text, "Please set up your Encryption Key before proceeding.");
+    EXPECT_EQ(inst.prompt.last().title, "Information");
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
+    EXPECT_TRUE(QDir(inst.file("Documents")).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
