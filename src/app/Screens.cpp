@@ -1,5 +1,7 @@
 #include "Screens.h"
 
+#include "accounts/FrmReciepts.h"
+#include "accounts/FrmSettlement.h"
 #include "backup/BackupActions.h"
 #include "backup/FrmBackup.h"
 #include "backup/FrmRestore.h"
@@ -27,6 +29,8 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::DesktopMail] = kv::createMainForm;
     ctx.screens[kv::Screen::System] = kv::backup::createBackupScreen;
     ctx.screens[kv::Screen::Restore] = kv::backup::createRestoreScreen;
+    ctx.screens[kv::Screen::Receipts] = kv::accounts::createRecieptsScreen;
+    ctx.screens[kv::Screen::Settlement] = kv::accounts::createSettlementScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)
