@@ -8,3 +8,4 @@ shift || true
 "$build/bench/board_load_bench"
 "$build/bench/due_reminders_bench"
 "$build/bench/admission_bench"
+"$build/bench/accounts_bench"

@@ -1,5 +1,7 @@
 #include "Screens.h"
 
+#include "accounts/FrmReciepts.h"
+#include "accounts/FrmSettlement.h"
 #include "backup/BackupActions.h"
 #include "backup/FrmBackup.h"
 #include "backup/FrmRestore.h"
@@ -34,6 +36,8 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::PreBook] = kv::tenancy::createPreBookScreen;
     ctx.screens[kv::Screen::Intimation] = kv::tenancy::createIntimationScreen;
     ctx.screens[kv::Screen::Admission] = kv::tenancy::createAdmissionScreen;
+    ctx.screens[kv::Screen::Receipts] = kv::accounts::createRecieptsScreen;
+    ctx.screens[kv::Screen::Settlement] = kv::accounts::createSettlementScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)

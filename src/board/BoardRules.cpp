@@ -1,5 +1,6 @@
 #include "BoardRules.h"
 
+#include "accounts/Dues.h"
 #include "core/Db.h"
 
 #include <QHash>
@@ -11,19 +12,6 @@ namespace {
 constexpr const char* kSettingsRow = "SELECT VacantShowDays FROM PGDetails ORDER BY PGName";
 constexpr const char* kBeds = "SELECT * FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
 constexpr const char* kBedsByVacancy = "SELECT * FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
-constexpr const char* kCurrentRent =
-    "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
-    "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
-constexpr const char* kActiveReceipts =
-    "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
-// The same rows for every bed at once. "+DueDate" keeps the planner on a plain pass over
-// the table: the date index would visit nearly every row out of order.
-constexpr const char* kAllCurrentRent =
-    "SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
-    "WHERE Status = 'Yes' AND +DueDate BETWEEN ? AND ?";
-constexpr const char* kAllActiveReceipts = "SELECT RoomNo, Amount FROM Reciepts WHERE Active = 'Yes'";
-
-const QDate kDueWindowStart(1800, 1, 1);
 
 // A stored date in the board's form; text that is no date is shown as stored.
 QString dateCell(const Row& r, QStringView column)
@@ -147,96 +135,39 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
     return grid;
 }
 
-QDate dueWindowEnd(const QDate& today)
-{
-    return QDate(today.year(), today.month(), today.daysInMonth());
-}
+QDate dueWindowEnd(const QDate& today) { return accounts::duesWindowEnd(today); }
 
-// Bed numbers compare as the text columns do (COLLATE NOCASE): only A to Z fold.
-QString bedKey(const QString& bed)
+namespace {
+std::vector<DuesRecord> records(const std::vector<accounts::BedDues>& dues)
 {
-    QString k = bed;
-    for (QChar& c : k)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return k;
+    std::vector<DuesRecord> summary;
+    summary.reserve(dues.size());
+    for (const accounts::BedDues& d : dues) {
+        DuesRecord rec;
+        rec.bed = d.bed;
+        rec.name = d.name;
+        rec.mobile = d.mobile;
+        rec.email = d.email;
+        rec.hasDue = d.hasDue;
+        rec.due = double(d.due) / 100;
+        rec.received = double(d.received) / 100;
+        rec.balance = double(d.balance()) / 100;
+        summary.push_back(std::move(rec));
+    }
+    return summary;
 }
+} // namespace
 
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
                                          const QDate& today)
 {
-    std::vector<DuesRecord> summary(beds.size());
-    QHash<QString, std::vector<size_t>> byBed;
-    byBed.reserve(qsizetype(beds.size()));
-    for (size_t i = 0; i < beds.size(); ++i) {
-        summary[i].bed = beds[i];
-        byBed[bedKey(beds[i])].push_back(i);
-    }
-    // Table order within a bed is the order of its own lookup, so the last row's name wins
-    // in both forms.
-    try {
-        for (const Row& r : db.query(kAllCurrentRent, {dateValue(kDueWindowStart), dateValue(dueWindowEnd(today))})) {
-            const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
-            if (it == byBed.cend())
-                continue;
-            const double rent = r.number(u"Rent");
-            for (size_t i : *it) {
-                DuesRecord& rec = summary[i];
-                rec.hasDue = true;
-                rec.due += rent;
-                rec.name = r.text(u"StudentName");
-                rec.mobile = r.text(u"Mobile");
-                rec.email = r.text(u"Email");
-            }
-        }
-    } catch (const DbError&) {
-    }
-    try {
-        for (const Row& r : db.query(kAllActiveReceipts)) {
-            const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
-            if (it == byBed.cend())
-                continue;
-            const double amount = r.number(u"Amount");
-            for (size_t i : *it)
-                summary[i].received += amount;
-        }
-    } catch (const DbError&) {
-    }
-    for (DuesRecord& rec : summary)
-        rec.balance = rec.due - rec.received;
-    return summary;
+    return records(accounts::duesOfBeds(db, beds, today));
 }
 
 std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
                                                  const QDate& today)
 {
-    std::vector<DuesRecord> summary;
-    summary.reserve(beds.size());
-    const QVariant from = dateValue(kDueWindowStart);
-    const QVariant to = dateValue(dueWindowEnd(today));
-    for (const QString& bed : beds) {
-        DuesRecord rec;
-        rec.bed = bed;
-        // Each bed's lookups stand alone: a failed read leaves that bed's figures empty.
-        try {
-            for (const Row& r : db.query(kCurrentRent, {bed, from, to})) {
-                rec.hasDue = true;
-                rec.due += r.number(u"Rent");
-                rec.name = r.text(u"StudentName");
-                rec.mobile = r.text(u"Mobile");
-                rec.email = r.text(u"Email");
-            }
-        } catch (const DbError&) {
-        }
-        try {
-            for (const Row& r : db.query(kActiveReceipts, {bed}))
-                rec.received += r.number(u"Amount");
-        } catch (const DbError&) {
-        }
-        rec.balance = rec.due - rec.received;
-        summary.push_back(std::move(rec));
-    }
-    return summary;
+    return records(accounts::duesOfBedsByLookup(db, beds, today));
 }
 
 QString duesTickerText(const std::vector<DuesRecord>& summary)

@@ -171,6 +171,12 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_Reference ON TenantDetails (Referenc
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Insurer ON TenantDetails (MedicalInsuranceName);
 )SQL";
 
+// A receipt number is given once per series. Its own statement: a database that already
+// holds a repeated number keeps the other indexes.
+constexpr const char* kUniqueIndexes = R"SQL(
+CREATE UNIQUE INDEX IF NOT EXISTS UX_Reciepts_Number ON Reciepts (Type, SerialNumber);
+)SQL";
+
 } // namespace
 
 const std::vector<TableDef>& schemaTables()
@@ -201,6 +207,7 @@ void createSchema(Db& db)
         db.exec(sql);
     }
     db.script(kIndexes);
+    db.script(kUniqueIndexes);
     tx.commit();
 }
 
@@ -212,6 +219,14 @@ void ensureLookupIndexes(Db& db)
         tx.commit();
     } catch (const DbError&) {
         // A database restored from an older installation works without them, only slower.
+    }
+    try {
+        Db::Transaction tx(db);
+        db.script(kUniqueIndexes);
+        tx.commit();
+    } catch (const DbError&) {
+        // Repeated numbers stored by an earlier version: the save's transaction still
+        // allocates each new number once.
     }
 }
 

@@ -1,5 +1,6 @@
 #include "BusinessSettings.h"
 
+#include "accounts/ReceiptNumbers.h"
 #include "core/Db.h"
 #include "ui/LimitBox.h"
 #include "core/SecretBox.h"
@@ -173,6 +174,8 @@ BusinessSaveResult saveBusiness(Db& db, const QByteArray& passwordKey, const Bus
 {
     if (form.fields.value(QStringLiteral("TxtCompanyName")).isEmpty())
         return BusinessSaveResult::NameMissing;
+    if (checkStartNumbers(form))
+        return BusinessSaveResult::StartNumberTooLarge;
 
     Db::Transaction tx(db);
     const Row stored = db.first(kFirstRow);
@@ -221,6 +224,29 @@ BusinessSaveResult saveBusiness(Db& db, const QByteArray& passwordKey, const Bus
     }
     tx.commit();
     return exists ? BusinessSaveResult::Updated : BusinessSaveResult::Created;
+}
+
+std::optional<StartNumberProblem> checkStartNumbers(const BusinessForm& form)
+{
+    const struct {
+        const char* field;
+        const char* kind;
+    } series[] = {{"txtARNo", "advance"}, {"TxtRRNo", "rent"}};
+    for (const auto& s : series) {
+        const QString typed = form.fields.value(QLatin1String(s.field)).trimmed();
+        // Digits only reach the field; a long run of them is as much too large as a big value.
+        bool ok = false;
+        const qlonglong n = typed.toLongLong(&ok);
+        if (typed.isEmpty() || (ok && n < accounts::kLastReceiptNumber))
+            continue;
+        return StartNumberProblem{
+            QLatin1String(s.field),
+            QStringLiteral("The %1 receipt start number must be below %2: receipts are numbered from the "
+                           "start number + 1 up to %2.")
+                .arg(QLatin1String(s.kind))
+                .arg(accounts::kLastReceiptNumber)};
+    }
+    return std::nullopt;
 }
 
 QString savedMessage(BusinessSaveResult r)

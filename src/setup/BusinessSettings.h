@@ -66,7 +66,16 @@ struct StoredBusiness {
 // The first settings row, or nothing when the table has none (or cannot be read).
 std::optional<StoredBusiness> loadBusiness(Db& db, const QByteArray& passwordKey);
 
-enum class BusinessSaveResult { NameMissing, Updated, Created };
+enum class BusinessSaveResult { NameMissing, StartNumberTooLarge, Updated, Created };
+
+// A receipt series' start number is the number before its first receipt; it must leave
+// room below the last number a receipt can carry. The field's name and the message, or
+// nothing when both start numbers are fine.
+struct StartNumberProblem {
+    QString field;
+    QString message;
+};
+std::optional<StartNumberProblem> checkStartNumbers(const BusinessForm& form);
 
 // Changes the first settings row, or adds it, in one transaction. Throws DbError on failure
 // (nothing is written then).

@@ -425,8 +425,16 @@ BusinessForm FrmUserSetup::readForm() const
 void FrmUserSetup::save()
 {
     BusinessSaveResult result;
+    const BusinessForm form = readForm();
+    if (const auto problem = checkStartNumbers(form)) {
+        m_ctx.prompt->warning(problem->message);
+        showSerialPanel();
+        field(problem->field)->setFocus();
+        field(problem->field)->selectAll();
+        return;
+    }
     try {
-        result = saveBusiness(*m_ctx.db, m_ctx.secrets.passwordKey, readForm(), m_ctx.today());
+        result = saveBusiness(*m_ctx.db, m_ctx.secrets.passwordKey, form, m_ctx.today());
     } catch (const DbError& e) {
         m_ctx.prompt->critical(QStringLiteral("The settings could not be saved: ")
                                + QString::fromUtf8(e.what()));

@@ -25,6 +25,10 @@ constexpr const char* kResetPreBooking =
     "WHERE MasterRoomNo = ? COLLATE NOCASE AND RoomNo = ? COLLATE NOCASE "
     "AND PreBooked = 'Yes' COLLATE NOCASE";
 
+constexpr const char* kVacateBed =
+    "UPDATE RoomGraph SET StudentName = '', Mobile = '', SecurityDeposit = '0', Vacant = 'Yes', "
+    "LeavingOn = NULL, IntimatedOn = NULL, DOB = NULL WHERE MasterRoomNo = ? AND RoomNo = ?";
+
 } // namespace
 
 BedKey bedKeyOf(const QString& fullBed)
@@ -81,6 +85,12 @@ int resetPreBooking(Db& db, const QString& fullBed)
 {
     const BedKey key = bedKeyOf(fullBed);
     return db.exec(kResetPreBooking, {key.room, key.letter});
+}
+
+int vacateBedRow(Db& db, const QString& fullBed)
+{
+    const BedKey key = bedKeyOf(fullBed);
+    return db.exec(kVacateBed, {key.room, key.letter});
 }
 
 } // namespace kv::tenancy

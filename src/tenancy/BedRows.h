@@ -67,4 +67,10 @@ int occupyBed(Db& db, const QString& fullBed, const Occupant& occupant);
 // alone. Returns the rows changed.
 int resetPreBooking(Db& db, const QString& fullBed);
 
+// Settlement: the bed is vacant again. Empties the occupant's name and mobile, nulls the
+// date of birth and the notice dates, sets the deposit to "0" and Vacant to "Yes"; the
+// pre-booking columns stay as they are. Returns the rows changed (0: no such bed). Runs
+// inside the caller's transaction.
+int vacateBedRow(Db& db, const QString& fullBed);
+
 } // namespace kv::tenancy

@@ -1,0 +1,42 @@
+#pragma once
+// What a bed owes now: the rent rows of its current tenancy due up to the end of this month
+// against everything its active receipts hold. The board's dues ticker and the receipts
+// screen's account box both read it from here, so their figures agree for every bed.
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace kv {
+class Db;
+}
+
+namespace kv::accounts {
+
+struct BedDues {
+    QString bed;
+    QString name;   // from the bed's current rent rows
+    QString mobile;
+    QString email;
+    bool hasDue = false; // false: no current rent row in the window
+    money::Paise due = 0;
+    money::Paise received = 0;
+    money::Paise balance() const { return due - received; }
+};
+
+// The window: from the earliest possible day to the last day of today's month.
+QDate duesWindowStart();
+QDate duesWindowEnd(const QDate& today);
+
+// One record per bed, in the order given: reads the current rent rows and the active
+// receipts once each and adds them up per bed. A failed read leaves the figures empty.
+std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today);
+// The same figures by one indexed lookup per bed in each table.
+std::vector<BedDues> duesOfBedsByLookup(Db& db, const std::vector<QString>& beds, const QDate& today);
+// One bed by its lookups.
+BedDues duesOfBed(Db& db, const QString& bed, const QDate& today);
+
+} // namespace kv::accounts

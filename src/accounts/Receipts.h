@@ -1,0 +1,122 @@
+#pragma once
+// The receipts screen's rules: the occupied beds, a bed's account, saving a new receipt or
+// a corrected one in one transaction, and the tenant's SMS and e-mail once it is stored.
+
+#include "Dues.h"
+#include "ReceiptNumbers.h"
+
+#include "core/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kv {
+class Db;
+struct SettingsSnapshot;
+}
+
+namespace kv::accounts {
+
+inline constexpr const char* kReceiptsOperation = "Reciepts....";
+inline constexpr const char* kUnableToRetrieve = "Unable to retrive data";
+inline constexpr const char* kBadAmount =
+    "Please type the amount as rupees with at most two decimals and one \".\" (for example 1250 or 1250.50).";
+inline constexpr const char* kReceiptMailSubject = "Receipt Copy";
+
+// Empties TempReciepts (the screen opens with it empty).
+void clearReceiptWorkTable(Db& db);
+
+// The full bed numbers of the occupied beds, by room and bed.
+QStringList occupiedBeds(Db& db);
+
+// The account box of a bed: what it owes now and what it has paid, with the tenant.
+struct ReceiptAccount {
+    QString bed;
+    QString name;
+    QString mobile;
+    QString email;
+    money::Paise receivable = 0;
+    money::Paise received = 0;
+    money::Paise balance() const { return receivable - received; }
+    // Money is owed: the figures blink.
+    bool owes() const { return receivable > received; }
+    // "Balance": the balance, or "Advance " and the excess when more was received.
+    QString balanceText() const;
+};
+ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today);
+
+// The start number of a series as the settings hold it; anything but digits counts as 0.
+int startNumberOf(const QString& setting);
+// The start number setting of a series in the snapshot.
+int startNumberFor(const SettingsSnapshot& settings, Series s);
+// The operator's message when a series has given its last number.
+QString seriesFullMessage(Series s);
+
+// Receipts of a series offered for correction: their SerialNo in text order.
+QStringList editableSerials(Db& db, Series s);
+
+// A stored receipt loaded for correction.
+struct StoredReceipt {
+    int number = 0;
+    QString serialNo;
+    QString bed;
+    QString amount;
+    QString narration;
+    QDate paymentDate;
+    QString active;
+};
+enum class EditLookup { Found, Cancelled, Missing };
+// The last active row with that SerialNo; Cancelled when only cancelled rows carry it.
+EditLookup findReceiptForEdit(Db& db, const QString& serialNo, StoredReceipt* out);
+
+struct ReceiptInput {
+    Series series = Series::Advance;
+    QString bed;
+    QString amount;    // as typed
+    QString narration;
+    QDate paymentDate;
+    // The SerialNo of the receipt being corrected; empty for a new receipt.
+    QString editing;
+};
+
+enum class ReceiptStatus {
+    Saved,
+    NoBed,           // focus the bed; nothing said
+    NoAmount,        // focus the amount; nothing said
+    BadAmount,       // kBadAmount
+    SeriesFull,      // seriesFullMessage
+    EditGone,        // the corrected receipt is no longer there, or was cancelled
+};
+
+struct SavedReceipt {
+    Series series = Series::Advance;
+    int number = 0;
+    QString serialNo;   // "AR 12"
+    QString documentKey; // "AR0012"
+    QString bed;
+    QString name;
+    QString mobile;
+    QString email;
+    QString amount;     // as typed
+    QString words;
+    QDate paymentDate;
+};
+
+struct ReceiptSaveResult {
+    ReceiptStatus status = ReceiptStatus::Saved;
+    SavedReceipt receipt;
+};
+
+// PaymentAddes: one transaction. A new receipt takes the next number of its series; a
+// corrected one replaces its row under its own number and keeps its Active value. The work
+// table holds exactly this receipt afterwards. Throws DbError (nothing written) when the
+// database fails.
+ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber, const QDate& today);
+
+// The tenant's SMS text; the "Receipt Copy" e-mail says the same above the signature.
+QString receiptSmsText(const SavedReceipt& r);
+
+} // namespace kv::accounts

@@ -1,0 +1,169 @@
+// The receipt and settlement messages reach real local peers: the SMS gateway (an HTTP
+// server that records each request) and the SMTP-over-TLS server, with the document
+// attached.
+
+#include "AccountsFixture.h"
+
+#include "accounts/FrmReciepts.h"
+#include "accounts/FrmSettlement.h"
+#include "core/SmsTemplate.h"
+#include "messaging/MailWindows.h"
+#include "messaging/MessageText.h"
+#include "messaging/SmsGateway.h"
+#include "messaging/SmtpMailTransport.h"
+#include "support/SmtpTestServers.h"
+#include "support/TestInstallation.h"
+#include "ui/LimitBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::accounts;
+using namespace acctest;
+
+namespace {
+
+QString header(const QJsonObject& record, const QString& name)
+{
+    for (const QJsonValue& h : record["headers"].toArray())
+        if (h.toArray()[0].toString().compare(name, Qt::CaseInsensitive) == 0)
+            return h.toArray()[1].toString();
+    return "(none)";
+}
+
+class AccountMessages : public WithSmtpServers<AccountMessages> {
+protected:
+    void SetUp() override
+    {
+        requireServers();
+        ASSERT_TRUE(gatewayPeer.start("http_peer.py", {"--log", dir.filePath("sms.log")}))
+            << gatewayPeer.error().toStdString();
+        Business b;
+        b.smsCode = QString("http://127.0.0.1:%1/send?user=(USERID)&pw=(PASSWORD)&to=(USERMOBILE)&sid=(SENDERID)&msg=(MSG)")
+                        .arg(gatewayPeer.port());
+        writeBusiness(inst.db(), b);
+        inst.reloadSettings();
+        gateway = std::make_unique<SmsGateway>(inst.ctx.settings.smsTemplate);
+        inst.ctx.sms = gateway.get();
+        const SmtpSettings s = servers->settings();
+        windows = std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
+        inst.ctx.mail = windows.get();
+
+        addBed(inst.db(), "101", " A", "ASHA", "9800000001", QDate(2026, 12, 1), QDate(2026, 12, 10));
+        admit(inst.db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+        addReceipt(inst.db(), "101 A", "5000", 1, "Advance");
+    }
+    void TearDown() override
+    {
+        inst.ctx.mail = nullptr;
+        inst.ctx.sms = nullptr;
+    }
+    // The requests the gateway received: (to, msg) of each.
+    std::vector<std::pair<QString, QString>> smsAtGateway()
+    {
+        EXPECT_TRUE(gateway->waitUntilIdle(20000));
+        std::vector<std::pair<QString, QString>> out;
+        QFile f(dir.filePath("sms.log"));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QByteArray target = line.split(' ').value(1);
+            const QUrlQuery q(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+            out.emplace_back(q.queryItemValue("to", QUrl::FullyDecoded), q.queryItemValue("msg", QUrl::FullyDecoded));
+        }
+        return out;
+    }
+    QJsonObject waitForMail(MailSender which, int before)
+    {
+        QSignalSpy done(&windows->window(which), &MailSenderWindow::finished);
+        if (servers->storedCount() == before)
+            EXPECT_TRUE(done.wait(30000));
+        EXPECT_EQ(servers->storedCount(), before + 1);
+        return servers->storedRecord(before + 1);
+    }
+    void expectPdfAttached(const QJsonObject& mail, const QString& fileName, const QString& path)
+    {
+        const QJsonArray parts = mail["parts"].toArray();
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[1].toObject()["filename"].toString(), fileName);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray pdf = f.readAll();
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        EXPECT_EQ(QByteArray::fromBase64(parts[1].toObject()["data_b64"].toString().toLatin1()), pdf);
+    }
+    QString bodyOf(const QJsonObject& mail)
+    {
+        return QString::fromUtf8(
+            QByteArray::fromBase64(mail["parts"].toArray()[0].toObject()["data_b64"].toString().toLatin1()));
+    }
+
+    kvtest::TestInstallation inst;
+    QTemporaryDir dir;
+    PeerProcess gatewayPeer;
+    std::unique_ptr<SmsGateway> gateway;
+    std::unique_ptr<MailWindows> windows;
+};
+
+} // namespace
+
+TEST_F(AccountMessages, ReceiptSmsAndReceiptCopyWithItsPdf)
+{
+    FrmReciepts screen(inst.ctx);
+    screen.show();
+    const int before = servers->storedCount();
+    screen.chooseKind(Series::Rent);
+    screen.roomBox()->setCurrentIndex(screen.roomBox()->findText("101 A"));
+    kvtest::pressKey(screen.roomBox(), Qt::Key_Return);
+    kvtest::typeInto(screen.amountBox(), "9125");
+    screen.save();
+
+    const QString text =
+        "Dear ASHA We confirmed to have received a sum of Rs.  9125 , vide Receipt No RR 1 Dated : 15-12-2026 Thank U.";
+    const auto sent = smsAtGateway();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "919800000001");
+    EXPECT_EQ(sent[0].second, text);
+
+    const QJsonObject mail = waitForMail(MailSender::Receipt, before);
+    EXPECT_EQ(header(mail, "Subject"), "Receipt Copy");
+    EXPECT_EQ(header(mail, "To"), "ASHA<asha@example.com>");
+    EXPECT_EQ(header(mail, "From"), "Sunrise PG<pg.account@example.com>");
+    EXPECT_EQ(bodyOf(mail), text + "\r\n" + AutoTextLoa(inst.db()));
+    expectPdfAttached(mail, "RR0001.pdf", inst.file("Documents/Receipts/RR0001.pdf"));
+}
+
+TEST_F(AccountMessages, SettlementSmsAndSettlementCopyWithItsPdf)
+{
+    FrmSettlement screen(inst.ctx);
+    screen.show();
+    const int before = servers->storedCount();
+    screen.roomBox()->setCurrentIndex(0);
+    screen.loadBed();
+    inst.prompt.answerNext(PromptAnswer::Yes);
+    screen.save();
+
+    const QString text = "Dear ASHA , we would like to inform you that, we had settled ur account and ur full n "
+                         "final amount is Rs. -39100 Thanking you";
+    const auto sent = smsAtGateway();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "919800000001");
+    EXPECT_EQ(sent[0].second, text);
+
+    const QJsonObject mail = waitForMail(MailSender::Settlement, before);
+    EXPECT_EQ(header(mail, "Subject"), "Settelment Copy");
+    EXPECT_EQ(header(mail, "To"), "ASHA<asha@example.com>");
+    EXPECT_EQ(bodyOf(mail), text + "\r\n" + AutoTextLoa(inst.db()));
+    const QString pdf = inst.file("Documents/Settlements/101 A 15-Dec-2026.pdf");
+    EXPECT_EQ(inst.prompt.texts().contains(pdf), true);
+    expectPdfAttached(mail, "101 A 15-Dec-2026.pdf", pdf);
+}

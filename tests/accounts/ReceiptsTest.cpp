@@ -1,0 +1,219 @@
+#include "AccountsFixture.h"
+
+#include "accounts/ReceiptNumbers.h"
+#include "accounts/Receipts.h"
+#include "board/BoardRules.h"
+#include "support/TestInstallation.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::accounts;
+using namespace acctest;
+
+namespace {
+
+struct ReceiptRules : ::testing::Test {
+    kvtest::TestInstallation inst;
+    Db& db() { return inst.db(); }
+
+    ReceiptInput input(const QString& bed, const QString& amount, Series s = Series::Rent)
+    {
+        ReceiptInput in;
+        in.series = s;
+        in.bed = bed;
+        in.amount = amount;
+        in.narration = "cash";
+        in.paymentDate = QDate(2026, 12, 14);
+        return in;
+    }
+};
+
+} // namespace
+
+TEST_F(ReceiptRules, NumbersStartAfterTheStartNumberAndRunPerSeries)
+{
+    // An empty table: the start number is the number before the first receipt.
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Rent, 100), 101);
+    EXPECT_EQ(shownNumber(101), "0101");
+    EXPECT_EQ(serialText(Series::Rent, 101), "RR 101");
+    EXPECT_EQ(documentKey(Series::Rent, 101), "RR0101");
+    EXPECT_EQ(shownNumber(7), "0007");
+    EXPECT_EQ(shownNumber(12345), "12345");
+
+    addReceipt(db(), "101 A", "500", 9999);
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Rent, 100), 10000);
+    EXPECT_EQ(documentKey(Series::Rent, 10000), "RR10000");
+    // The advance series does not move with the rent series.
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Advance, 0), 1);
+
+    // A cancelled receipt still holds its number.
+    addReceipt(db(), "101 A", "500", 10000, "Rent", "No");
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Rent, 100), 10001);
+
+    EXPECT_EQ(startNumberOf("250"), 250);
+    EXPECT_EQ(startNumberOf(""), 0);
+    EXPECT_EQ(startNumberOf("x1"), 0);
+}
+
+TEST_F(ReceiptRules, SavedReceiptsTakeTheNextNumberUpToTheCapThenAreRefused)
+{
+    addBed(db(), "101", " A", "ASHA", "9800000001");
+    auto first = saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today());
+    ASSERT_EQ(first.status, ReceiptStatus::Saved);
+    EXPECT_EQ(first.receipt.number, 32766);
+    auto last = saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today());
+    ASSERT_EQ(last.status, ReceiptStatus::Saved);
+    EXPECT_EQ(last.receipt.number, 32767);
+    EXPECT_EQ(last.receipt.serialNo, "RR 32767");
+
+    const qlonglong before = count(db(), "SELECT count(*) AS n FROM Reciepts");
+    EXPECT_EQ(saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today()).status, ReceiptStatus::SeriesFull);
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts"), before);
+    EXPECT_FALSE(nextReceiptNumber(db(), Series::Rent, 0).has_value());
+    // A start number at the cap leaves no number either.
+    EXPECT_EQ(saveReceipt(db(), input("101 A", "100", Series::Advance), 32767, inst.clock.today()).status,
+              ReceiptStatus::SeriesFull);
+
+    // One number per series: the index refuses a second row with a number already given.
+    EXPECT_THROW(addReceipt(db(), "101 A", "1", 32767), DbError);
+    EXPECT_NO_THROW(addReceipt(db(), "101 A", "1", 32767, "Advance"));
+}
+
+TEST_F(ReceiptRules, SaveWritesTheRowAndOnlyThatRowToTheWorkTable)
+{
+    addBed(db(), "101", " A", "ASHA", "9800000001");
+    admit(db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 12, 10), QDate(2026, 12, 10)});
+    db().exec("INSERT INTO TempReciepts (SerialNo) VALUES ('old')");
+    const auto res = saveReceipt(db(), input("101 A", "1250.5"), 0, inst.clock.today());
+    ASSERT_EQ(res.status, ReceiptStatus::Saved);
+    const Rows rows = db().query("SELECT * FROM Reciepts");
+    ASSERT_EQ(rows.size(), 1u);
+    const Row& r = rows[0];
+    EXPECT_EQ(r.integer(u"SerialNumber"), 1);
+    EXPECT_EQ(r.text(u"SerialNo"), "RR 1");
+    EXPECT_EQ(r.text(u"Type"), "Rent");
+    EXPECT_EQ(r.text(u"RoomNo"), "101 A");
+    EXPECT_EQ(r.text(u"Amount"), "1250.5");
+    EXPECT_EQ(r.text(u"AmountinWords"), "Rupees One Thousand Two Hundred Fifty and Fifty Paise Only.");
+    EXPECT_EQ(r.text(u"RecievedFrom"), "ASHA");
+    EXPECT_EQ(r.text(u"MobileNo"), "9800000001");
+    EXPECT_EQ(r.text(u"FortheMonth"), "Dec-2026");
+    EXPECT_EQ(r.text(u"PaymentDate"), "2026-12-14");
+    EXPECT_EQ(r.text(u"Active"), "Yes");
+    EXPECT_EQ(r.text(u"Narration"), "cash");
+    const Rows work = db().query("SELECT * FROM TempReciepts");
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(work[0].text(u"SerialNo"), "RR 1");
+    EXPECT_EQ(receiptSmsText(res.receipt),
+              "Dear ASHA We confirmed to have received a sum of Rs.  1250.5 , vide Receipt No RR 1 Dated : "
+              "14-12-2026 Thank U.");
+
+    // Amounts the words cannot follow are refused before anything is written.
+    for (const char* bad : {"12.345", "1.2.3", ".", "12a"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(saveReceipt(db(), input("101 A", bad), 0, inst.clock.today()).status, ReceiptStatus::BadAmount);
+    }
+    EXPECT_EQ(saveReceipt(db(), input("", "5"), 0, inst.clock.today()).status, ReceiptStatus::NoBed);
+    EXPECT_EQ(saveReceipt(db(), input("101 A", " "), 0, inst.clock.today()).status, ReceiptStatus::NoAmount);
+    EXPECT_EQ(saveReceipt(db(), input("101 A", "0"), 0, inst.clock.today()).status, ReceiptStatus::Saved);
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts"), 2);
+}
+
+// The account box is the board's dues: everything due up to the end of this month.
+TEST_F(ReceiptRules, ReceivableAndBalanceMatchTheBoardInTheFirstAndFifthMonth)
+{
+    addBed(db(), "101", " A", "ASHA", "9800000001");
+    addBed(db(), "101", " B", "RAVI", "9800000002");
+    addBed(db(), "102", " A", "MEERA", "9800000003");
+    addBed(db(), "103", " A");
+    // 101 A joined on 10 Aug: deposit 5000, first rent 6600, then 9125 from 1 Sep.
+    admit(db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+    addReceipt(db(), "101 A", "5000", 1, "Advance");
+    addReceipt(db(), "101 A", "6000", 1);
+    // 101 B was let before: the earlier tenancy's rows and receipts are closed.
+    admit(db(), {"101 B", "OLD ONE", "9800000009", "", QDate(2025, 9, 1), QDate(2025, 9, 1), "4000", "8000",
+                 "De-Activate"});
+    db().exec("UPDATE RepaymentSchedule SET Status = 'No' WHERE StudentName = 'OLD ONE'");
+    addReceipt(db(), "101 B", "30000", 2, "Rent", "No");
+    admit(db(), {"101 B", "RAVI", "9800000002", "ravi@example.com", QDate(2026, 8, 20), QDate(2026, 8, 20), "3000",
+                 "7300", "Active", "2"});
+    addReceipt(db(), "101 B", "40000", 3);
+    // 102 A paid more than it owes.
+    admit(db(), {"102 A", "MEERA", "9800000003", "", QDate(2026, 12, 1), QDate(2026, 12, 1), "2000", "3650"});
+    addReceipt(db(), "102 A", "6220", 4);
+
+    const std::vector<QString> beds{"101 A", "101 B", "102 A", "103 A"};
+    for (const QDate today : {QDate(2026, 8, 20), QDate(2026, 12, 15)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        const auto board = board::buildDuesSummary(db(), beds, today);
+        for (size_t i = 0; i < beds.size(); ++i) {
+            SCOPED_TRACE(beds[i].toStdString());
+            const ReceiptAccount a = loadReceiptAccount(db(), beds[i], today);
+            EXPECT_DOUBLE_EQ(double(a.receivable) / 100, board[i].due);
+            EXPECT_DOUBLE_EQ(double(a.received) / 100, board[i].received);
+            EXPECT_DOUBLE_EQ(double(a.balance()) / 100, board[i].balance);
+        }
+    }
+
+    const ReceiptAccount first = loadReceiptAccount(db(), "101 A", QDate(2026, 8, 20));
+    EXPECT_EQ(first.receivable, money::rupees(11600));
+    EXPECT_EQ(first.received, money::rupees(11000));
+    EXPECT_EQ(first.balanceText(), "600");
+    EXPECT_TRUE(first.owes());
+    const ReceiptAccount fifth = loadReceiptAccount(db(), "101 A", QDate(2026, 12, 15));
+    EXPECT_EQ(fifth.receivable, money::rupees(11600 + 4 * 9125));
+    EXPECT_EQ(fifth.balanceText(), "37100");
+    EXPECT_EQ(fifth.name, "ASHA");
+    EXPECT_EQ(fifth.email, "asha@example.com");
+
+    // The re-let bed: only the new tenant's rows and receipts.
+    const ReceiptAccount relet = loadReceiptAccount(db(), "101 b", QDate(2026, 12, 15));
+    EXPECT_EQ(relet.name, "RAVI");
+    EXPECT_EQ(relet.received, money::rupees(40000));
+    // Received beyond the receivable shows as an advance.
+    const ReceiptAccount ahead = loadReceiptAccount(db(), "102 A", QDate(2026, 12, 15));
+    EXPECT_EQ(ahead.receivable, money::rupees(2000 + 3720));
+    EXPECT_EQ(ahead.balanceText(), "Advance 500");
+    EXPECT_FALSE(ahead.owes());
+}
+
+TEST_F(ReceiptRules, CorrectionKeepsNumberAndActiveAndAFailedOneLeavesTheOriginal)
+{
+    addBed(db(), "101", " A", "ASHA", "9800000001");
+    addReceipt(db(), "101 A", "700", 12, "Advance");
+    addReceipt(db(), "101 A", "800", 13, "Advance", "No");
+    EXPECT_EQ(editableSerials(db(), Series::Advance), QStringList({"AR 12", "AR 13"}));
+    StoredReceipt stored;
+    ASSERT_EQ(findReceiptForEdit(db(), "ar 12", &stored), EditLookup::Found);
+    EXPECT_EQ(stored.number, 12);
+    EXPECT_EQ(stored.bed, "101 A");
+    EXPECT_EQ(findReceiptForEdit(db(), "AR 13", nullptr), EditLookup::Cancelled);
+    EXPECT_EQ(findReceiptForEdit(db(), "AR 14", nullptr), EditLookup::Missing);
+
+    ReceiptInput in = input("101 A", "750", Series::Advance);
+    in.editing = "AR 12";
+    // The work table refuses the copy: the whole correction is undone.
+    db().exec("CREATE TRIGGER FailCopy BEFORE INSERT ON TempReciepts BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(saveReceipt(db(), in, 0, inst.clock.today()), DbError);
+    Rows rows = db().query("SELECT * FROM Reciepts WHERE SerialNo = 'AR 12'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(u"Amount"), "700");
+
+    db().exec("DROP TRIGGER FailCopy");
+    const auto res = saveReceipt(db(), in, 0, inst.clock.today());
+    ASSERT_EQ(res.status, ReceiptStatus::Saved);
+    EXPECT_EQ(res.receipt.documentKey, "AR0012");
+    rows = db().query("SELECT * FROM Reciepts WHERE Type = 'Advance' ORDER BY SerialNumber");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text(u"SerialNo"), "AR 12");
+    EXPECT_EQ(rows[0].text(u"Amount"), "750");
+    EXPECT_EQ(rows[0].text(u"Active"), "Yes");
+    EXPECT_EQ(rows[0].text(u"AmountinWords"), "Rupees Seven Hundred Fifty Only.");
+    // The cancelled receipt cannot be corrected and is not touched.
+    in.editing = "AR 13";
+    EXPECT_EQ(saveReceipt(db(), in, 0, inst.clock.today()).status, ReceiptStatus::EditGone);
+    EXPECT_EQ(rows[1].text(u"Amount"), "800");
+    EXPECT_EQ(db().first("SELECT Amount FROM Reciepts WHERE SerialNo = 'AR 13'").text(u"Amount"), "800");
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Advance, 0), 14);
+}
