@@ -9,6 +9,9 @@
 #include "demo/DemoData.h"
 #include "messaging/MainForm.h"
 #include "messaging/TestActions.h"
+#include "reports/FrmEmailtoOwner.h"
+#include "reports/FrmReport.h"
+#include "reports/ReportActions.h"
 #include "setup/SetupScreens.h"
 
 #include <QCommandLineParser>
@@ -27,11 +30,14 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::DesktopMail] = kv::createMainForm;
     ctx.screens[kv::Screen::System] = kv::backup::createBackupScreen;
     ctx.screens[kv::Screen::Restore] = kv::backup::createRestoreScreen;
+    ctx.screens[kv::Screen::Reports] = kv::reports::createReportScreen;
+    ctx.screens[kv::Screen::DailyReport] = kv::reports::createDailyReportScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)
 {
-    return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg);
+    return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
+           || kv::reports_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -39,11 +45,13 @@ void addCommandLineActions(QCommandLineParser& cli)
     cli.addOption({QStringLiteral("backup"), QStringLiteral("Write a backup of the database to FILE."),
                    QStringLiteral("FILE")});
     kv::messaging_cli::addOptions(cli);
+    kv::reports_cli::addOptions(cli);
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
-    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli);
+    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
+           || kv::reports_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -52,6 +60,8 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
         return kv::backup::runBackupCommand(ctx, cli.value(QStringLiteral("backup")));
     if (kv::messaging_cli::isSet(cli))
         return kv::messaging_cli::run(ctx, cli);
+    if (kv::reports_cli::isSet(cli))
+        return kv::reports_cli::run(ctx, cli);
     return 2;
 }
 

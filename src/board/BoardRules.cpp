@@ -13,15 +13,15 @@ constexpr const char* kBeds = "SELECT * FROM RoomGraph ORDER BY MasterRoomNo, Ro
 constexpr const char* kBedsByVacancy = "SELECT * FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
 constexpr const char* kCurrentRent =
     "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
-    "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
+    "WHERE RoomNo = ? AND Status = ? AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
 constexpr const char* kActiveReceipts =
-    "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
+    "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = ?";
 // The same rows for every bed at once. "+DueDate" keeps the planner on a plain pass over
 // the table: the date index would visit nearly every row out of order.
 constexpr const char* kAllCurrentRent =
     "SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
-    "WHERE Status = 'Yes' AND +DueDate BETWEEN ? AND ?";
-constexpr const char* kAllActiveReceipts = "SELECT RoomNo, Amount FROM Reciepts WHERE Active = 'Yes'";
+    "WHERE Status = ? AND +DueDate BETWEEN ? AND ?";
+constexpr const char* kAllActiveReceipts = "SELECT RoomNo, Amount FROM Reciepts WHERE Active = ?";
 
 const QDate kDueWindowStart(1800, 1, 1);
 
@@ -163,7 +163,7 @@ QString bedKey(const QString& bed)
 }
 
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
-                                         const QDate& today)
+                                         const QDate& today, const QString& flag, QString* error)
 {
     std::vector<DuesRecord> summary(beds.size());
     QHash<QString, std::vector<size_t>> byBed;
@@ -175,7 +175,7 @@ std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& bed
     // Table order within a bed is the order of its own lookup, so the last row's name wins
     // in both forms.
     try {
-        for (const Row& r : db.query(kAllCurrentRent, {dateValue(kDueWindowStart), dateValue(dueWindowEnd(today))})) {
+        for (const Row& r : db.query(kAllCurrentRent, {flag, dateValue(kDueWindowStart), dateValue(dueWindowEnd(today))})) {
             const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
             if (it == byBed.cend())
                 continue;
@@ -189,18 +189,24 @@ std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& bed
                 rec.email = r.text(u"Email");
             }
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
     }
     try {
-        for (const Row& r : db.query(kAllActiveReceipts)) {
+        for (const Row& r : db.query(kAllActiveReceipts, {flag})) {
             const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
             if (it == byBed.cend())
                 continue;
             const double amount = r.number(u"Amount");
-            for (size_t i : *it)
+            for (size_t i : *it) {
                 summary[i].received += amount;
+                ++summary[i].receipts;
+            }
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
     }
     for (DuesRecord& rec : summary)
         rec.balance = rec.due - rec.received;
@@ -208,7 +214,7 @@ std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& bed
 }
 
 std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
-                                                 const QDate& today)
+                                                 const QDate& today, const QString& flag)
 {
     std::vector<DuesRecord> summary;
     summary.reserve(beds.size());
@@ -219,7 +225,7 @@ std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QStri
         rec.bed = bed;
         // Each bed's lookups stand alone: a failed read leaves that bed's figures empty.
         try {
-            for (const Row& r : db.query(kCurrentRent, {bed, from, to})) {
+            for (const Row& r : db.query(kCurrentRent, {bed, flag, from, to})) {
                 rec.hasDue = true;
                 rec.due += r.number(u"Rent");
                 rec.name = r.text(u"StudentName");
@@ -229,8 +235,10 @@ std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QStri
         } catch (const DbError&) {
         }
         try {
-            for (const Row& r : db.query(kActiveReceipts, {bed}))
+            for (const Row& r : db.query(kActiveReceipts, {bed, flag})) {
                 rec.received += r.number(u"Amount");
+                ++rec.receipts;
+            }
         } catch (const DbError&) {
         }
         rec.balance = rec.due - rec.received;
