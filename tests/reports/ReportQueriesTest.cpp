@@ -241,7 +241,7 @@ TEST_F(ReportQueriesTest, AFailedReadKeepsTheHeadersAndSaysSo)
     EXPECT_FALSE(l.error.isEmpty());
     EXPECT_EQ(l.columns.size(), 17u);
     EXPECT_TRUE(l.rows.empty());
-    EXPECT_EQ(exportTitle("", "Due"), "Result for Searched Text -    Due");
+    EXPECT_EQ(exportTitle("", "Due"), "Result for Searched Text -   Due");
     EXPECT_EQ(exportTitle("Ravi", "DOJ"), "Result for Searched Text -   RaviDOJ");
 }
 
