@@ -28,4 +28,10 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error = nul
 // "KV13-12-2026 - 09.30.15 PM.xlsx" in `folder`.
 QString exportFileName(const QString& folder, const QDateTime& now);
 
+// The name used when no export folder is known: "KV - <search text><report> 13-12-2026 -
+// 09.30.15 PM.xlsx" in the program folder, made safe (the search text is the operator's).
+// Empty when no safe name inside the folder can be made.
+QString exportFileName(const QString& programFolder, const QString& searchText, const QString& reportName,
+                       const QDateTime& now);
+
 } // namespace kv::reports
