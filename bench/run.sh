@@ -9,3 +9,4 @@ shift || true
 "$build/bench/due_reminders_bench"
 "$build/bench/admission_bench"
 "$build/bench/accounts_bench"
+"$build/bench/reports_bench"

@@ -22,6 +22,7 @@ struct BedDues {
     QString mobile;
     QString email;
     bool hasDue = false; // false: no current rent row in the window
+    int receipts = 0;    // receipts counted
     money::Paise due = 0;
     money::Paise received = 0;
     money::Paise balance() const { return due - received; }
@@ -32,11 +33,16 @@ QDate duesWindowStart();
 QDate duesWindowEnd(const QDate& today);
 
 // One record per bed, in the order given: reads the current rent rows and the active
-// receipts once each and adds them up per bed. A failed read leaves the figures empty.
-std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today);
+// receipts once each and adds them up per bed. `flag` is the Status of the schedule rows and
+// the Active of the receipts counted: "Yes" for what is owed now, "No" for closed tenancies
+// (the report screen's closed records). A failed read leaves its figures empty; `error`,
+// when given, then says why.
+std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
+                                const QString& flag = QStringLiteral("Yes"), QString* error = nullptr);
 // The same figures by one indexed lookup per bed in each table.
-std::vector<BedDues> duesOfBedsByLookup(Db& db, const std::vector<QString>& beds, const QDate& today);
+std::vector<BedDues> duesOfBedsByLookup(Db& db, const std::vector<QString>& beds, const QDate& today,
+                                        const QString& flag = QStringLiteral("Yes"));
 // One bed by its lookups.
-BedDues duesOfBed(Db& db, const QString& bed, const QDate& today);
+BedDues duesOfBed(Db& db, const QString& bed, const QDate& today, const QString& flag = QStringLiteral("Yes"));
 
 } // namespace kv::accounts

@@ -12,6 +12,9 @@
 #include "messaging/MainForm.h"
 #include "messaging/TestActions.h"
 #include "reports/DocumentCommand.h"
+#include "reports/FrmEmailtoOwner.h"
+#include "reports/FrmReport.h"
+#include "reports/ReportActions.h"
 #include "setup/SetupScreens.h"
 #include "tenancy/FrmIntimation.h"
 #include "tenancy/FrmPreBook.h"
@@ -38,12 +41,14 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::Admission] = kv::tenancy::createAdmissionScreen;
     ctx.screens[kv::Screen::Receipts] = kv::accounts::createRecieptsScreen;
     ctx.screens[kv::Screen::Settlement] = kv::accounts::createSettlementScreen;
+    ctx.screens[kv::Screen::Reports] = kv::reports::createReportScreen;
+    ctx.screens[kv::Screen::DailyReport] = kv::reports::createDailyReportScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)
 {
     return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
-           || kv::documents_cli::isAction(arg);
+           || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -52,11 +57,13 @@ void addCommandLineActions(QCommandLineParser& cli)
                    QStringLiteral("FILE")});
     kv::messaging_cli::addOptions(cli);
     kv::documents_cli::addOptions(cli);
+    kv::reports_cli::addOptions(cli);
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
-    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli) || kv::documents_cli::isSet(cli);
+    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
+           || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -67,6 +74,8 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
         return kv::messaging_cli::run(ctx, cli);
     if (kv::documents_cli::isSet(cli))
         return kv::documents_cli::run(ctx, cli);
+    if (kv::reports_cli::isSet(cli))
+        return kv::reports_cli::run(ctx, cli);
     return 2;
 }
 

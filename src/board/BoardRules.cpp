@@ -149,6 +149,7 @@ std::vector<DuesRecord> records(const std::vector<accounts::BedDues>& dues)
         rec.mobile = d.mobile;
         rec.email = d.email;
         rec.hasDue = d.hasDue;
+        rec.receipts = d.receipts;
         rec.due = double(d.due) / 100;
         rec.received = double(d.received) / 100;
         rec.balance = double(d.balance()) / 100;
@@ -159,15 +160,15 @@ std::vector<DuesRecord> records(const std::vector<accounts::BedDues>& dues)
 } // namespace
 
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
-                                         const QDate& today)
+                                         const QDate& today, const QString& flag, QString* error)
 {
-    return records(accounts::duesOfBeds(db, beds, today));
+    return records(accounts::duesOfBeds(db, beds, today, flag, error));
 }
 
 std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
-                                                 const QDate& today)
+                                                 const QDate& today, const QString& flag)
 {
-    return records(accounts::duesOfBedsByLookup(db, beds, today));
+    return records(accounts::duesOfBedsByLookup(db, beds, today, flag));
 }
 
 QString duesTickerText(const std::vector<DuesRecord>& summary)

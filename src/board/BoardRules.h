@@ -78,6 +78,7 @@ struct DuesRecord {
     QString mobile;
     QString email;
     bool hasDue = false; // false: no current rent row in the window (an empty due total)
+    int receipts = 0;    // receipts counted
     double due = 0;
     double received = 0;
     double balance = 0;
@@ -87,13 +88,18 @@ struct DuesRecord {
 QDate dueWindowEnd(const QDate& today);
 
 // LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given. Reads the current rent
-// rows and the active receipts once each and adds them up per bed.
+// rows and the active receipts once each and adds them up per bed. `flag` is the Status of
+// the schedule rows and the Active of the receipts counted: "Yes" for the board (and the live
+// reports), "No" for the report screen's closed records. A failed read leaves its figures
+// out; `error`, when given, then says why.
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
-                                         const QDate& today);
+                                         const QDate& today, const QString& flag = QStringLiteral("Yes"),
+                                         QString* error = nullptr);
 // The same figures by one indexed lookup per bed in each table: the plain form, slower on a
 // large encrypted file, kept as the reference the board's form is checked against.
 std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
-                                                 const QDate& today);
+                                                 const QDate& today,
+                                                 const QString& flag = QStringLiteral("Yes"));
 // getrecivedamo: the beds whose balance is greater than 1.
 QString duesTickerText(const std::vector<DuesRecord>& summary);
 

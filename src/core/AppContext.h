@@ -53,6 +53,9 @@ public:
     virtual bool canOpen(Screen screen) const = 0;
     virtual void setOperation(const QString& text) = 0;
     virtual QWidget* frame() = 0;
+    // True while the board is the screen on view and no message box, dialog or save is in
+    // progress: the moment work that replaces the board (the daily report) may start.
+    virtual bool isIdleAtHome() const { return true; }
 };
 
 using ScreenFactory = std::function<QWidget*(AppContext&)>;

@@ -15,7 +15,8 @@ ReportCheck checkDailyReport(const QDate& today, const QDate& lastSent, const QS
 ReportCountdown::TickResult ReportCountdown::countdownTick()
 {
     TickResult r;
-    r.showWarning = m_bar == kWarningAt && m_runs == 0;
+    r.showWarning = m_bar == kWarningAt && m_runs == 0 && !m_warned;
+    m_warned = m_warned || r.showWarning;
     m_bar = qMin(m_bar + 1, 100);
     r.armReport = true;
     return r;

@@ -22,6 +22,7 @@ inline constexpr int kWarningAt = 50;
 inline constexpr const char* kReportWarning =
     "Please close all the work and wait till I send email to Boss, Thank you";
 inline constexpr const char* kReportsSentCaption = "Today I had sent all reports";
+inline constexpr const char* kReportRetryCaption = "Reports not sent, will try again at next start";
 
 class ReportCountdown {
 public:
@@ -42,6 +43,8 @@ public:
 private:
     int m_bar = 0;
     int m_runs = 0;
+    bool m_warned = false; // the warning is shown once, even while its box is still open
+
 };
 
 } // namespace kv

@@ -32,6 +32,7 @@ enum class MailSender {
     Intimation,  // FrmEmailIntimation: intimation screen
     Joining,     // JoiningEmailSender: admission screen
     Desktop,     // the send window of the desktop e-mail screen (Main_Form)
+    Owner,       // FrmEmailOwner: the daily report to the owner
 };
 
 struct OutgoingSms {

@@ -35,6 +35,10 @@ SenderTexts MailWindows::textsFor(MailSender which)
     case MailSender::Joining:
         return {QStringLiteral("JoiningEmailSender"), QStringLiteral("Sending Welcome Email"),
                 QStringLiteral("Welcome Email Sending ...Going......"), {}};
+    case MailSender::Owner:
+        return {QStringLiteral("FrmEmailOwner"), QStringLiteral("Daily Report to Boss"),
+                QStringLiteral("Daily Report to Boss ...Going......"),
+                QStringLiteral("Daily Report Gone...Back to Home..."), true};
     case MailSender::Desktop:
         break;
     }

@@ -33,7 +33,7 @@ public:
 private:
     AppContext& ctx_;
     TransportFactory transport_;
-    std::array<std::unique_ptr<MailSenderWindow>, 5> windows_;
+    std::array<std::unique_ptr<MailSenderWindow>, 6> windows_;
 };
 
 // What the screens call to hand an e-mail over: false (nothing sent) when the program has

@@ -92,6 +92,8 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
     m_reportTimer.setInterval(kReportIntervalMs);
     m_reportTimer.setSingleShot(true);
     connect(&m_reportTimer, &QTimer::timeout, this, &HeaderBar::reportFired);
+    m_waitTimer.setInterval(1000);
+    connect(&m_waitTimer, &QTimer::timeout, this, &HeaderBar::openReportWhenIdle);
 }
 
 void HeaderBar::load()
@@ -163,12 +165,42 @@ void HeaderBar::reportFired()
 {
     const ReportCountdown::ReportResult r = m_countdown.reportFired();
     m_reportBar->setValue(0);
-    if (r.openReport && m_ctx.navigator)
-        m_ctx.navigator->open(Screen::DailyReport);
+    if (r.openReport && m_ctx.navigator && m_ctx.navigator->canOpen(Screen::DailyReport)) {
+        // The report replaces the board only; a screen with typed work, a save or a box
+        // on view is never closed for it. It waits until the board is back and idle.
+        openReportWhenIdle();
+        if (!m_reportOpened)
+            m_waitTimer.start();
+    }
     if (r.stopCountdown) {
         m_countdownTimer.stop();
         m_reportBar->hide();
     }
+}
+
+void HeaderBar::openReportWhenIdle()
+{
+    if (m_reportOpened || !m_ctx.navigator) {
+        m_waitTimer.stop();
+        return;
+    }
+    if (!m_ctx.navigator->isIdleAtHome())
+        return;
+    m_waitTimer.stop();
+    m_reportOpened = true;
+    m_ctx.navigator->open(Screen::DailyReport);
+}
+
+void HeaderBar::showReportOutcome(bool sent)
+{
+    m_countdownTimer.stop();
+    m_reportTimer.stop();
+    m_waitTimer.stop();
+    m_reportBar->hide();
+    m_reportCaption->setText(sent ? QString::fromLatin1(kReportsSentCaption)
+                                  : QString::fromLatin1(kReportRetryCaption));
+    m_reportCaption->adjustSize();
+    m_reportCaption->show();
 }
 
 void HeaderBar::applyInternetState(bool connected)

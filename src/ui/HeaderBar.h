@@ -52,6 +52,11 @@ public:
     void countdownTick();
     void reportFired();
     void applyInternetState(bool connected);
+    // The daily report's outcome: sent today, or to be tried again at the next start.
+    void showReportOutcome(bool sent);
+    // True from the report timer's first run until the board was free to give way to it.
+    bool reportWaiting() const { return m_waitTimer.isActive(); }
+    QTimer& reportWaitTimer() { return m_waitTimer; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -60,6 +65,7 @@ protected:
 private:
     void loadSettings();
     void runReportCheck();
+    void openReportWhenIdle();
 
     AppContext& m_ctx;
     QPixmap m_background;
@@ -78,8 +84,10 @@ private:
     QTimer m_internetTimer;
     QTimer m_countdownTimer;
     QTimer m_reportTimer;
+    QTimer m_waitTimer;
     InternetCheck* m_check;
     ReportCountdown m_countdown;
+    bool m_reportOpened = false;
     bool m_connected = false;
     bool m_statesShown = false;
 };

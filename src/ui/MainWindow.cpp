@@ -69,6 +69,14 @@ QString MainWindow::operation() const { return m_panels[2]->text(); }
 
 void MainWindow::setOperation(const QString& text) { m_panels[2]->setText(text); }
 
+bool MainWindow::isIdleAtHome() const
+{
+    // A modal box or dialog runs its own event loop: whatever opened it is mid-way.
+    return m_current && m_currentScreen == Screen::Board && m_current->widget()
+           && m_current->widget()->isEnabled() && !QApplication::activeModalWidget()
+           && !QApplication::activePopupWidget();
+}
+
 bool MainWindow::canOpen(Screen screen) const { return m_ctx.screens.count(screen) > 0; }
 
 void MainWindow::closeCurrent()
@@ -100,6 +108,7 @@ bool MainWindow::open(Screen screen)
     const QSize area = m_area->viewport()->size();
     sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
     m_current = sub;
+    m_currentScreen = screen;
     sub->show();
     w->setFocus();
     return true;

@@ -29,6 +29,7 @@ public:
     bool canOpen(Screen screen) const override;
     void setOperation(const QString& text) override;
     QWidget* frame() override { return this; }
+    bool isIdleAtHome() const override;
 
     HeaderBar* header() const { return m_header; }
     QMdiArea* area() const { return m_area; }
@@ -48,6 +49,7 @@ private:
     HeaderBar* m_header;
     QMdiArea* m_area;
     QPointer<QMdiSubWindow> m_current;
+    Screen m_currentScreen = Screen::Board;
     // 1 "Zavize V UR", 2 spare, 3 current operation, 4-6 Caps/Num/Insert, 7 time, 8 date.
     QLabel* m_panels[8];
     QSystemTrayIcon* m_tray = nullptr;

@@ -1,0 +1,151 @@
+// The report screen's reports and the daily report to the owner on a 2,000-bed installation
+// with 20,000 admissions: for each report the time to read its rows and fill the result
+// list's model (median of several runs), then the whole daily report (eleven workbooks and
+// the message, up to the hand-over to the mail sender) run off the user-interface thread as
+// the screen runs it, with the longest pause of a user-interface timer meanwhile.
+//   reports_bench [runs] [beds]        (default 5, 2000)
+
+#include "core/Db.h"
+#include "core/Schema.h"
+#include "demo/DemoData.h"
+#include "messaging/MessageText.h"
+#include "reports/DailyReportRun.h"
+#include "reports/ReportListModel.h"
+#include "reports/ReportQueries.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace kv;
+using namespace kv::reports;
+
+namespace {
+
+const QDate kToday(2026, 12, 15);
+const QByteArray kKey = "bench-key";
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int beds = argc > 2 ? std::max(10, atoi(argv[2])) : 2000;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kve.mdb");
+    {
+        std::unique_ptr<Db> db = Db::open(path, kKey, Db::Mode::Create);
+        createSchema(*db);
+        DemoOptions options;
+        options.beds = beds;
+        options.admissions = beds * 10;
+        options.today = kToday;
+        fillDemoData(*db, options);
+    }
+    std::unique_ptr<Db> db = Db::open(path, kKey, Db::Mode::OpenExisting);
+    ensureLookupIndexes(*db);
+    std::printf("reports_bench: %d beds, %lld admissions, %lld schedule rows, %lld receipts; median of %d runs\n",
+                int(db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n")),
+                db->first("SELECT count(*) AS n FROM TenantDetails").integer(u"n"),
+                db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n"),
+                db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n"), runs);
+
+    ReportInput in;
+    in.today = kToday;
+    in.from = kToday;
+    in.to = kToday.addDays(7);
+    in.beds = loadBedList(*db);
+    ReportListModel model;
+    bool allUnder = true;
+    std::printf("%-22s %8s %10s %10s\n", "list", "rows", "ms", "cpu ms");
+    auto measure = [&](const QString& name, const std::function<ReportList()>& run) {
+        std::vector<double> wall, cpu;
+        size_t rows = 0;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const double c0 = cpuMs();
+            ReportList l = run();
+            rows = l.rows.size();
+            model.setList(std::move(l));
+            cpu.push_back(cpuMs() - c0);
+            wall.push_back(t.nsecsElapsed() / 1e6);
+        }
+        const double ms = median(wall);
+        allUnder = allUnder && ms < 150;
+        std::printf("%-22s %8zu %10.1f %10.1f%s\n", qPrintable(name), rows, ms, median(cpu), ms < 150 ? "" : "  (over 150 ms)");
+    };
+    for (Report r : allReports())
+        measure(reportName(r), [&] { return runReport(*db, r, in); });
+    measure("Search: all live", [&] { return runSearch(*db, SearchField::None, {}, {}); });
+    measure("Search: Name \"a\"", [&] { return runSearch(*db, SearchField::Name, "a", {}); });
+    measure("Search: AR No \"1\"", [&] { return runSearch(*db, SearchField::ArNo, "1", {}); });
+
+    // The daily report as the screen runs it: the work on a pool thread with its own
+    // connection; the user-interface thread keeps a 5 ms timer and notes its longest gap.
+    const QString folder = dir.filePath("home");
+    const QString signature = AutoTextLoa(*db);
+    std::vector<double> daily, gaps;
+    int attached = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t, sinceTick;
+        t.start();
+        sinceTick.start();
+        double longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        tick.start();
+        QFutureWatcher<DailyWorkbooks> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([path, folder] {
+            std::unique_ptr<Db> own = Db::open(path, kKey, Db::Mode::OpenExisting);
+            return prepareDailyWorkbooks(*own, folder, kToday);
+        }));
+        loop.exec();
+        const DailyWorkbooks books = watcher.result();
+        SettingsSnapshot s;
+        s.mailUser = "pg@example.com";
+        const MailMessage m = dailyReportMail(s, signature, kToday, books);
+        attached = int(m.attachments.size());
+        daily.push_back(t.nsecsElapsed() / 1e6);
+        gaps.push_back(longest);
+        if (!books.complete())
+            std::printf("  not prepared: %s\n", qPrintable(books.problems.join("; ")));
+    }
+    const double dailyMs = median(daily);
+    std::printf("daily report: %d workbooks attached, %.0f ms (target < 3000), longest user-interface pause "
+                "%.1f ms (target < 50)\n",
+                attached, dailyMs, *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("every list under 150 ms: %s\n", allUnder ? "yes" : "no");
+    return 0;
+}

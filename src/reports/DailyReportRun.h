@@ -1,0 +1,74 @@
+#pragma once
+// The daily report to the owner, without widgets: the day's workbooks of every report under
+// Documents/Expo, the one message that carries them, and the outcome on the business record.
+
+#include "ReportQueries.h"
+
+#include "core/Outbox.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace kv {
+class AppContext;
+class Db;
+struct SettingsSnapshot;
+} // namespace kv
+
+namespace kv::reports {
+
+inline constexpr const char* kDailyFolder = "Documents/Expo";
+inline constexpr const char* kDailyFromName = "Korvel Vivirave";
+inline constexpr const char* kDailyToName = "Boss";
+
+// "EX - Due 13-Dec-2026.xlsx" in the installation's Documents/Expo folder.
+QString dailyWorkbookPath(const QString& programFolder, Report report, const QDate& today);
+
+// The ranges of the daily run: each report from today to today + 7 days (the Due report
+// keeps its own month-end range), live records only.
+ReportInput dailyReportInput(const QDate& today, const std::vector<QString>& beds = {});
+
+struct DailyWorkbooks {
+    QStringList attachments; // the written workbooks, in list order
+    QStringList problems;    // one line per report that could not be prepared, with why
+    bool complete() const { return problems.isEmpty(); }
+};
+
+// Called before each report: its place in the list (0-based) and its name.
+using DailyProgress = std::function<void(int index, const QString& report)>;
+
+// Runs every report and writes its workbook (an older file of the day is replaced). A report
+// whose read failed is not written; it is named in `problems` instead. Any thread may call
+// this with a connection of its own.
+DailyWorkbooks prepareDailyWorkbooks(Db& db, const QString& programFolder, const QDate& today,
+                                     const DailyProgress& progress = {});
+
+// The bar value after report number `index` (0-based): steps of 9, ending at 99.
+int dailyProgressValue(int index);
+
+// The message: from "Korvel Vivirave" and to "Boss" at the mail account, a copy to the
+// owner, a blind copy to the mail account, the day's subject, the body ending with the
+// signature, and the workbooks attached in list order.
+MailMessage dailyReportMail(const SettingsSnapshot& settings, const QString& signature, const QDate& today,
+                            const DailyWorkbooks& workbooks);
+
+inline constexpr const char* kOutcomeOk = "Ok";
+inline constexpr const char* kOutcomeRetry = "Retry";
+
+// Stores the outcome on the first business row: "Ok" with today as the last report day, or
+// "Retry" leaving the last report day as it was so that the next start tries again.
+void recordDailyOutcome(Db& db, bool sent, const QDate& today);
+
+struct DailyRunResult {
+    bool sent = false;
+    QString summary; // one line for an operator
+};
+
+// The whole run without a window, blocking: prepare, send through the business mail
+// account, record the outcome. For the command line.
+DailyRunResult runDailyReportNow(AppContext& ctx);
+
+} // namespace kv::reports

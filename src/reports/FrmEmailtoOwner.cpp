@@ -1,0 +1,181 @@
+#include "FrmEmailtoOwner.h"
+
+#include "core/AppContext.h"
+#include "core/Background.h"
+#include "core/Db.h"
+#include "messaging/MailWindows.h"
+#include "messaging/MessageText.h"
+#include "ui/HeaderBar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace kv::reports {
+
+FrmEmailtoOwner::FrmEmailtoOwner(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_reached(std::make_shared<std::atomic<int>>(0))
+{
+    setObjectName(QStringLiteral("FrmEmailtoOwner"));
+    setWindowTitle(QStringLiteral("Daily Report"));
+    m_heading = new QLabel(QString::fromLatin1(kDailyHeading));
+    m_heading->setObjectName(QStringLiteral("LblHeading"));
+    QFont f = m_heading->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    m_heading->setFont(f);
+    m_line = new QLabel;
+    m_line->setObjectName(QStringLiteral("LblLine"));
+    m_line->setWordWrap(true);
+    m_bar = new QProgressBar;
+    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_heading);
+    layout->addWidget(m_line);
+    layout->addWidget(m_bar);
+    setFixedSize(520, 150);
+
+    if (m_ctx.navigator)
+        m_ctx.navigator->setOperation(QString::fromLatin1(kDailyOperation));
+    if (m_ctx.db)
+        m_signature = AutoTextLoa(*m_ctx.db);
+
+    m_stillWorking.setInterval(10000);
+    m_stillWorking.setSingleShot(true);
+    connect(&m_stillWorking, &QTimer::timeout, this,
+            [this] { m_line->setText(QString::fromLatin1(kDailyStillWorking)); });
+    m_startTimer.setInterval(2000);
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, &FrmEmailtoOwner::prepare);
+    m_composeTimer.setInterval(2000);
+    m_composeTimer.setSingleShot(true);
+    connect(&m_composeTimer, &QTimer::timeout, this, &FrmEmailtoOwner::compose);
+    m_finishTimer.setSingleShot(true);
+    connect(&m_finishTimer, &QTimer::timeout, this, &FrmEmailtoOwner::finish);
+    m_progressPoll.setInterval(100);
+    connect(&m_progressPoll, &QTimer::timeout, this, &FrmEmailtoOwner::showProgress);
+    m_stillWorking.start();
+    m_startTimer.start();
+}
+
+FrmEmailtoOwner::~FrmEmailtoOwner() = default;
+
+void FrmEmailtoOwner::showProgress()
+{
+    const int reached = m_reached->load();
+    if (reached <= 0)
+        return;
+    m_bar->setValue(dailyProgressValue(reached - 1));
+    if (m_line->text() != QString::fromLatin1(kDailyStillWorking))
+        m_line->setText(QStringLiteral("Preparing reports for ") + reportNames().value(reached - 1));
+}
+
+void FrmEmailtoOwner::prepare()
+{
+    if (m_stage != Stage::Opened)
+        return;
+    m_stage = Stage::Preparing;
+    m_bar->setValue(0);
+    if (!m_ctx.db) {
+        DailyWorkbooks none;
+        none.problems << QStringLiteral("the database is not open");
+        prepared(none);
+        return;
+    }
+    // The work reads through a connection of its own: the board's connection stays with the
+    // user-interface thread.
+    const QString dbPath = m_ctx.db->path();
+    const QByteArray key = m_ctx.secrets.databasePassword;
+    const QString folder = m_ctx.programFolder;
+    const QDate today = m_ctx.today();
+    const auto reached = m_reached;
+    m_progressPoll.start();
+    runInBackground(
+        this,
+        [dbPath, key, folder, today, reached] {
+            QString why;
+            std::unique_ptr<Db> db = Db::open(dbPath, key, Db::Mode::OpenExisting, &why);
+            if (!db) {
+                DailyWorkbooks none;
+                none.problems << QStringLiteral("the database could not be opened: ") + why;
+                return none;
+            }
+            return prepareDailyWorkbooks(*db, folder, today,
+                                         [reached](int index, const QString&) { reached->store(index + 1); });
+        },
+        [this](const DailyWorkbooks& books) { prepared(books); });
+}
+
+void FrmEmailtoOwner::prepared(const DailyWorkbooks& books)
+{
+    m_progressPoll.stop();
+    showProgress();
+    m_books = books;
+    m_stillWorking.stop();
+    m_line->setText(QString::fromLatin1(kDailyPrepared));
+    m_stage = Stage::Composing;
+    m_composeTimer.start();
+}
+
+void FrmEmailtoOwner::compose()
+{
+    m_message = dailyReportMail(m_ctx.settings, m_signature, m_ctx.today(), m_books);
+    m_heading->setText(QStringLiteral("Please Wait"));
+    m_line->setText(QStringLiteral("Please Wait"));
+    m_bar->hide();
+    m_stage = Stage::Sending;
+    if (m_ctx.settings.mailUser.trimmed().isEmpty()
+        || !handOverMail(m_ctx, MailSender::Owner, m_message, this,
+                         [this](const MailResult& r) { mailDone(r); })) {
+        MailResult none;
+        none.error = QStringLiteral("no e-mail account or sender");
+        mailDone(none);
+    }
+}
+
+void FrmEmailtoOwner::mailDone(const MailResult& result)
+{
+    m_sent = result.ok;
+    m_stage = Stage::Finishing;
+    m_heading->setText(QString());
+    if (result.ok) {
+        m_line->setText(QString::fromLatin1(kDailyAllSet));
+        if (m_ctx.navigator)
+            m_ctx.navigator->setOperation(QString::fromLatin1(kDailyGone));
+        m_finishTimer.start(2000);
+    } else {
+        m_line->setText(QString::fromLatin1(kDailyFailed) + QStringLiteral("\n") + result.summary());
+        m_finishTimer.start(3000);
+    }
+}
+
+void FrmEmailtoOwner::finish()
+{
+    if (m_stage != Stage::Finishing)
+        return;
+    m_stage = Stage::Done;
+    const QDate today = m_ctx.today();
+    if (m_ctx.db) {
+        try {
+            recordDailyOutcome(*m_ctx.db, m_sent, today);
+        } catch (const DbError& e) {
+            m_ctx.prompt->warning(QStringLiteral("The daily report's outcome could not be stored: ")
+                                  + QString::fromUtf8(e.what()));
+        }
+    }
+    if (m_sent)
+        m_ctx.settings.lastReportDay = today;
+    if (m_ctx.navigator)
+        if (QWidget* frame = m_ctx.navigator->frame())
+            if (auto* header = frame->findChild<HeaderBar*>())
+                header->showReportOutcome(m_sent);
+    emit finished(m_sent);
+    if (m_ctx.navigator)
+        m_ctx.navigator->showHome();
+}
+
+QWidget* createDailyReportScreen(AppContext& ctx) { return new FrmEmailtoOwner(ctx); }
+
+} // namespace kv::reports

@@ -1,0 +1,447 @@
+#include "ReportQueries.h"
+
+#include "board/BoardRules.h"
+#include "core/Dates.h"
+#include "core/Db.h"
+
+#include <QLocale>
+
+namespace kv::reports {
+namespace {
+
+// Ties keep the order the rows were written in, so two runs give the same list.
+constexpr const char* kBedList = "SELECT MasterRoomNo, RoomNo FROM RoomGraph ORDER BY MasterRoomNo, RoomNo, rowid";
+
+constexpr const char* kTenantsOfStatus = "SELECT * FROM TenantDetails WHERE Status = ? ORDER BY StudentName, rowid";
+
+struct SearchQuery {
+    SearchField field;
+    const char* name;
+    const char* sql; // null: no query of its own
+};
+
+// Each searchable column has its own query; the column never comes from the operator.
+constexpr SearchQuery kSearches[] = {
+    {SearchField::BookedBy, "Booked By",
+     "SELECT * FROM TenantDetails WHERE BookedBy LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::Doj, "DOJ",
+     "SELECT * FROM TenantDetails WHERE DOJ LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::Email, "Email",
+     "SELECT * FROM TenantDetails WHERE EmailID LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::FormNo, "Form No",
+     "SELECT * FROM TenantDetails WHERE FormNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::Insurance, "Insurance",
+     "SELECT * FROM TenantDetails WHERE MedicalInsurance LIKE ? ESCAPE '\\' AND Status = ? "
+     "ORDER BY StudentName, rowid"},
+    {SearchField::Mobile, "Mobile",
+     "SELECT * FROM TenantDetails WHERE Mobile LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::Name, "Name",
+     "SELECT * FROM TenantDetails WHERE StudentName LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::Ref, "Ref",
+     "SELECT * FROM TenantDetails WHERE Reference LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::RoomNo, "Room No",
+     "SELECT * FROM TenantDetails WHERE RoomNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+    {SearchField::ArNo, "AR No",
+     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
+    {SearchField::RrNo, "RR No",
+     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
+};
+
+constexpr const char* kBirthdaysToday =
+    "SELECT * FROM BDayDetails WHERE BMonth = ? AND BDay = ? ORDER BY BdayName, rowid";
+constexpr const char* kBookingsByBooker =
+    "SELECT * FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY BookedBy, rowid";
+constexpr const char* kBookingsByName =
+    "SELECT * FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY StudentName, rowid";
+constexpr const char* kCollection =
+    "SELECT * FROM Reciepts WHERE PaymentDate BETWEEN ? AND ? ORDER BY RecievedFrom, rowid";
+constexpr const char* kSettlements =
+    "SELECT * FROM Settelements WHERE ChequeDate BETWEEN ? AND ? ORDER BY RoomNo, rowid";
+constexpr const char* kBedsOfVacancy =
+    "SELECT * FROM RoomGraph WHERE Vacant = ? ORDER BY MasterRoomNo, RoomNo, rowid";
+constexpr const char* kBedsIntimated =
+    "SELECT * FROM RoomGraph WHERE IntimatedOn BETWEEN ? AND ? ORDER BY IntimatedOn, rowid";
+constexpr const char* kBedsLeaving =
+    "SELECT * FROM RoomGraph WHERE LeavingOn BETWEEN ? AND ? ORDER BY LeavingOn, rowid";
+constexpr const char* kBedsPreBooked =
+    "SELECT * FROM RoomGraph WHERE PreBooked = ? AND WillJoin BETWEEN ? AND ? ORDER BY WillJoin, rowid";
+
+const QStringList kReportNames = {
+    QStringLiteral("Bday"),        QStringLiteral("Booked"),
+    QStringLiteral("Collection"),  QStringLiteral("DOJ"),
+    QStringLiteral("Due"),         QStringLiteral("How Many Bookings"),
+    QStringLiteral("Intimation"),  QStringLiteral("Leaving"),
+    QStringLiteral("PreBooking Details"), QStringLiteral("Settlement"),
+    QStringLiteral("Vacancy"),
+};
+
+// How one cell is read from its row.
+struct Source {
+    const char* column;
+    const char* second = nullptr; // a column whose text directly follows the first
+};
+
+struct ColumnDef {
+    const char* header;
+    int width;
+    CellKind kind;
+    Source source;
+};
+
+using Defs = std::vector<ColumnDef>;
+
+const Defs& tenantDefs()
+{
+    static const Defs d = {
+        {"Form No", 1000, CellKind::Text, {"FormNo"}},       {"Room No", 1000, CellKind::Text, {"RoomNo"}},
+        {"Name", 2000, CellKind::Text, {"StudentName"}},     {"DOJ", 1200, CellKind::Date, {"DOJ"}},
+        {"DOB", 1200, CellKind::Date, {"DOB"}},              {"Email", 1500, CellKind::Text, {"EmailID"}},
+        {"Mobile", 1200, CellKind::Text, {"Mobile"}},        {"Insurance", 1000, CellKind::Text, {"MedicalInsurance"}},
+        {"Ref", 1000, CellKind::Text, {"Reference"}},        {"Booked By", 1000, CellKind::Text, {"BookedBy"}},
+    };
+    return d;
+}
+
+// The text search heads the number column "AR No"; the Collection report "AR/RR No".
+const Defs& receiptDefs(bool collection)
+{
+    static const Defs search = {
+        {"AR No", 1000, CellKind::Text, {"SerialNo"}},       {"Date", 1000, CellKind::Date, {"PaymentDate"}},
+        {"Name", 2000, CellKind::Text, {"RecievedFrom"}},    {"Mobile ", 1200, CellKind::Text, {"MobileNo"}},
+        {"Room No", 1200, CellKind::Text, {"RoomNo"}},       {"Amount", 1500, CellKind::Number, {"Amount"}},
+    };
+    static const Defs collected = [] {
+        Defs d = search;
+        d[0].header = "AR/RR No";
+        return d;
+    }();
+    return collection ? collected : search;
+}
+
+const Defs& birthdayDefs()
+{
+    static const Defs d = {
+        {"Name", 2000, CellKind::Text, {"BdayName"}},
+        {"Mobile", 1200, CellKind::Text, {"BdayMobile"}},
+        {"Date", 1200, CellKind::Text, {"BDay", "BMonth"}},
+        {"Wished by Me ?", 1000, CellKind::Text, {"Wished"}},
+    };
+    return d;
+}
+
+const Defs& settlementDefs()
+{
+    static const Defs d = {
+        {"Room No", 1000, CellKind::Text, {"RoomNo"}},
+        {"Name", 2000, CellKind::Text, {"StudentName"}},
+        {"Mobile ", 1200, CellKind::Text, {"Mobile"}},
+        {"Email", 1000, CellKind::Text, {"Email"}},
+        {"Joined On", 1200, CellKind::Date, {"JoingDate"}},
+        {"Intimated By", 1200, CellKind::Date, {"Intimatedon"}},
+        {"Left By", 1200, CellKind::Date, {"LeavingOn"}},
+        {"Deposit Paid", 1200, CellKind::Number, {"SecurityDeposite"}},
+        {"Rent Due", 1200, CellKind::Number, {"TotalRent"}},
+        {"Amount Paid", 1200, CellKind::Number, {"AmountPaid"}},
+        {"Deduction ", 1200, CellKind::Number, {"Deduction"}},
+        {"Deduction ", 1200, CellKind::Number, {"Deduction1"}},
+        {"Final Payout", 1200, CellKind::Number, {"FinalPayout"}},
+        {"Bank Name", 1200, CellKind::Text, {"BankName"}},
+        {"Cheque No", 1200, CellKind::Text, {"ChequeNo"}},
+        {"Cheque Date", 1200, CellKind::Date, {"ChequeDate"}},
+        {"Cheque Amount", 1200, CellKind::Number, {"ChequeAmount"}},
+    };
+    return d;
+}
+
+const Defs& bedDefs()
+{
+    static const Defs d = {
+        {"Room No", 1000, CellKind::Text, {"MasterRoomNo", "RoomNo"}},
+        {"Name", 2000, CellKind::Text, {"StudentName"}},
+        {"Mobile", 1200, CellKind::Text, {"Mobile"}},
+        {"Rent", 1200, CellKind::Number, {"Rent"}},
+        {"Deposit", 1200, CellKind::Number, {"Advance"}},
+        {"Leaving On", 1200, CellKind::Date, {"LeavingOn"}},
+        {"Intimated On", 1200, CellKind::Date, {"IntimatedOn"}},
+        {"Prebooked ", 1000, CellKind::Text, {"PreBooked"}},
+        {"Amount", 1000, CellKind::Number, {"Amount"}},
+        {"Name", 1000, CellKind::Text, {"PreName"}},
+        {"Mobile", 1200, CellKind::Text, {"PReMobile"}},
+        {"Joing From", 1200, CellKind::Date, {"WillJoin"}},
+    };
+    return d;
+}
+
+const Defs& dueDefs()
+{
+    static const Defs d = {
+        {"Room No", 1000, CellKind::Text, {}},       {"Name", 2000, CellKind::Text, {}},
+        {"Mobile ", 1200, CellKind::Text, {}},       {"Due Amount", 1000, CellKind::Number, {}},
+        {"Recieved", 1200, CellKind::Number, {}},    {"Balance", 1200, CellKind::Number, {}},
+    };
+    return d;
+}
+
+std::vector<ListColumn> columnsOf(const Defs& defs)
+{
+    std::vector<ListColumn> out;
+    out.reserve(defs.size());
+    for (const ColumnDef& d : defs)
+        out.push_back({QString::fromLatin1(d.header), d.width, d.kind});
+    return out;
+}
+
+// A stored value as the list shows it: a date in the screens' form, anything else as stored.
+QString cellText(const Row& row, const ColumnDef& def)
+{
+    const QString column = QString::fromLatin1(def.source.column);
+    QString text;
+    if (def.kind == CellKind::Date) {
+        const QDate d = row.date(column);
+        text = d.isValid() ? dates::screen(d) : row.text(column);
+    } else {
+        text = row.text(column);
+    }
+    if (def.source.second)
+        text += row.text(QString::fromLatin1(def.source.second));
+    return text;
+}
+
+ReportList startList(const Defs& defs)
+{
+    ReportList list;
+    list.columns = columnsOf(defs);
+    return list;
+}
+
+// Runs one query into the list. A failed read keeps the headers, marks the list and says why.
+void fill(ReportList& list, const Defs& defs, Db& db, const char* sql, const Params& params)
+{
+    try {
+        const Rows rows = db.query(sql, params);
+        list.rows.reserve(rows.size());
+        for (const Row& r : rows) {
+            QStringList cells;
+            cells.reserve(qsizetype(defs.size()));
+            for (const ColumnDef& d : defs)
+                cells << cellText(r, d);
+            list.rows.push_back(std::move(cells));
+        }
+    } catch (const DbError& e) {
+        list.ok = false;
+        list.error = QString::fromUtf8(e.what());
+    }
+}
+
+ReportList dueReport(Db& db, const ReportInput& input)
+{
+    ReportList list = startList(dueDefs());
+    list.dueRangeEnd = board::dueWindowEnd(input.today);
+    const std::vector<board::DuesRecord> dues =
+        board::buildDuesSummary(db, input.beds, input.today, input.status.flag(), &list.error);
+    list.ok = list.error.isEmpty();
+    list.rows.reserve(dues.size());
+    for (const board::DuesRecord& d : dues) {
+        QStringList cells;
+        if (d.hasDue) {
+            cells << d.bed << d.name << d.mobile << board::amountText(d.due);
+            cells << board::amountText(d.received) << board::amountText(d.balance);
+        } else {
+            cells << QString() << QString() << QString() << QString();
+            cells << board::amountText(d.received);
+            cells << (d.receipts > 0 ? board::amountText(-d.received) : QString());
+        }
+        list.rows.push_back(std::move(cells));
+    }
+    return list;
+}
+
+const SearchQuery* searchQuery(SearchField field)
+{
+    for (const SearchQuery& q : kSearches)
+        if (q.field == field)
+            return &q;
+    return nullptr;
+}
+
+} // namespace
+
+QStringList ReportList::headers() const
+{
+    QStringList h;
+    for (const ListColumn& c : columns)
+        h << c.header;
+    return h;
+}
+
+const QStringList& reportNames() { return kReportNames; }
+
+QString reportName(Report report) { return kReportNames.value(int(report)); }
+
+std::optional<Report> reportByName(const QString& name)
+{
+    for (int i = 0; i < kReportNames.size(); ++i)
+        if (kReportNames[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return Report(i);
+    return std::nullopt;
+}
+
+std::vector<Report> allReports()
+{
+    std::vector<Report> all;
+    for (int i = 0; i < kReportCount; ++i)
+        all.push_back(Report(i));
+    return all;
+}
+
+const QStringList& searchFieldNames()
+{
+    static const QStringList names = [] {
+        QStringList n;
+        for (const SearchQuery& q : kSearches)
+            n << QString::fromLatin1(q.name);
+        return n;
+    }();
+    return names;
+}
+
+QString searchFieldName(SearchField field)
+{
+    const SearchQuery* q = searchQuery(field);
+    return q ? QString::fromLatin1(q->name) : QString();
+}
+
+std::optional<SearchField> searchFieldByName(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return SearchField::None;
+    for (const SearchQuery& q : kSearches)
+        if (n.compare(QLatin1String(q.name), Qt::CaseInsensitive) == 0)
+            return q.field;
+    return std::nullopt;
+}
+
+std::vector<ListColumn> tenantColumns() { return columnsOf(tenantDefs()); }
+std::vector<ListColumn> bedColumns() { return columnsOf(bedDefs()); }
+
+std::vector<ListColumn> reportColumns(Report report)
+{
+    switch (report) {
+    case Report::Bday:
+        return columnsOf(birthdayDefs());
+    case Report::HowManyBookings:
+    case Report::Doj:
+        return columnsOf(tenantDefs());
+    case Report::Collection:
+        return columnsOf(receiptDefs(true));
+    case Report::Settlement:
+        return columnsOf(settlementDefs());
+    case Report::Due:
+        return columnsOf(dueDefs());
+    case Report::Booked:
+    case Report::Vacancy:
+    case Report::Intimation:
+    case Report::Leaving:
+    case Report::PreBookingDetails:
+        break;
+    }
+    return columnsOf(bedDefs());
+}
+
+std::vector<QString> loadBedList(Db& db)
+{
+    std::vector<QString> beds;
+    const Rows rows = db.query(kBedList);
+    beds.reserve(rows.size());
+    for (const Row& r : rows)
+        beds.push_back(r.text(u"MasterRoomNo") + r.text(u"RoomNo"));
+    return beds;
+}
+
+QString containsPattern(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
+
+ReportList runSearch(Db& db, SearchField field, const QString& text, StatusFilter status)
+{
+    if (field == SearchField::ArNo || field == SearchField::RrNo) {
+        const Defs& defs = receiptDefs(false);
+        ReportList list = startList(defs);
+        fill(list, defs, db, searchQuery(field)->sql, {containsPattern(text), status.flag()});
+        return list;
+    }
+    ReportList list = startList(tenantDefs());
+    if (field == SearchField::None)
+        fill(list, tenantDefs(), db, kTenantsOfStatus, {status.tenantStatus()});
+    else
+        fill(list, tenantDefs(), db, searchQuery(field)->sql, {containsPattern(text), status.tenantStatus()});
+    return list;
+}
+
+ReportList runReport(Db& db, Report report, const ReportInput& input)
+{
+    const QVariant from = dateValue(input.from);
+    const QVariant to = dateValue(input.to);
+    auto simple = [&](const Defs& defs, const char* sql, const Params& params) {
+        ReportList list = startList(defs);
+        fill(list, defs, db, sql, params);
+        return list;
+    };
+    switch (report) {
+    case Report::Bday: {
+        static const QLocale english(QLocale::English);
+        return simple(birthdayDefs(), kBirthdaysToday,
+                      {english.toString(input.today, QStringLiteral("MMM")),
+                       input.today.toString(QStringLiteral("dd"))});
+    }
+    case Report::HowManyBookings:
+        return simple(tenantDefs(), kBookingsByBooker, {from, to});
+    case Report::Doj:
+        return simple(tenantDefs(), kBookingsByName, {from, to});
+    case Report::Collection:
+        return simple(receiptDefs(true), kCollection, {from, to});
+    case Report::Settlement:
+        return simple(settlementDefs(), kSettlements, {from, to});
+    case Report::Booked:
+        return simple(bedDefs(), kBedsOfVacancy, {QStringLiteral("No")});
+    case Report::Vacancy:
+        return simple(bedDefs(), kBedsOfVacancy, {input.status.flag()});
+    case Report::Intimation:
+        return simple(bedDefs(), kBedsIntimated, {from, to});
+    case Report::Leaving:
+        return simple(bedDefs(), kBedsLeaving, {from, to});
+    case Report::PreBookingDetails:
+        return simple(bedDefs(), kBedsPreBooked, {input.status.flag(), from, to});
+    case Report::Due:
+        return dueReport(db, input);
+    }
+    return startList(bedDefs());
+}
+
+QString exportTitle(const QString& searchText, const QString& reportName)
+{
+    return QStringLiteral("Result for Searched Text -  ") + u' ' + searchText + reportName;
+}
+
+Sheet toSheet(const ReportList& list, const QString& title)
+{
+    Sheet s;
+    s.title = title;
+    for (const ListColumn& c : list.columns) {
+        s.headers << c.header;
+        s.kinds.push_back(c.kind);
+    }
+    s.rows = list.rows;
+    return s;
+}
+
+} // namespace kv::reports

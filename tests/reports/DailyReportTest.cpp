@@ -1,0 +1,196 @@
+#include "ReportFixture.h"
+
+#include "messaging/MailWindows.h"
+#include "messaging/SmtpMailTransport.h"
+#include "reports/DailyReportRun.h"
+#include "reports/FrmEmailtoOwner.h"
+#include "support/SmtpTestServers.h"
+#include "support/TestInstallation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::reports;
+using namespace rptest;
+
+namespace {
+
+constexpr const char* kOwner = "owner@example.com";
+
+struct HomeNavigator final : Navigator {
+    QStringList operations;
+    int home = 0;
+    void showHome() override { ++home; }
+    bool open(Screen) override { return true; }
+    bool canOpen(Screen) const override { return true; }
+    void setOperation(const QString& text) override { operations << text; }
+    QWidget* frame() override { return nullptr; }
+};
+
+QString header(const QJsonObject& record, const QString& name)
+{
+    for (const QJsonValue& h : record["headers"].toArray())
+        if (h.toArray()[0].toString().compare(name, Qt::CaseInsensitive) == 0)
+            return h.toArray()[1].toString();
+    return "(none)";
+}
+
+QStringList expectedNames()
+{
+    QStringList out;
+    for (const QString& r : reportNames())
+        out << "EX - " + r + " 15-Dec-2026.xlsx";
+    return out;
+}
+
+class DailyReportTest : public WithSmtpServers<DailyReportTest> {
+protected:
+    void SetUp() override
+    {
+        requireServers();
+        business(inst.db(), SmtpTestServers::kUser, SmtpTestServers::kPassword, QString(" ") + kOwner + " ",
+                 QDate(2026, 12, 10));
+        inst.reloadSettings();
+        inst.ctx.navigator = &nav;
+        bed(inst.db(), "101", " A", {{"Vacant", "No"}, {"StudentName", "Meena Rao"}});
+        bed(inst.db(), "101", " B");
+        rent(inst.db(), "101 A", "Meena Rao", "5000", QDate(2026, 12, 1));
+        tenant(inst.db(), "F1", "Meena Rao", QDate(2026, 12, 16), "Active");
+    }
+    void useServer(const SmtpSettings& s)
+    {
+        windows = std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
+        inst.ctx.mail = windows.get();
+    }
+    // Opens the preparing screen and waits until it has gone back to the board.
+    bool runScreen()
+    {
+        FrmEmailtoOwner screen(inst.ctx);
+        screen.startTimer().setInterval(0);
+        screen.composeTimer().setInterval(0);
+        QSignalSpy done(&screen, &FrmEmailtoOwner::finished);
+        EXPECT_TRUE(done.wait(60000));
+        line = screen.line()->text();
+        books = screen.workbooks();
+        return !done.isEmpty() && done.first().at(0).toBool();
+    }
+    Row stored() { return inst.db().first("SELECT EmailSent, Emailsenton FROM PGDetails"); }
+
+    kvtest::TestInstallation inst;
+    HomeNavigator nav;
+    std::unique_ptr<MailWindows> windows;
+    QString line;
+    DailyWorkbooks books;
+};
+
+TEST_F(DailyReportTest, MailsElevenWorkbooksToTheOwnerAndRecordsTheDay)
+{
+    if (!workbookWriterReady())
+        GTEST_SKIP() << "this build has no workbook writer";
+    useServer(servers->settings());
+    const int before = servers->storedCount();
+    ASSERT_TRUE(runScreen()) << line.toStdString();
+    EXPECT_EQ(line, QString(kDailyAllSet));
+    EXPECT_TRUE(nav.operations.contains("Emailing to Boss.... "));
+    EXPECT_TRUE(nav.operations.contains("Daily Report Gone...Back to Home..."));
+    EXPECT_EQ(nav.home, 1);
+    EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
+    EXPECT_EQ(inst.ctx.settings.lastReportDay, QDate(2026, 12, 15));
+
+    ASSERT_EQ(servers->storedCount(), before + 1);
+    const QJsonObject mail = servers->storedRecord(before + 1);
+    QStringList rcpt;
+    for (const QJsonValue& v : mail["rcpt_tos"].toArray())
+        rcpt << v.toString();
+    rcpt.removeDuplicates();
+    rcpt.sort();
+    EXPECT_EQ(rcpt, QStringList({kOwner, SmtpTestServers::kUser})); // Cc and Bcc in the envelope
+    EXPECT_TRUE(rcpt.contains(kOwner));
+    EXPECT_TRUE(rcpt.contains(SmtpTestServers::kUser));
+    EXPECT_EQ(header(mail, "Cc"), kOwner);
+    EXPECT_EQ(header(mail, "Bcc"), "(none)");
+    EXPECT_TRUE(header(mail, "From").contains("Korvel Vivirave"));
+    EXPECT_TRUE(header(mail, "From").contains(SmtpTestServers::kUser));
+    EXPECT_TRUE(header(mail, "To").startsWith("Boss"));
+    EXPECT_EQ(header(mail, "Subject"), "Korvel Vivirave - Daily Report - 15-Dec-2026");
+    QStringList files;
+    QString body;
+    for (const QJsonValue& p : mail["parts"].toArray()) {
+        const QJsonObject part = p.toObject();
+        if (part["filename"].isString())
+            files << part["filename"].toString();
+        else if (body.isEmpty())
+            body = QString::fromUtf8(QByteArray::fromBase64(part["data_b64"].toString().toLatin1()));
+    }
+    EXPECT_EQ(files, expectedNames());
+    EXPECT_TRUE(body.startsWith("Dear Sir, \r\n\r\nAs per your Order, I had prepared reports and attached with this "
+                                "email. please have a look.\r\n\r\n In case of any corrections, please contact "
+                                "respective Staff\r\n\r\nThank you & Have a Good Day\r\n   \r\nThanking you \r\n"
+                                "Regards \r\nSunrise PG\r\n12, Lake Road\r\nPune\r\nTel: 020-5550100 Email: "
+                                "desk@sunrise.example"))
+        << body.toStdString();
+
+    // The Due workbook counts up to the month's end, with its own title.
+    const WorkbookCells due = readWorkbook(inst.file("Documents/Expo/EX - Due 15-Dec-2026.xlsx"));
+    ASSERT_TRUE(due.error.isEmpty()) << due.error.toStdString();
+    ASSERT_EQ(due.rows.size(), 5u);
+    EXPECT_EQ(due.rows[0], QStringList({"Result for Searched Text -   Due"}));
+    EXPECT_EQ(due.rows[3], QStringList({"101 A", "Meena Rao", "9111111111", "5000", "0", "5000"}));
+    // The DOJ workbook keeps the week's range although Due ran before it.
+    const WorkbookCells doj = readWorkbook(inst.file("Documents/Expo/EX - DOJ 15-Dec-2026.xlsx"));
+    ASSERT_EQ(doj.rows.size(), 4u);
+    EXPECT_EQ(doj.rows[3].value(2), "Meena Rao");
+}
+
+TEST_F(DailyReportTest, AFailedSendStoresRetryAndKeepsTheLastDay)
+{
+    useServer(servers->mismatchedHostSettings());
+    const int before = servers->storedCount();
+    EXPECT_FALSE(runScreen());
+    EXPECT_TRUE(line.startsWith(kDailyFailed)) << line.toStdString();
+    EXPECT_EQ(nav.home, 1);
+    EXPECT_EQ(stored().text(u"EmailSent"), "Retry");
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 10));
+    EXPECT_EQ(servers->storedCount(), before);
+
+    // The next run on the same day goes through and stores "Ok" with the day.
+    if (!workbookWriterReady())
+        return;
+    useServer(servers->settings());
+    EXPECT_TRUE(runScreen());
+    EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
+    // The second run replaced the day's workbooks rather than adding more.
+    EXPECT_EQ(QDir(inst.file("Documents/Expo")).entryList({"*.xlsx"}, QDir::Files).size(), 11);
+}
+
+TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)
+{
+    if (!workbookWriterReady())
+        GTEST_SKIP() << "this build has no workbook writer";
+    inst.db().exec("DROP TABLE Settelements");
+    QList<int> seen;
+    const DailyWorkbooks b = prepareDailyWorkbooks(inst.db(), inst.folder(), inst.ctx.today(),
+                                                   [&](int i, const QString&) { seen << dailyProgressValue(i); });
+    EXPECT_EQ(seen.size(), 11);
+    EXPECT_EQ(seen.last(), 99);
+    EXPECT_EQ(b.attachments.size(), 10);
+    ASSERT_EQ(b.problems.size(), 1);
+    EXPECT_TRUE(b.problems[0].startsWith("Settlement: "));
+    const MailMessage m = dailyReportMail(inst.ctx.settings, "SIG", inst.ctx.today(), b);
+    EXPECT_TRUE(m.body.contains("These reports could not be prepared and are not attached:\r\n  Settlement: "));
+    EXPECT_TRUE(m.body.endsWith("Thank you & Have a Good Day\r\nSIG"));
+    EXPECT_EQ(m.cc, kOwner);
+    EXPECT_EQ(m.bcc, SmtpTestServers::kUser);
+    for (const QString& path : b.attachments)
+        EXPECT_FALSE(QFileInfo(path).fileName().contains("Settlement"));
+}
+
+} // namespace
