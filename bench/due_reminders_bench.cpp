@@ -10,6 +10,7 @@
 #include "core/AppContext.h"
 #include "demo/DemoData.h"
 #include "core/Installation.h"
+#include "core/Outbox.h"
 #include "core/SettingsSnapshot.h"
 #include "core/SmsTemplate.h"
 #include "board/DueReminders.h"
@@ -75,7 +76,12 @@ RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& pr
         const QDate day = from.addDays(d);
         QElapsedTimer t;
         t.start();
-        const kv::ReminderCounts c = kv::runDueReminders(db, day, settings, gateway);
+        // As the board does it: the passes commit their flags, then the outbox goes to the gateway.
+        kv::Outbox outbox;
+        const kv::ReminderCounts c = kv::runDueReminders(db, day, settings, outbox);
+        for (const kv::Outbox::Item& item : outbox.take())
+            if (const auto* sms = std::get_if<kv::OutgoingSms>(&item))
+                gateway.sendSms(sms->mobile, sms->text);
         const double ms = t.nsecsElapsed() / 1e6;
         ++f.loads;
         f.examined += c.examined;

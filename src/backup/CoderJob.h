@@ -16,6 +16,9 @@ namespace kv::backup {
 
 // Runs `job` on a worker thread and waits for it with the event loop alive. The job's
 // progress notices reach `onProgress` on this thread, in order, before the call returns.
+// Left as it is for now: its only callers are the backup actions and the restore screen, whose
+// path is being rewritten; the rewrite should run the coder with runInBackground
+// (core/Background.h) and drop this nested event loop.
 CoderStatus runCoderJob(const std::function<CoderStatus(const ProgressFn&)>& job,
                         const std::function<void(int percent)>& onProgress = {});
 

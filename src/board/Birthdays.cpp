@@ -2,11 +2,9 @@
 
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
-#include "core/SmsSender.h"
+#include "core/Outbox.h"
 
 #include <QLocale>
-
-#include <optional>
 
 namespace kv::birthday {
 namespace {
@@ -26,7 +24,7 @@ Rows todaysPeople(Db& db, const QDate& today)
 
 } // namespace
 
-Ticker GetBdayRem(Db& db, const QDate& today)
+Ticker birthdayTicker(Db& db, const QDate& today)
 {
     Ticker t;
     Rows rows;
@@ -48,37 +46,29 @@ QString greetingText(const QString& name, const QString& businessName)
            + businessName;
 }
 
-int SendJoinSMS(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms)
+int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
-    Rows rows;
+    Outbox greetings;
     try {
-        rows = todaysPeople(db, today);
-    } catch (const DbError&) {
-        return 0;
-    }
-    std::optional<Db::Transaction> tx;
-    try {
-        tx.emplace(db);
-    } catch (const DbError&) {
-    }
-    int sent = 0;
-    for (const Row& r : rows) {
-        if (r.text(u"RunToday") != QLatin1String("No"))
-            continue;
-        sms.sendSms(r.text(u"BdayMobile"), greetingText(r.text(u"BdayName"), settings.businessName));
-        ++sent;
-        try {
-            db.exec(kMarkGreeted, {QStringLiteral("Yes"), r.value(u"RowKey")});
-        } catch (const DbError&) {
+        const Rows rows = todaysPeople(db, today);
+        Db::Transaction tx(db);
+        for (const Row& r : rows) {
+            if (r.text(u"RunToday") != QLatin1String("No"))
+                continue;
+            try {
+                db.exec(kMarkGreeted, {QStringLiteral("Yes"), r.value(u"RowKey")});
+            } catch (const DbError&) {
+                continue;  // not marked: greeted at a later load
+            }
+            greetings.sms(r.text(u"BdayMobile"), greetingText(r.text(u"BdayName"), settings.businessName));
         }
+        tx.commit();
+    } catch (const DbError&) {
+        return 0;  // nothing marked, nothing sent
     }
-    if (tx) {
-        try {
-            tx->commit();
-        } catch (const DbError&) {
-        }
-    }
-    return sent;
+    const int n = greetings.size();
+    outbox.append(greetings);
+    return n;
 }
 
 } // namespace kv::birthday

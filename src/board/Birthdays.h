@@ -5,7 +5,7 @@
 
 namespace kv {
 class Db;
-class SmsSender;
+class Outbox;
 struct SettingsSnapshot;
 }
 
@@ -17,16 +17,18 @@ struct Ticker {
     bool visible = false; // ticker and its cake pictures shown; false when nobody has a birthday
 };
 
-// The people born on today's day and month ("dd" and the English "MMM").
+// GetBdayRem: the people born on today's day and month ("dd" and the English "MMM").
 // 29 February is found only in leap years.
-Ticker GetBdayRem(Db& db, const QDate& today);
+Ticker birthdayTicker(Db& db, const QDate& today);
 
 // "Dear <name> Many Many Happy Returns of the day, Have Wonderful Year ahead... From <business>"
 QString greetingText(const QString& name, const QString& businessName);
 
-// Sends the greeting to each of today's people whose RunToday is "No" and marks the row
-// "Yes" (whatever the gateway answers), so each row is greeted once. The board calls it only
-// when event SMS are switched on. Gives the number of greetings handed over.
-int SendJoinSMS(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms);
+// SendJoinSMS of the board: marks each of today's people whose RunToday is "No" as "Yes" in
+// one transaction and, once that is committed, puts their greetings into the outbox (the row
+// stays marked whatever the gateway answers, so each row is greeted once; a failed commit
+// adds nothing). The board calls it only when event SMS are switched on. Gives the number of
+// greetings put into the outbox.
+int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
 
 } // namespace kv::birthday

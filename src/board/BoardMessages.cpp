@@ -1,12 +1,15 @@
 #include "BoardMessages.h"
 
+#include "messaging/Delivery.h"
+
 #include "core/AppContext.h"
+#include "core/Outbox.h"
 #include "core/SettingsSnapshot.h"
 
 namespace kv {
 
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                               SmsSender* sms, const std::function<void(int)>& progress)
+                               Outbox* outbox, const std::function<void(int)>& progress)
 {
     const auto bar = [&](int v) {
         if (progress)
@@ -14,19 +17,23 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
     };
     BoardMessages out;
     if (settings.birthdayOn)
-        out.birthdays = birthday::GetBdayRem(db, today);
+        out.birthdays = birthday::birthdayTicker(db, today);
     bar(75);
-    if (settings.smsOn && sms)
-        out.greetings = birthday::SendJoinSMS(db, today, settings, *sms);
+    if (settings.smsOn && outbox)
+        out.greetings = birthday::sendGreetings(db, today, settings, *outbox);
     bar(85);
-    if (sms)
-        out.reminders = runDueReminders(db, today, settings, *sms);
+    if (outbox)
+        out.reminders = runDueReminders(db, today, settings, *outbox);
     return out;
 }
 
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
 {
-    return runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms, progress);
+    Outbox outbox;
+    const BoardMessages out = runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms ? &outbox : nullptr,
+                                               progress);
+    deliver(ctx, outbox);
+    return out;
 }
 
 } // namespace kv

@@ -4,9 +4,7 @@
 
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
-#include "core/SmsSender.h"
-
-#include <optional>
+#include "core/Outbox.h"
 
 namespace kv {
 namespace {
@@ -19,40 +17,34 @@ constexpr const char* kStoreFlag = "UPDATE RepaymentSchedule SET SMSSent = ? WHE
 using TextFn = QString (*)(const QString&, const QString&, const QDate&);
 
 ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const char* flagWritten,
-                       TextFn text, SmsSender& sms)
+                       TextFn text, Outbox& outbox)
 {
     ReminderCounts counts;
-    Rows rows;
+    Outbox pass;
     try {
-        rows = db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(target)});
-    } catch (const DbError&) {
-        return counts;  // nothing readable: the pass has nothing to do
-    }
-    // The flags of one pass are stored together: one commit instead of one per row keeps the
-    // board's load short on a day when hundreds of rents fall due.
-    std::optional<Db::Transaction> tx;
-    try {
-        tx.emplace(db);
-    } catch (const DbError&) {
-    }
-    for (const Row& r : rows) {
-        ++counts.examined;
-        if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(flagRead))
-            continue;  // another pass's row, or the advance row, which is never reminded of
-        sms.sendSms(r.text(u"Mobile"), text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate")));
-        ++counts.sent;
-        try {
-            db.exec(kStoreFlag, {QString::fromLatin1(flagWritten), r.value(u"RowKey")});
-        } catch (const DbError&) {
-            // This row keeps its flag; the pass goes on with the next one.
+        const Rows rows = db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(target)});
+        // The flags of one pass are stored together: one commit instead of one per row keeps
+        // the board's load short on a day when hundreds of rents fall due.
+        Db::Transaction tx(db);
+        for (const Row& r : rows) {
+            ++counts.examined;
+            if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(flagRead))
+                continue;  // another pass's row, or the advance row, which is never reminded of
+            try {
+                db.exec(kStoreFlag, {QString::fromLatin1(flagWritten), r.value(u"RowKey")});
+            } catch (const DbError&) {
+                continue;  // this row keeps its flag and gets its reminder at a later load
+            }
+            pass.sms(r.text(u"Mobile"), text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate")));
         }
+        tx.commit();
+    } catch (const DbError&) {
+        // Nothing readable, or the flags could not be committed: the pass sends nothing.
+        counts.sent = 0;
+        return counts;
     }
-    if (tx) {
-        try {
-            tx->commit();
-        } catch (const DbError&) {
-        }
-    }
+    counts.sent = pass.size();
+    outbox.append(pass);
     return counts;
 }
 
@@ -79,26 +71,26 @@ int reminderDays(const QString& setting)
     return int(amountValue(setting));
 }
 
-ReminderCounts SendDueSMS(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms)
+ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
-    return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, sms);
+    return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, outbox);
 }
 
-ReminderCounts SendDueSMS5(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms)
+ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
-    return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, sms);
+    return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, outbox);
 }
 
-ReminderCounts SendDueSMS5Post(Db& db, const QDate& today, const SettingsSnapshot&, SmsSender& sms)
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox)
 {
-    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, sms);
+    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, outbox);
 }
 
-ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms)
+ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
-    ReminderCounts all = SendDueSMS(db, today, settings, sms);
-    all += SendDueSMS5(db, today, settings, sms);
-    all += SendDueSMS5Post(db, today, settings, sms);
+    ReminderCounts all = sendFirstReminders(db, today, settings, outbox);
+    all += sendSecondReminders(db, today, settings, outbox);
+    all += sendOverdueReminders(db, today, outbox);
     return all;
 }
 

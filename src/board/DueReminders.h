@@ -5,7 +5,7 @@
 
 namespace kv {
 class Db;
-class SmsSender;
+class Outbox;
 struct SettingsSnapshot;
 
 // Rent due reminders, run each time the board loads. Each rent row of a current tenancy
@@ -13,10 +13,15 @@ struct SettingsSnapshot;
 // date = today + reminder1), "1" -> "2" (second, today + reminder2), "2" -> "3" (overdue,
 // due date = yesterday). They go out whether event SMS are switched on or not, and the flag
 // is stored whatever the gateway makes of the message: a reminder is never sent twice.
+//
+// A pass stores its flags in one transaction and only once that is committed puts its
+// messages into the outbox; the caller hands the outbox to the gateway. When the commit
+// fails (the database is locked by another connection) the pass adds nothing and its rows
+// keep their flags, so the next load sends them, once.
 
 struct ReminderCounts {
     int examined = 0;  // rent rows read
-    int sent = 0;      // messages handed to the gateway
+    int sent = 0;      // messages put into the outbox (their flags are committed)
     ReminderCounts& operator+=(const ReminderCounts& o)
     {
         examined += o.examined;
@@ -35,11 +40,14 @@ QDate overdueTargetDay(const QDate& today);
 // A reminder setting as a day count; empty or unreadable counts as zero.
 int reminderDays(const QString& setting);
 
-ReminderCounts SendDueSMS(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms);
-ReminderCounts SendDueSMS5(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms);
-ReminderCounts SendDueSMS5Post(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms);
+// SendDueSMS: rows due on today + reminder1 with flag "0".
+ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
+// SendDueSMS5: rows due on today + reminder2 with flag "1".
+ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
+// SendDueSMS5Post: rows due yesterday with flag "2".
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox);
 
 // The three passes, one after the other, each to its end.
-ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, SmsSender& sms);
+ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
 
 } // namespace kv

@@ -1,16 +1,26 @@
 #pragma once
-// The one way the program runs work off the user-interface thread: the work runs on Qt's
-// thread pool and its result comes back to `done` on the receiver's thread. When the receiver
-// is gone by then, `done` is not called. The work must not touch widgets.
+// The one way the program runs work off the user-interface thread: the work runs on the
+// program's background pool and its result comes back to `done` on the receiver's thread.
+// When the receiver is gone by then, `done` is not called. The work must not touch widgets;
+// a screen disables its input while its work runs.
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
+
 namespace kv {
+
+// The pool background work runs on. Most of it waits on the network (mail, SMS tests, the
+// internet check), so it allows more threads than there are cores: a slow mail server must
+// not hold up the header bar's internet check.
+QThreadPool* backgroundPool();
 
 template <class Work, class Done>
 void runInBackground(QObject* receiver, Work work, Done done)
@@ -25,7 +35,22 @@ void runInBackground(QObject* receiver, Work work, Done done)
                              done(watcher->result());
                          watcher->deleteLater();
                      });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(backgroundPool(), std::move(work)));
+}
+
+// From background work: runs `fn` on the user-interface thread, after everything posted
+// before it, while `receiver` (taken on that thread) still exists. For progress notices; the
+// result itself goes to runInBackground's `done`, which comes after every notice.
+template <class T, class Fn>
+void postToUi(const QPointer<T>& receiver, Fn fn)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [receiver, fn = std::move(fn)]() mutable {
+            if (receiver)
+                fn();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace kv

@@ -7,6 +7,10 @@
 
 namespace kv {
 
+namespace {
+constexpr int kDefaultBusyTimeoutMs = 5000;
+}
+
 Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
     : m_names(std::move(names)), m_values(std::move(values))
 {
@@ -87,7 +91,7 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
         return nullptr;
     }
     // A second connection (a backup's read, another program) is waited for, not failed on.
-    sqlite3_busy_timeout(db->m_db, 5000);
+    db->setBusyTimeout(kDefaultBusyTimeoutMs);
     if (sqlite3_key(db->m_db, key.constData(), int(key.size())) != SQLITE_OK) {
         setError(QStringLiteral("the database cannot be keyed"));
         return nullptr;
@@ -104,6 +108,8 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
     }
     return db;
 }
+
+void Db::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
 
 void Db::fail(const std::string& what, const std::string& sql) const
 {

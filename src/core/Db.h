@@ -79,6 +79,9 @@ public:
     void script(const std::string& sql);
     qlonglong lastInsertId() const;
     QString path() const { return m_path; }
+    // How long a statement waits for another connection's lock before it fails with "database
+    // is locked" (5 s unless changed).
+    void setBusyTimeout(int milliseconds);
 
     // All-or-nothing work: rolls back unless commit() was called. Nests by savepoints.
     class Transaction {

@@ -1,8 +1,6 @@
 #include "InternetCheck.h"
 
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QFutureWatcher>
+#include "Background.h"
 
 #include <curl/curl.h>
 
@@ -31,13 +29,10 @@ void InternetCheck::start()
     if (m_running)
         return;
     m_running = true;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+    runInBackground(this, [url = m_url] { return canConnect(url); }, [this](bool connected) {
         m_running = false;
-        emit finished(watcher->result());
-        watcher->deleteLater();
+        emit finished(connected);
     });
-    watcher->setFuture(QtConcurrent::run([url = m_url] { return canConnect(url); }));
 }
 
 } // namespace kv

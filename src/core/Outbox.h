@@ -54,7 +54,14 @@ public:
     {
         m_items.push_back(OutgoingMail{sender, message});
     }
+    // Moves everything `other` holds to the end of this box.
+    void append(Outbox& other)
+    {
+        for (Item& item : other.take())
+            m_items.push_back(std::move(item));
+    }
     bool empty() const { return m_items.empty(); }
+    int size() const { return int(m_items.size()); }
     const std::vector<Item>& items() const { return m_items; }
     // Takes everything out, in the order it was put in.
     std::vector<Item> take() { return std::exchange(m_items, {}); }

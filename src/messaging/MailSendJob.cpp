@@ -1,6 +1,6 @@
 #include "MailSendJob.h"
 
-#include <QMetaObject>
+#include "core/Background.h"
 
 namespace kv {
 
@@ -11,33 +11,29 @@ MailSendJob::MailSendJob(std::shared_ptr<MailTransport> transport, QObject* pare
 
 MailSendJob::~MailSendJob()
 {
-    cancel_ = true;
-    if (worker_.joinable())
-        worker_.join();
-    // Reports still queued for this object are dropped with it.
+    // The send stops at its next chance; what it still reports is dropped with the job.
+    *cancel_ = true;
 }
 
 bool MailSendJob::start(const MailMessage& message)
 {
     if (running_ || !transport_)
         return false;
-    if (worker_.joinable())
-        worker_.join();  // the previous send has already reported its end
     running_ = true;
-    cancel_ = false;
-    worker_ = std::thread([this, message] {
-        // Reports hop to the job's own thread; the destructor joins this thread first,
-        // so the job is alive whenever one is posted.
-        const MailProgress onProgress = [this](int value, const QString& status) {
-            QMetaObject::invokeMethod(this, [this, value, status] { emit progress(value, status); },
-                                      Qt::QueuedConnection);
-        };
-        const MailResult result = transport_->send(message, onProgress, &cancel_);
-        QMetaObject::invokeMethod(this, [this, result] {
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    const QPointer<MailSendJob> self(this);
+    runInBackground(
+        this,
+        [transport = transport_, cancel = cancel_, message, self] {
+            const MailProgress onProgress = [self](int value, const QString& status) {
+                postToUi(self, [self, value, status] { emit self->progress(value, status); });
+            };
+            return transport->send(message, onProgress, cancel.get());
+        },
+        [this](const MailResult& result) {
             running_ = false;
             emit finished(result);
-        }, Qt::QueuedConnection);
-    });
+        });
     return true;
 }
 

@@ -6,25 +6,24 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 namespace kv {
 
-// Runs one SendEmail at a time on a thread of its own and reports back on the thread
-// that owns the job, so a window can show the progress without freezing. A sender
+// Runs one SendEmail at a time in the background (core/Background.h) and reports back on
+// the user-interface thread, so a window can show the progress without freezing. A sender
 // window keeps one job for its whole life.
 class MailSendJob : public QObject {
     Q_OBJECT
 public:
     explicit MailSendJob(std::shared_ptr<MailTransport> transport, QObject* parent = nullptr);
-    ~MailSendJob() override;  // cancels a send still running and waits for it to stop
+    ~MailSendJob() override;  // cancels a send still running; its reports are dropped
 
     // Starts sending a copy of the message. False (and nothing started) while a send
     // is still running.
     bool start(const MailMessage& message);
     bool isRunning() const { return running_; }
     // Stops a running send at the next chance; finished() then reports the failure.
-    void cancel() { cancel_ = true; }
+    void cancel() { *cancel_ = true; }
 
 signals:
     // Bar value and status line (see MailProgress), in order.
@@ -34,8 +33,8 @@ signals:
 
 private:
     std::shared_ptr<MailTransport> transport_;
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
+    // Shared with the send in the background, which may outlive the job by a moment.
+    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     bool running_ = false;
 };
 

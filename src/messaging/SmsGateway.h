@@ -30,6 +30,11 @@ struct SmsTestResult {
 // The SMS gateway: one HTTP GET of the filled template per message. Messages go out
 // one after the other, in the order they were handed over, from a single background
 // thread; the caller never waits and nothing of the answer is read.
+// Why a thread of its own rather than runInBackground (core/Background.h): the queue must
+// keep the hand-over order across every caller (a pool would run two messages at once and in
+// any order), it is fed from rules that may run without an event loop (command-line actions,
+// benchmarks), and closing the program must let queued messages go out for a grace time and
+// then stop them, which a pool task cannot be asked to do.
 class SmsGateway final : public SmsSender {
 public:
     explicit SmsGateway(QString preparedTemplate = {}, SmsGatewayOptions options = {});

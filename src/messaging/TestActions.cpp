@@ -7,11 +7,10 @@
 
 #include "core/AppContext.h"
 #include "core/SecretBox.h"
+#include "core/Background.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -92,22 +91,14 @@ TestSendOutcome runMail(const MailJob& job)
 }
 
 template <typename Job, typename Run>
-void runInBackground(Job job, Run run, QObject* context,
-                     std::function<void(const TestSendOutcome&)> done)
+void startInBackground(Job job, Run run, QObject* context, std::function<void(const TestSendOutcome&)> done)
 {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
-    QThreadPool::globalInstance()->start([job = std::move(job), run, guard, hadContext,
-                                          done = std::move(done)] {
-        const TestSendOutcome outcome = run(job);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, hadContext, done, outcome] {
-                if (done && (!hadContext || guard))
-                    done(outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(
+        context ? context : QCoreApplication::instance(), [job = std::move(job), run] { return run(job); },
+        [done = std::move(done)](const TestSendOutcome& outcome) {
+            if (done)
+                done(outcome);
+        });
 }
 
 } // namespace
@@ -125,13 +116,13 @@ TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address)
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
                   std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {
-    runInBackground(smsJob(settings ? *settings : ctx.settings, mobile), &runSms, context, std::move(done));
+    startInBackground(smsJob(settings ? *settings : ctx.settings, mobile), &runSms, context, std::move(done));
 }
 
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
                     std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {
-    runInBackground(mailJob(ctx, settings ? *settings : ctx.settings, address), &runMail, context,
+    startInBackground(mailJob(ctx, settings ? *settings : ctx.settings, address), &runMail, context,
                     std::move(done));
 }
 

@@ -12,6 +12,13 @@ QStringList RecordingSms::texts() const
     return t;
 }
 
+void sendAll(kv::Outbox& outbox, kv::SmsSender& sms)
+{
+    for (const kv::Outbox::Item& item : outbox.take())
+        if (const auto* m = std::get_if<kv::OutgoingSms>(&item))
+            sms.sendSms(m->mobile, m->text);
+}
+
 void writeBusiness(kv::Db& db, const Business& b)
 {
     db.exec("DELETE FROM PGDetails");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "core/Outbox.h"
 
 #include <QDate>
 #include <QStringList>
@@ -17,6 +18,9 @@ struct RecordingSms final : kv::SmsSender {
     void sendSms(const QString& mobile, const QString& message) override { sent.emplace_back(mobile, message); }
     QStringList texts() const;
 };
+
+// Hands the SMS of a committed outbox to `sms`, in order, as the program's delivery does.
+void sendAll(kv::Outbox& outbox, kv::SmsSender& sms);
 
 // The navigator's status bar and home button, without a main window.
 struct RecordingNavigator final : kv::Navigator {

@@ -30,6 +30,23 @@ QString overdueText(const QString& name, const QString& rent, const QString& dat
            + " Please pay Immediately to avoid Late Payment Charges, ignore if already paid.";
 }
 
+// The passes as the board runs them: flags committed first, then the outbox to the sender.
+ReminderCounts remind(Db& db, const QDate& day, const SettingsSnapshot& settings, SmsSender& sms)
+{
+    Outbox outbox;
+    const ReminderCounts counts = runDueReminders(db, day, settings, outbox);
+    sendAll(outbox, sms);
+    return counts;
+}
+
+int greet(Db& db, const QDate& day, const SettingsSnapshot& settings, SmsSender& sms)
+{
+    Outbox outbox;
+    const int n = birthday::sendGreetings(db, day, settings, outbox);
+    sendAll(outbox, sms);
+    return n;
+}
+
 class RemindersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +79,7 @@ TEST_F(RemindersTest, ThreePassesPickTheirRowsByDayAndFlagInNameOrder)
     for (const RentRow& r : rows)
         addRentRow(inst.db(), r);
 
-    const ReminderCounts counts = runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+    const ReminderCounts counts = remind(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
 
     const std::vector<std::pair<QString, QString>> expected{
         {"9000000002", firstText("Amit", "5000", "22-12-2026")},
@@ -80,7 +97,7 @@ TEST_F(RemindersTest, ThreePassesPickTheirRowsByDayAndFlagInNameOrder)
 
     // Loading the board again the same day sends nothing more.
     sms.sent.clear();
-    runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+    remind(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
     EXPECT_TRUE(sms.sent.empty());
 }
 
@@ -96,7 +113,7 @@ TEST_F(RemindersTest, ARentDueOnTheTenthIsRemindedOnTheThirdFifthAndEleventhOnly
     for (const auto& load : loads) {
         SCOPED_TRACE(load.day);
         const size_t before = sms.sent.size();
-        runDueReminders(inst.db(), QDate(2027, 1, load.day), inst.ctx.settings, sms);
+        remind(inst.db(), QDate(2027, 1, load.day), inst.ctx.settings, sms);
         EXPECT_EQ(int(sms.sent.size() - before), load.newMessages);
         EXPECT_EQ(flagsOf(inst.db(), "201 A"), QStringList{load.flag});
     }
@@ -113,7 +130,7 @@ TEST_F(RemindersTest, EqualReminderDaysSendBothRemindersInOneLoad)
     writeBusiness(inst.db(), b);
     inst.reloadSettings();
     addRentRow(inst.db(), {"301 A", "Meera", "9000000001", "3000", QDate(2026, 12, 20)});
-    runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+    remind(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
     EXPECT_EQ(sms.texts(), QStringList(2, firstText("Meera", "3000", "20-12-2026")));
     EXPECT_EQ(flagsOf(inst.db(), "301 A"), QStringList{"2"});
 }
@@ -134,7 +151,7 @@ TEST_F(RemindersTest, APassReachesTheRealGatewayInRowOrder)
         SmsGateway gateway(sms::prepareTemplate(
             QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()),
             "pg", "", ""));
-        runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, gateway);
+        remind(inst.db(), inst.clock.today(), inst.ctx.settings, gateway);
         ASSERT_TRUE(gateway.waitUntilIdle(20000));
     }
     QFile f(log);
@@ -175,11 +192,11 @@ protected:
 
 TEST_F(BirthdaysTest, TickerListsTodaysPeopleInNameOrder)
 {
-    const birthday::Ticker t = birthday::GetBdayRem(inst.db(), inst.clock.today());
+    const birthday::Ticker t = birthday::birthdayTicker(inst.db(), inst.clock.today());
     EXPECT_TRUE(t.visible);
     EXPECT_EQ(t.text, "Anil 9000000001 | Old Friend 9000000005 | Zara 9000000002 | ");
 
-    const birthday::Ticker none = birthday::GetBdayRem(inst.db(), QDate(2026, 12, 17));
+    const birthday::Ticker none = birthday::birthdayTicker(inst.db(), QDate(2026, 12, 17));
     EXPECT_FALSE(none.visible);
     EXPECT_TRUE(none.text.isEmpty());
 }
@@ -190,13 +207,13 @@ TEST_F(BirthdaysTest, TwentyNinthOfFebruaryIsFoundInLeapYearsOnly)
     for (const auto& [day, found] : {std::pair{QDate(2028, 2, 29), true}, {QDate(2027, 2, 28), false},
                                      {QDate(2027, 3, 1), false}}) {
         SCOPED_TRACE(day.toString().toStdString());
-        EXPECT_EQ(birthday::GetBdayRem(inst.db(), day).text.contains("Leap"), found);
+        EXPECT_EQ(birthday::birthdayTicker(inst.db(), day).text.contains("Leap"), found);
     }
 }
 
 TEST_F(BirthdaysTest, EachPersonIsGreetedOnce)
 {
-    EXPECT_EQ(birthday::SendJoinSMS(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 2);
+    EXPECT_EQ(greet(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 2);
     const std::vector<std::pair<QString, QString>> expected{
         {"9000000001", "Dear Anil Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
         {"9000000002", "Dear Zara Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
@@ -209,7 +226,7 @@ TEST_F(BirthdaysTest, EachPersonIsGreetedOnce)
     EXPECT_EQ(marked, QStringList({"Anil=Yes", "Bob=No", "Cara=No", "Old Friend=Yes", "Zara=Yes"}));
 
     sms.sent.clear();
-    EXPECT_EQ(birthday::SendJoinSMS(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 0);
+    EXPECT_EQ(greet(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 0);
     EXPECT_TRUE(sms.sent.empty());
 }
 
@@ -233,14 +250,13 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
         SCOPED_TRACE(testing::Message() << c.birthdayOn << c.smsOn << c.withSender);
         inst.db().exec("UPDATE BDayDetails SET RunToday = 'No' WHERE BdayName <> 'Old Friend'");
         inst.db().exec("UPDATE RepaymentSchedule SET SMSSent = '0'");
-        SettingsSnapshot s = inst.ctx.settings;
-        s.birthdayOn = c.birthdayOn;
-        s.smsOn = c.smsOn;
+        inst.reloadSettings();
+        inst.ctx.settings.birthdayOn = c.birthdayOn;
+        inst.ctx.settings.smsOn = c.smsOn;
+        inst.ctx.sms = c.withSender ? &sms : nullptr;
         sms.sent.clear();
         std::vector<int> bar;
-        const BoardMessages out = runBoardMessages(inst.db(), inst.clock.today(), s,
-                                                   c.withSender ? &sms : nullptr,
-                                                   [&](int v) { bar.push_back(v); });
+        const BoardMessages out = runBoardMessages(inst.ctx, [&](int v) { bar.push_back(v); });
         EXPECT_EQ(bar, (std::vector<int>{75, 85}));
         EXPECT_EQ(out.birthdays.visible, c.ticker);
         EXPECT_EQ(out.birthdays.text.isEmpty(), !c.ticker);
@@ -249,6 +265,62 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
         EXPECT_EQ(int(sms.sent.size()), c.greetings + c.reminders);
         EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{c.withSender ? "1" : "0"});
     }
+}
+
+// Another connection reading the database (as a backup does) keeps the board's commit from
+// going through: no flag changes and no SMS reaches the gateway. The next load, with the
+// database free again, sends each message once.
+TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnce)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("requests.log");
+    PeerProcess peer;
+    ASSERT_TRUE(peer.start("http_peer.py", {"--log", log})) << peer.error().toStdString();
+    addRentRow(inst.db(), {"101 A", "Amit", "9000000020", "5000", QDate(2026, 12, 22)});
+    addRentRow(inst.db(), {"101 B", "Bina", "9000000021", "4000", QDate(2026, 12, 14), "Yes", QString("2")});
+    SmsGateway gateway(sms::prepareTemplate(
+        QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()), "pg",
+        "", ""));
+    inst.ctx.sms = &gateway;
+    inst.ctx.settings.smsOn = true;
+    const auto requests = [&] {
+        QFile f(log);
+        QStringList numbers;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (const qsizetype at = line.indexOf("msisdn="); at >= 0)
+                    numbers << QString::fromLatin1(line.mid(at + 7, line.indexOf('&', at) - at - 7));
+        return numbers;
+    };
+
+    {
+        std::unique_ptr<Db> reader =
+            Db::open(inst.db().path(), inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting);
+        ASSERT_TRUE(reader);
+        reader->script("BEGIN");
+        reader->query("SELECT count(*) FROM RepaymentSchedule");  // its read lock lasts until COMMIT
+        inst.db().setBusyTimeout(100);
+        const BoardMessages out = runBoardMessages(inst.ctx);
+        EXPECT_EQ(out.greetings, 0);
+        EXPECT_EQ(out.reminders.sent, 0);
+        reader->script("COMMIT");
+    }
+    ASSERT_TRUE(gateway.waitUntilIdle(20000));
+    EXPECT_EQ(requests(), QStringList());
+    EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{"0"});
+    EXPECT_EQ(flagsOf(inst.db(), "101 B"), QStringList{"2"});
+    EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM BDayDetails WHERE RunToday = 'No'").integer(u"n"), 4);
+
+    inst.db().setBusyTimeout(5000);
+    const BoardMessages next = runBoardMessages(inst.ctx);
+    EXPECT_EQ(next.greetings, 2);
+    EXPECT_EQ(next.reminders.sent, 2);
+    const BoardMessages again = runBoardMessages(inst.ctx);
+    EXPECT_EQ(again.greetings + again.reminders.sent, 0);
+    ASSERT_TRUE(gateway.waitUntilIdle(20000));
+    EXPECT_EQ(requests(), QStringList({"919000000001", "919000000002", "919000000020", "919000000021"}));
+    EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{"1"});
+    EXPECT_EQ(flagsOf(inst.db(), "101 B"), QStringList{"3"});
 }
 
 TEST(SignatureTest, SevenLinesFromTheSettingsRow)
