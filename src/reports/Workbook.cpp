@@ -40,11 +40,30 @@ std::optional<double> numberOf(const QString& text)
     return v;
 }
 
+// "15-Dec-2026" read directly: the lists show every date this way, and a long export reads
+// tens of thousands of them.
+QDate screenDate(QStringView t)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (t.size() != 11 || t[2] != u'-' || t[6] != u'-')
+        return {};
+    bool okDay = false, okYear = false;
+    const int day = t.mid(0, 2).toInt(&okDay);
+    const int year = t.mid(7, 4).toInt(&okYear);
+    if (!okDay || !okYear)
+        return {};
+    for (int m = 0; m < 12; ++m)
+        if (t.mid(3, 3).compare(QLatin1String(months[m]), Qt::CaseInsensitive) == 0)
+            return QDate(year, m + 1, day);
+    return {};
+}
+
 // Lists show dates as "dd-MMM-yyyy"; stored dates are ISO. Both are read.
 QDate dateOf(const QString& text)
 {
     const QString t = text.trimmed();
-    QDate d = QLocale::c().toDate(t, QStringLiteral("dd-MMM-yyyy"));
+    QDate d = screenDate(t);
     if (!d.isValid())
         d = QDate::fromString(t, Qt::ISODate);
     if (!d.isValid())
