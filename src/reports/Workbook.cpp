@@ -193,6 +193,11 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     return true;
 }
 
+QString exportTitle(const QString& searchText, const QString& reportName)
+{
+    return QStringLiteral("Result for Searched Text -  ") + u' ' + searchText + reportName;
+}
+
 QString exportFileName(const QString& folder, const QDateTime& now)
 {
     // "KV13-12-2026 - 09.30.15 PM.xlsx"; English AM/PM whatever the machine's locale.
