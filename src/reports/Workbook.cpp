@@ -12,6 +12,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 
 namespace kv::reports {
@@ -185,7 +189,19 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
         return fail(QStringLiteral("The workbook %1 could not be written: %2.")
                         .arg(QDir::toNativeSeparators(path), libraryError(rc != LXW_NO_ERROR ? rc : closed)));
     }
+    // The contents on disk before the name points at them, so a crash never leaves a
+    // half-written workbook under the final name.
+    const int fd = ::open(tmpName.constData(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0)
+        ::close(fd);
     QString why;
+    if (!synced) {
+        QFile::remove(temporary);
+        return fail(QStringLiteral("The workbook %1 could not be written: %2.")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(syncError))));
+    }
     if (!files::replaceWith(temporary, path, &why)) {
         QFile::remove(temporary);
         return fail(why);
