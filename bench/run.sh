@@ -10,3 +10,4 @@ shift || true
 "$build/bench/admission_bench"
 "$build/bench/accounts_bench"
 "$build/bench/reports_bench"
+"$build/bench/documents_bench"

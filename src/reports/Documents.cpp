@@ -352,6 +352,11 @@ std::unique_ptr<QTextDocument> layoutDocument(const PreparedDocument& prepared)
 
 std::optional<PreparedDocument> prepareFromWorkTable(AppContext& ctx, DocumentKind kind, QString* error)
 {
+    if (!ctx.db) {
+        if (error)
+            *error = QStringLiteral("The database is not open.");
+        return std::nullopt;
+    }
     try {
         const Row row = workRecord(ctx, kind);
         if (row.columnCount() == 0) {
@@ -399,6 +404,8 @@ QString documentHtml(AppContext& ctx, DocumentKind kind, QString* error)
 
 DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QString& key, const QString& outPath)
 {
+    if (!ctx.db)
+        return {false, {}, QStringLiteral("The database is not open.")};
     try {
         QString why;
         const Row row = storedRecord(ctx, kind, key, &why);

@@ -12,6 +12,10 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <optional>
 
 namespace kv::reports {
@@ -40,11 +44,30 @@ std::optional<double> numberOf(const QString& text)
     return v;
 }
 
+// "15-Dec-2026" read directly: the lists show every date this way, and a long export reads
+// tens of thousands of them.
+QDate screenDate(QStringView t)
+{
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (t.size() != 11 || t[2] != u'-' || t[6] != u'-')
+        return {};
+    bool okDay = false, okYear = false;
+    const int day = t.mid(0, 2).toInt(&okDay);
+    const int year = t.mid(7, 4).toInt(&okYear);
+    if (!okDay || !okYear)
+        return {};
+    for (int m = 0; m < 12; ++m)
+        if (t.mid(3, 3).compare(QLatin1String(months[m]), Qt::CaseInsensitive) == 0)
+            return QDate(year, m + 1, day);
+    return {};
+}
+
 // Lists show dates as "dd-MMM-yyyy"; stored dates are ISO. Both are read.
 QDate dateOf(const QString& text)
 {
     const QString t = text.trimmed();
-    QDate d = QLocale::c().toDate(t, QStringLiteral("dd-MMM-yyyy"));
+    QDate d = screenDate(t);
     if (!d.isValid())
         d = QDate::fromString(t, Qt::ISODate);
     if (!d.isValid())
@@ -166,12 +189,29 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
         return fail(QStringLiteral("The workbook %1 could not be written: %2.")
                         .arg(QDir::toNativeSeparators(path), libraryError(rc != LXW_NO_ERROR ? rc : closed)));
     }
+    // The contents on disk before the name points at them, so a crash never leaves a
+    // half-written workbook under the final name.
+    const int fd = ::open(tmpName.constData(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0)
+        ::close(fd);
     QString why;
+    if (!synced) {
+        QFile::remove(temporary);
+        return fail(QStringLiteral("The workbook %1 could not be written: %2.")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(syncError))));
+    }
     if (!files::replaceWith(temporary, path, &why)) {
         QFile::remove(temporary);
         return fail(why);
     }
     return true;
+}
+
+QString exportTitle(const QString& searchText, const QString& reportName)
+{
+    return QStringLiteral("Result for Searched Text -  ") + u' ' + searchText + reportName;
 }
 
 QString exportFileName(const QString& folder, const QDateTime& now)

@@ -22,6 +22,10 @@ struct Sheet {
     std::vector<bool> skipped;          // rows ticked in the list (not written); may be empty
 };
 
+// The export's title: "Result for Searched Text -  " (two trailing blanks), one more blank,
+// the search box's text, then directly the report's name.
+QString exportTitle(const QString& searchText, const QString& reportName);
+
 // Writes the workbook through a temporary file renamed into place. False with a reason.
 bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error = nullptr);
 

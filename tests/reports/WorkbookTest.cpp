@@ -40,7 +40,8 @@ protected:
 TEST_F(WorkbookTest, LaysOutTitleHeadersAndRowsFromRowFourSkippingTickedRows)
 {
     Sheet s;
-    s.title = "Result for Searched Text -     Due";
+    s.title = exportTitle("", "Due");
+    EXPECT_EQ(s.title, "Result for Searched Text -   Due"); // three blanks when nothing was typed
     s.headers = {"Room No", "Student Name", "Rent", "Due Date"};
     s.kinds = {CellKind::Text, CellKind::Text, CellKind::Number, CellKind::Date};
     s.rows = {{"101 A", "Asha Rao", "5000", "05-Jan-2027"},
