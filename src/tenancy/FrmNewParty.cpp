@@ -680,6 +680,7 @@ void FrmNewParty::endBusy(ProgressWindow* progress)
 
 void FrmNewParty::loadAdmission()
 {
+    zeroFillFormNo(); // "12" loads 00012, as the field would show on leaving
     std::optional<LoadedAdmission> loaded;
     try {
         loaded = tenancy::loadAdmission(*m_ctx.db, m_formNo->currentText());

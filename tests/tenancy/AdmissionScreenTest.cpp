@@ -201,6 +201,7 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     EXPECT_EQ(screen->mode(), FrmNewParty::Mode::Retrieve);
     ASSERT_EQ(form->count(), 1);
     EXPECT_EQ(form->itemText(0), "00012");
+    form->setEditText("12");
     kvtest::pressKey(form, Qt::Key_F5);
     EXPECT_EQ(screen->mode(), FrmNewParty::Mode::Update);
     EXPECT_EQ(f<QLineEdit>("TxtName")->text(), "RAVI KUMAR");
