@@ -252,6 +252,8 @@ void FrmNewParty::buildTab1(QWidget* page)
     m_notice->setObjectName(QStringLiteral("LblPreBooked"));
     m_notice->setStyleSheet(QStringLiteral("color: #b03000; font-weight: bold;"));
     m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_notice->setMinimumHeight(90); // four lines: name, mobile and date of a pre-booking
 
     auto* side = new QVBoxLayout;
     auto* heading = new QLabel(QStringLiteral("Total Bookings"));

@@ -226,7 +226,13 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
 
 TEST_F(AdmissionScreenTest, FitsTheSmallestScreen)
 {
+    addBed(inst.db(), "101", " A");
+    preBook(inst.db(), "101", " A");
     open();
+    // The longest texts the side panel shows.
+    f<QComboBox>("CmballotedRoom")->setEditText("101 A");
+    kvtest::pressKey(f("CmballotedRoom"), Qt::Key_Tab);
+    EXPECT_FALSE(screen->preBookingNotice()->text().isEmpty());
     EXPECT_LE(screen->width(), 1366);
     EXPECT_LE(screen->height(), 570); // as the board, below the header bar and status bar
     if (qEnvironmentVariableIsSet("KV_SCREENSHOT_DIR"))
