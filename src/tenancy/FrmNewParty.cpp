@@ -252,6 +252,8 @@ void FrmNewParty::buildTab1(QWidget* page)
     m_notice->setObjectName(QStringLiteral("LblPreBooked"));
     m_notice->setStyleSheet(QStringLiteral("color: #b03000; font-weight: bold;"));
     m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_notice->setMinimumHeight(90); // four lines: name, mobile and date of a pre-booking
 
     auto* side = new QVBoxLayout;
     auto* heading = new QLabel(QStringLiteral("Total Bookings"));
@@ -680,6 +682,7 @@ void FrmNewParty::endBusy(ProgressWindow* progress)
 
 void FrmNewParty::loadAdmission()
 {
+    zeroFillFormNo(); // "12" loads 00012, as the field would show on leaving
     std::optional<LoadedAdmission> loaded;
     try {
         loaded = tenancy::loadAdmission(*m_ctx.db, m_formNo->currentText());

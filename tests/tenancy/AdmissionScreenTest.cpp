@@ -201,6 +201,7 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     EXPECT_EQ(screen->mode(), FrmNewParty::Mode::Retrieve);
     ASSERT_EQ(form->count(), 1);
     EXPECT_EQ(form->itemText(0), "00012");
+    form->setEditText("12");
     kvtest::pressKey(form, Qt::Key_F5);
     EXPECT_EQ(screen->mode(), FrmNewParty::Mode::Update);
     EXPECT_EQ(f<QLineEdit>("TxtName")->text(), "RAVI KUMAR");
@@ -225,7 +226,13 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
 
 TEST_F(AdmissionScreenTest, FitsTheSmallestScreen)
 {
+    addBed(inst.db(), "101", " A");
+    preBook(inst.db(), "101", " A");
     open();
+    // The longest texts the side panel shows.
+    f<QComboBox>("CmballotedRoom")->setEditText("101 A");
+    kvtest::pressKey(f("CmballotedRoom"), Qt::Key_Tab);
+    EXPECT_FALSE(screen->preBookingNotice()->text().isEmpty());
     EXPECT_LE(screen->width(), 1366);
     EXPECT_LE(screen->height(), 570); // as the board, below the header bar and status bar
     if (qEnvironmentVariableIsSet("KV_SCREENSHOT_DIR"))

@@ -180,6 +180,38 @@ TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
     EXPECT_FALSE(QFile::exists(inst.file("Documents/00012ID1.jpg")));
 }
 
+TEST_F(ProofsTabTest, ALoadedAdmissionShowsItsDocumentsOfBothFormatsAndLeavesThemAsStored)
+{
+    admtest::addBed(inst.db(), "101", " A");
+    Admission a = admtest::admission("00012", "101 A");
+    a.set("TenantPhoto", "00012Photo.png"); // the older scrambled format
+    a.set("IDProof", "00012ID1.png");       // sealed
+    a.set("ADDProof", "00012ADD1.png");     // named but missing: skipped, not created
+    ASSERT_TRUE(saveAdmission(inst.db(), a, nullptr, inst.ctx.today()).ok());
+    const QString photo = inst.file("Documents/00012Photo.png");
+    writeFile(photo, scrambleLegacy(pngBytes(), inst.ctx.secrets.documentKey));
+    ASSERT_TRUE(storeDocument(inst.file("Documents"), "00012ID1.png", pngBytes(), inst.ctx.secrets.documentKey));
+    const QByteArray photoOnDisk = readAll(photo);
+    const QByteArray idOnDisk = readAll(inst.file("Documents/00012ID1.png"));
+
+    FrmNewParty screen(inst.ctx);
+    screen.show();
+    auto* form = static_cast<QComboBox*>(screen.field("CmbFormNo"));
+    form->setEditText("00012");
+    kvtest::pressKey(form, Qt::Key_F2);
+    kvtest::pressKey(form, Qt::Key_F5);
+    ASSERT_EQ(screen.mode(), FrmNewParty::Mode::Update);
+    EXPECT_TRUE(inst.prompt.shown.empty()) << inst.prompt.texts().join("\n").toStdString();
+    EXPECT_FALSE(screen.findChild<QLabel*>("PGPhoto")->pixmap().isNull());
+    EXPECT_FALSE(screen.findChild<QLabel*>("PGID1")->pixmap().isNull());
+    EXPECT_TRUE(screen.findChild<QLabel*>("PGADD1")->pixmap().isNull());
+    EXPECT_EQ(screen.proofsStatus()->text(), "Horreeeeeyyy");
+    EXPECT_EQ(screen.documentName(3), "00012ADD1.png");
+    EXPECT_EQ(readAll(photo), photoOnDisk);
+    EXPECT_EQ(readAll(inst.file("Documents/00012ID1.png")), idOnDisk);
+    EXPECT_FALSE(QFile::exists(inst.file("Documents/00012ADD1.png")));
+}
+
 TEST_F(ProofsTabTest, WithoutAKeyNothingIsPicked)
 {
     inst.ctx.secrets.documentKey.clear();
