@@ -7,3 +7,4 @@ shift || true
 "$build/bench/startup_bench"
 "$build/bench/board_load_bench"
 "$build/bench/due_reminders_bench"
+"$build/bench/documents_bench"

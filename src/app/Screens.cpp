@@ -9,6 +9,7 @@
 #include "demo/DemoData.h"
 #include "messaging/MainForm.h"
 #include "messaging/TestActions.h"
+#include "reports/DocumentCommand.h"
 #include "setup/SetupScreens.h"
 #include "tenancy/FrmIntimation.h"
 #include "tenancy/FrmPreBook.h"
@@ -35,7 +36,8 @@ void registerScreens(kv::AppContext& ctx)
 
 bool isCommandLineAction(const QByteArray& arg)
 {
-    return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg);
+    return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
+           || kv::documents_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -43,11 +45,12 @@ void addCommandLineActions(QCommandLineParser& cli)
     cli.addOption({QStringLiteral("backup"), QStringLiteral("Write a backup of the database to FILE."),
                    QStringLiteral("FILE")});
     kv::messaging_cli::addOptions(cli);
+    kv::documents_cli::addOptions(cli);
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
-    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli);
+    return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli) || kv::documents_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -56,6 +59,8 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
         return kv::backup::runBackupCommand(ctx, cli.value(QStringLiteral("backup")));
     if (kv::messaging_cli::isSet(cli))
         return kv::messaging_cli::run(ctx, cli);
+    if (kv::documents_cli::isSet(cli))
+        return kv::documents_cli::run(ctx, cli);
     return 2;
 }
 

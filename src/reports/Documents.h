@@ -3,10 +3,17 @@
 // as PDF files from the record their work table holds (TempTenantDetails, TempReciepts,
 // TempSettelements) through an HTML template of the installation's Templates folder, and
 // shown in a viewer panel on the screen that made them.
+//
+// Templates: <program folder>/Templates/Application.html, Receipt.html, Settlement.html.
+// A missing file means the built-in default; a file that is there but cannot be read is a
+// failure. Placeholders are {{Name}} with the work table's column names plus the
+// business's letterhead ({{PGName}}, {{PGAddressLine}}, {{PGContactLine}}, {{Logo}}, ...);
+// every value is HTML-escaped before it is put in.
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -25,23 +32,55 @@ struct DocumentResult {
     QString error; // a sentence for the operator, when not ok
 };
 
+// Lower-case word for messages: "application", "receipt", "settlement statement".
+QString documentWord(DocumentKind kind);
+
 // Documents/Applications/<form no> <name>.pdf, Documents/Receipts/<AR|RR><number>.pdf,
 // Documents/Settlements/<bed> <dd-MMM-yyyy>.pdf: `fileBase` is the part before ".pdf",
 // made safe and kept inside its folder.
 QString documentPath(const QString& programFolder, DocumentKind kind, const QString& fileBase);
 
+// The bar values each caller shows while its document is made, in order: the admission and
+// the receipt 50, 55, 65; the settlement 65, 70. The viewer then goes 75, 85, 90, 95, 100.
+std::vector<int> exportProgress(DocumentKind kind);
+std::vector<int> viewerProgress();
+
 // ExpoforEmail: writes the PDF of what the kind's work table holds now (replacing an older
-// file of the same name atomically). `progress` gets the caller's bar values in order.
+// file of the same name atomically). `progress` gets the kind's bar values (exportProgress)
+// in order as the steps are done; a caller with its own values passes them in `values`.
 DocumentResult makeDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase,
-                            const std::function<void(int)>& progress = {});
+                            const std::function<void(int)>& progress = {},
+                            const std::vector<int>& values = {});
 
 // The document as HTML, filled from the work table (what the PDF and the viewer show).
 QString documentHtml(AppContext& ctx, DocumentKind kind, QString* error = nullptr);
 
+// The document of a stored record, not of the work table: an application by form number
+// (TenantDetails.FormNo), a receipt by its document name ("AR0012", "RR0007"), a settlement
+// by "<bed>|<yyyy-MM-dd>" (the settled bed and the settlement day; "<bed> <dd-MMM-yyyy>" as
+// in the file name is read too). Written to `outPath`, or to the document's own path in the
+// Documents folder when `outPath` is empty. Leaves the work tables alone.
+DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QString& key,
+                                  const QString& outPath = {});
+
+// The built-in template of a kind, and its file name in the Templates folder.
+QString defaultTemplate(DocumentKind kind);
+QString templateFileName(DocumentKind kind);
+// Writes the built-in templates that are missing from <program folder>/Templates so an
+// operator has a starting point to edit. False with a reason when the folder is unwritable.
+bool writeDefaultTemplates(const QString& programFolder, QString* error = nullptr);
+
+struct ViewerOptions {
+    QString pdfPath;                       // the file "Open in PDF viewer" opens; none: disabled
+    std::function<void(int)> progress;     // gets viewerProgress() in order
+    QString* error = nullptr;              // why no panel was shown
+};
+
 // ViewSlips: the viewer panel FrmReportL (zoom, pages, print, open in the desktop's PDF
 // viewer, close picture PicFront) over `screen`, built afresh from the database. `closed`
-// runs when the operator closes it. Returns the panel (owned by `screen`).
+// runs when the operator closes it. Returns the panel (owned by `screen`), or nullptr with
+// the reason in options.error when the document could not be made.
 QWidget* showDocument(AppContext& ctx, DocumentKind kind, QWidget* screen,
-                      const std::function<void()>& closed = {});
+                      const std::function<void()>& closed = {}, const ViewerOptions& options = {});
 
 } // namespace kv::reports

@@ -1,0 +1,61 @@
+#pragma once
+// The document viewer panel: it lies over the screen that made the document and shows the
+// document laid out as it prints, with zoom, pages, printing and the PDF in the desktop's
+// viewer. The close picture PicFront hands control back to the screen.
+
+#include "DocumentRender.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPrintPreviewWidget;
+class QPrinter;
+class QTextDocument;
+
+namespace kv {
+class AppContext;
+}
+
+namespace kv::reports {
+
+class FrmReportL : public QFrame {
+    Q_OBJECT
+public:
+    FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, QWidget* screen,
+               std::function<void()> closed);
+    ~FrmReportL() override;
+
+    QPrintPreviewWidget* viewer() const { return m_viewer; }
+    int pageCount() const;
+    int currentPage() const;
+    double zoom() const;
+
+    void zoomIn();
+    void zoomOut();
+    void nextPage();
+    void previousPage();
+    void print();
+    bool openInDesktopViewer();
+    void closePanel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void paintPages(QPrinter* printer);
+    void showPageNumber();
+
+    AppContext& m_ctx;
+    PreparedDocument m_doc;
+    std::unique_ptr<QTextDocument> m_layout;
+    QString m_pdfPath;
+    std::function<void()> m_closed;
+    QPrintPreviewWidget* m_viewer = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QLabel* m_close = nullptr;
+};
+
+} // namespace kv::reports

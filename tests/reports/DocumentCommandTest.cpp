@@ -1,0 +1,80 @@
+#include "ReadBack.h"
+
+#include "support/TestInstallation.h"
+
+#include "core/Db.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun korvel(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(KV_KORVELPG, args);
+    ProgramRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The reprint as a script would run it, on the built program.
+TEST(DocumentCommand, ReprintsAStoredReceiptAndRefusesAnUnknownKey)
+{
+    kvtest::TestInstallation inst;
+    inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Sunrise Residency')");
+    inst.db().exec("INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, Amount, "
+                   "AmountinWords, PaymentDate, Active) VALUES (12, 'AR 12', 'Advance', '202 B', 'Bala Krishnan', "
+                   "'7250', 'Rupees Seven Thousand Two Hundred Fifty Only.', '2026-12-15', 'Yes')");
+    const QStringList base = {"--home", inst.folder(), "--secrets", inst.secretsPath()};
+    const QString out = inst.file("reprint.pdf");
+
+    ProgramRun r = korvel(base + QStringList{"--document", "receipt", "AR0012", "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), "Receipt AR0012 written to " + out);
+    const QString text = reporttest::pdfText(out);
+    EXPECT_TRUE(text.contains("Bala Krishnan")) << text.toStdString();
+    EXPECT_TRUE(text.contains("AR0012"));
+
+    // Without --out the document goes to its place in the Documents folder.
+    r = korvel(base + QStringList{"--document", "receipt", "AR0012"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Documents/Receipts/AR0012.pdf")));
+
+    const QString missing = inst.file("missing.pdf");
+    r = korvel(base + QStringList{"--document", "receipt", "RR0099", "--out", missing});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.trimmed().endsWith("No receipt is stored under \"RR0099\".")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    r = korvel(base + QStringList{"--document", "templates"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Templates/Receipt.html")));
+
+    r = korvel(base + QStringList{"--document", "invoice", "X"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Unknown document \"invoice\"")) << r.err.toStdString();
+    r = korvel(base + QStringList{"--document", "application"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("Name the application")) << r.err.toStdString();
+}
+
+} // namespace
