@@ -45,7 +45,7 @@ QLabel* valueLabel(const char* name)
     l->setObjectName(QLatin1String(name));
     l->setMinimumWidth(300);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setStyleSheet(QStringLiteral("background: white; border: 1px solid #c8d0dc; padding: 3px;"));
+    l->setStyleSheet(QStringLiteral("background: #e9eef5; border: 1px solid #c8d0dc; padding: 3px;"));
     return l;
 }
 
@@ -99,7 +99,7 @@ FrmIntimation::FrmIntimation(AppContext& ctx, QWidget* parent) : QWidget(parent)
     lay->addLayout(form);
     lay->addStretch();
     lay->addLayout(buttons);
-    setFixedSize(520, 340);
+    setFixedSize(520, 300);
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_bed, m_leaving, m_intimation})
         w->installEventFilter(this);

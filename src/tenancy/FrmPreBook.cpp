@@ -149,7 +149,7 @@ FrmPreBook::FrmPreBook(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     lay->addSpacing(6);
     lay->addLayout(columns, 1);
     lay->addLayout(buttons);
-    setFixedSize(680, 330);
+    setFixedSize(680, 280);
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_bed, m_joining, m_name, m_mobile, m_amount})
         w->installEventFilter(this);
