@@ -144,7 +144,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     lay->addWidget(m_kindCaption, 0, Qt::AlignHCenter);
     lay->addLayout(columns, 1);
     lay->addLayout(bottom);
-    setFixedSize(880, 480);
+    // Wide enough for the document viewer's tool bar when it covers the screen.
+    setFixedSize(1060, 520);
 
     // The kind panel covers the screen until a kind is chosen.
     m_kindPanel = new QFrame(this);

@@ -120,7 +120,8 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
     lay->addLayout(grid);
     lay->addStretch();
     lay->addLayout(bottom);
-    setFixedSize(880, 480);
+    // Wide enough for the document viewer's tool bar when it covers the screen.
+    setFixedSize(1060, 520);
 
     m_room->installEventFilter(this);
     m_timer.setInterval(100);
