@@ -144,7 +144,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     lay->addWidget(m_kindCaption, 0, Qt::AlignHCenter);
     lay->addLayout(columns, 1);
     lay->addLayout(bottom);
-    setFixedSize(880, 480);
+    // Wide enough for the document viewer's tool bar when it covers the screen.
+    setFixedSize(1060, 520);
 
     // The kind panel covers the screen until a kind is chosen.
     m_kindPanel = new QFrame(this);
@@ -448,21 +449,25 @@ void FrmReciepts::save()
                 automaticMail(m_ctx.settings, saved.name, saved.email, QString::fromLatin1(kReceiptMailSubject),
                               text + QStringLiteral("\r\n") + m_signature,
                               doc.ok ? QStringList{doc.path} : QStringList{}));
+    QString viewError;
     if (doc.ok) {
-        m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Receipt, this, [this] { reset(); });
-        if (m_viewer) {
-            m_viewer->setGeometry(rect());
-            m_viewer->raise();
-            m_viewer->show();
-        }
+        reports::ViewerOptions view;
+        view.pdfPath = doc.path;
+        view.progress = [this](int v) { setProgress(v); };
+        view.error = &viewError;
+        m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Receipt, this, [this] { reset(); }, view);
     }
-    setProgress(100);
+    if (m_steps.back() != 100)
+        setProgress(100);
     m_progress->close();
     m_progress = nullptr;
     kv::deliver(m_ctx, outbox);
     if (!doc.ok)
         m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo
                               + QStringLiteral(" is saved, but its document could not be made: ") + doc.error);
+    else if (!m_viewer)
+        m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo + QStringLiteral(" is saved as ") + doc.path
+                              + QStringLiteral(", but it cannot be shown: ") + viewError);
     updateSaveState();
     emit receiptSaved(saved.serialNo);
     if (!m_viewer)

@@ -120,7 +120,8 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
     lay->addLayout(grid);
     lay->addStretch();
     lay->addLayout(bottom);
-    setFixedSize(880, 480);
+    // Wide enough for the document viewer's tool bar when it covers the screen.
+    setFixedSize(1060, 520);
 
     m_room->installEventFilter(this);
     m_timer.setInterval(100);
@@ -290,7 +291,7 @@ void FrmSettlement::save()
         }
         return;
     }
-    for (int v : {20, 25, 30, 40, 45, 55, 65, 70})
+    for (int v : {20, 25, 30, 40, 45, 55})
         setProgress(v);
     m_figures = res.figures;
     m_payout->setText(money::text(res.payout));
@@ -302,15 +303,16 @@ void FrmSettlement::save()
         reports::makeDocument(m_ctx, reports::DocumentKind::Settlement, settlementFileBase(in.bed, m_today),
                               [this](int v) { setProgress(v); });
     m_documentPath = doc.ok ? doc.path : QString();
+    QString viewError;
     if (doc.ok) {
-        m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Settlement, this, [this] { reset(); });
-        if (m_viewer) {
-            m_viewer->setGeometry(rect());
-            m_viewer->raise();
-            m_viewer->show();
-        }
+        reports::ViewerOptions view;
+        view.pdfPath = doc.path;
+        view.progress = [this](int v) { setProgress(v); };
+        view.error = &viewError;
+        m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Settlement, this, [this] { reset(); }, view);
     }
-    setProgress(100);
+    if (m_steps.back() != 100)
+        setProgress(100);
     m_progress->close();
     m_progress = nullptr;
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,10 +137,22 @@ TEST_F(RecieptsScreen, TheOperatorSavesARentReceiptWithTheKeyboard)
     EXPECT_EQ(sms.sent[0].first, "9800000001");
     EXPECT_EQ(sms.sent[0].second, "Dear ASHA We confirmed to have received a sum of Rs.  1250.50 , vide Receipt No "
                                   "RR 101 Dated : 15-12-2026 Thank U.");
-    const std::vector<int> steps = screen->progressSteps();
-    ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 9), (std::vector<int>{0, 10, 15, 20, 25, 30, 35, 40, 45}));
-    EXPECT_EQ(steps.back(), 100);
+    EXPECT_EQ(screen->progressSteps(),
+              (std::vector<int>{0, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 65, 75, 85, 90, 95, 100}));
+    // The printed receipt stays over the screen, made from the work table, until closed.
+    ASSERT_NE(screen->viewer(), nullptr);
+    EXPECT_TRUE(screen->viewer()->isVisible());
+    EXPECT_TRUE(QFile::exists(inst.file("Documents/Receipts/RR0101.pdf")));
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM TempReciepts WHERE SerialNo = 'RR 101'"), 1);
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(kvtest::child<QWidget>(screen->viewer(), "PicFront"), &release);
+    QApplication::processEvents();
+    EXPECT_EQ(screen->viewer(), nullptr);
+    EXPECT_TRUE(screen->kindPanel()->isVisible());
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM TempReciepts"), 0);
 }
 
 TEST_F(RecieptsScreen, EmptyBedOrAmountMovesTheCursorAndBadAmountsAreRefused)

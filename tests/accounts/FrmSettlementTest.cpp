@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,11 +135,14 @@ TEST_F(SettlementScreen, SaveAsksThenSettlesOnceAndTheBedLeavesTheList)
     EXPECT_EQ(sms.sent[0].first, "9800000001");
     EXPECT_EQ(sms.sent[0].second, "Dear ASHA , we would like to inform you that, we had settled ur account and ur "
                                   "full n final amount is Rs. 900 Thanking you");
-    const std::vector<int> steps = screen->progressSteps();
-    ASSERT_GE(steps.size(), 13u);
-    EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 12),
-              (std::vector<int>{0, 5, 10, 15, 20, 25, 30, 40, 45, 55, 65, 70}));
-    EXPECT_EQ(steps.back(), 100);
+    EXPECT_EQ(screen->progressSteps(),
+              (std::vector<int>{0, 5, 10, 15, 20, 25, 30, 40, 45, 55, 65, 70, 75, 85, 90, 95, 100}));
+    // The document is shown and its path told.
+    const QString pdf = inst.file("Documents/Settlements/101 A 15-Dec-2026.pdf");
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(inst.prompt.last().text, pdf);
+    ASSERT_NE(screen->viewer(), nullptr);
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM TempSettelements WHERE RoomNo = '101 A'"), 1);
 
     const board::BoardGrid grid = board::loadBoardGrid(inst.db(), inst.clock.today());
     ASSERT_EQ(grid.rows.size(), 2u);

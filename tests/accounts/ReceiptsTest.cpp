@@ -3,6 +3,7 @@
 #include "accounts/ReceiptNumbers.h"
 #include "accounts/Receipts.h"
 #include "board/BoardRules.h"
+#include "core/Schema.h"
 #include "support/TestInstallation.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,24 @@ TEST_F(ReceiptRules, CorrectionKeepsNumberAndActiveAndAFailedOneLeavesTheOrigina
     EXPECT_EQ(rows[1].text(u"Amount"), "800");
     EXPECT_EQ(db().first("SELECT Amount FROM Reciepts WHERE SerialNo = 'AR 13'").text(u"Amount"), "800");
     EXPECT_EQ(nextReceiptNumber(db(), Series::Advance, 0), 14);
+}
+
+// A database made before the index gets it at the next start; one that already repeats a
+// number keeps working with its other indexes.
+TEST_F(ReceiptRules, OlderDatabasesGetTheNumberIndex)
+{
+    const std::string hasIndex = "SELECT count(*) AS n FROM sqlite_master WHERE name = ?";
+    db().exec("DROP INDEX UX_Reciepts_Number");
+    db().exec("DROP INDEX IX_Reciepts_Room");
+    ensureLookupIndexes(db());
+    EXPECT_EQ(count(db(), hasIndex, {"UX_Reciepts_Number"}), 1);
+
+    db().exec("DROP INDEX UX_Reciepts_Number");
+    db().exec("DROP INDEX IX_Reciepts_Room");
+    addReceipt(db(), "101 A", "1", 5);
+    addReceipt(db(), "101 A", "2", 5);
+    ensureLookupIndexes(db());
+    EXPECT_EQ(count(db(), hasIndex, {"UX_Reciepts_Number"}), 0);
+    EXPECT_EQ(count(db(), hasIndex, {"IX_Reciepts_Room"}), 1);
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Rent, 0), 6);
 }

@@ -80,6 +80,38 @@ TEST_F(BusinessRules, EmptyNameStoresNothing)
     EXPECT_EQ(rows(), 0);
 }
 
+// Receipts are numbered from the start number + 1 up to 32767: a start number at or above
+// the cap would leave a series without a first number.
+TEST_F(BusinessRules, StartNumbersAtOrAboveTheReceiptCapAreRefused)
+{
+    const struct {
+        const char* field;
+        const char* typed;
+        bool refused;
+    } cases[] = {
+        {"txtARNo", "32766", false}, {"txtARNo", "32767", true},  {"TxtRRNo", "40000", true},
+        {"TxtRRNo", "99999999999999999999", true}, {"TxtRRNo", "", false}, {"TxtFormNo", "99999", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        BusinessForm f = form();
+        f.fields[QLatin1String(c.field)] = QLatin1String(c.typed);
+        const auto problem = checkStartNumbers(f);
+        EXPECT_EQ(problem.has_value(), c.refused);
+        EXPECT_EQ(saveBusiness(db(), key(), f, inst.ctx.today()) == BusinessSaveResult::StartNumberTooLarge,
+                  c.refused);
+        if (problem) {
+            EXPECT_EQ(problem->field, QLatin1String(c.field));
+            EXPECT_TRUE(problem->message.contains("below 32767"));
+        }
+    }
+    db().exec("DELETE FROM PGDetails");
+    BusinessForm f = form();
+    f.fields["TxtRRNo"] = "32767";
+    saveBusiness(db(), key(), f, inst.ctx.today());
+    EXPECT_EQ(rows(), 0);
+}
+
 TEST_F(BusinessRules, SmsTicksDecideWhatIsWritten)
 {
     db().exec("INSERT INTO PGDetails (PGName, SMSSend, SMSUserID, SMSPassword, SenderID, SMSCode) "
