@@ -152,7 +152,8 @@ std::vector<TableDef> buildTables()
 }
 
 // Lookups by bed, schedule, receipt series and form number; the board's dues read only the
-// current schedule rows and the active receipts.
+// current schedule rows and the active receipts; the dated reports read a range of joining,
+// payment and cheque dates.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
 CREATE INDEX IF NOT EXISTS IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
@@ -163,6 +164,9 @@ CREATE INDEX IF NOT EXISTS IX_Reciepts_Room ON Reciepts (RoomNo);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Active ON Reciepts (Active, RoomNo);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Series ON Reciepts (Type, SerialNo);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Form ON TenantDetails (FormNo);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Joined ON TenantDetails (DOJ);
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Paid ON Reciepts (PaymentDate);
+CREATE INDEX IF NOT EXISTS IX_Settelements_Cheque ON Settelements (ChequeDate);
 )SQL";
 
 } // namespace
