@@ -7,6 +7,7 @@
 
 #include "core/Db.h"
 #include "core/Schema.h"
+#include "core/SettingsSnapshot.h"
 #include "demo/DemoData.h"
 #include "messaging/MessageText.h"
 #include "reports/DailyReportRun.h"

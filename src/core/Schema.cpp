@@ -152,8 +152,8 @@ std::vector<TableDef> buildTables()
 }
 
 // Lookups by bed, schedule, receipt series and form number, and the admission screen's
-// choice lists and counts; the board's dues read only the
-// current schedule rows and the active receipts.
+// choice lists and counts; the board's dues read only the current schedule rows and the
+// active receipts; the dated reports read a range of joining, payment and cheque dates.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
 CREATE INDEX IF NOT EXISTS IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
@@ -169,6 +169,9 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_State ON TenantDetails (State);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_BookedBy ON TenantDetails (BookedBy);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Reference ON TenantDetails (Reference);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Insurer ON TenantDetails (MedicalInsuranceName);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Joined ON TenantDetails (DOJ);
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Paid ON Reciepts (PaymentDate);
+CREATE INDEX IF NOT EXISTS IX_Settelements_Cheque ON Settelements (ChequeDate);
 )SQL";
 
 // A receipt number is given once per series. Its own statement: a database that already

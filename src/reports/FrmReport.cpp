@@ -145,7 +145,7 @@ void FrmReport::showList(ReportList list)
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_list->setColumnWidth(c, m_model->list().columns[size_t(c)].width / kTwipsPerPixel + 8);
     m_exportLine->setText(failed ? QStringLiteral("The list could not be read to the end: ") + why
-                                 : QStringLiteral("%1 rows").arg(m_model->rowCount()));
+                                 : QStringLiteral("Rows: %1").arg(m_model->rowCount()));
 }
 
 void FrmReport::runSearch()

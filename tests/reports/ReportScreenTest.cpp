@@ -120,7 +120,8 @@ TEST_F(ReportScreenTest, DoubleClickExportsTheListAsShown)
         GTEST_SKIP() << "this build has no workbook writer";
     kvtest::typeInto(screen->searchText(), "Meena");
     chooseReport("DOJ");
-    ASSERT_EQ(screen->model()->rowCount(), 2);
+    // The typed text goes into the title only; DOJ lists closed records too.
+    ASSERT_EQ(screen->model()->rowCount(), 3);
     QString written;
     bool finished = false;
     screen->exportList([&](const QString& path, const QString&) {
@@ -135,12 +136,13 @@ TEST_F(ReportScreenTest, DoubleClickExportsTheListAsShown)
     const WorkbookCells cells = readWorkbook(written);
     ASSERT_TRUE(cells.error.isEmpty()) << cells.error.toStdString();
     EXPECT_EQ(cells.sheet, "Student Info");
-    ASSERT_EQ(cells.rows.size(), 5u);
+    ASSERT_EQ(cells.rows.size(), 6u);
     EXPECT_EQ(cells.rows[0], QStringList({"Result for Searched Text -   MeenaDOJ"}));
     EXPECT_EQ(cells.rows[1], screen->model()->list().headers());
     EXPECT_TRUE(cells.rows[2].isEmpty());
-    EXPECT_EQ(cells.rows[3].mid(0, 4), QStringList({"F1", "101 A", "Meena 50%", "15-Dec-2026"}));
-    EXPECT_EQ(cells.rows[4].value(2), "Meena 500");
+    EXPECT_EQ(cells.rows[3].value(2), "Closed One");
+    EXPECT_EQ(cells.rows[4].mid(0, 4), QStringList({"F1", "101 A", "Meena 50%", "15-Dec-2026"}));
+    EXPECT_EQ(cells.rows[5].value(2), "Meena 500");
 }
 
 // Also leaves a picture of the screen in /tmp for a person to look at.
