@@ -55,6 +55,10 @@ void addCommandLineActions(QCommandLineParser& cli)
 {
     cli.addOption({QStringLiteral("backup"), QStringLiteral("Write a backup of the database to FILE."),
                    QStringLiteral("FILE")});
+    // One --out for the actions that write a file: --document (a PDF; default the Documents
+    // folder) and --export-report (a workbook).
+    cli.addOption({QStringLiteral("out"), QStringLiteral("The file --document or --export-report writes."),
+                   QStringLiteral("FILE")});
     kv::messaging_cli::addOptions(cli);
     kv::documents_cli::addOptions(cli);
     kv::reports_cli::addOptions(cli);

@@ -30,8 +30,6 @@ void addOptions(QCommandLineParser& cli)
                                   "the bed and the settlement day). KIND templates writes the built-in layouts to DIR/Templates "
                                   "for editing."),
                    QStringLiteral("KIND")});
-    cli.addOption({kOut, QStringLiteral("With --document: write the PDF to FILE (default: the Documents folder)."),
-                   QStringLiteral("FILE")});
 }
 
 bool isSet(const QCommandLineParser& cli) { return cli.isSet(kDocument); }

@@ -123,7 +123,6 @@ void addOptions(QCommandLineParser& cli)
     cli.addOption({kSearchIn, QStringLiteral("Field to search in (Booked By, DOJ, Email, Form No, Insurance, "
                                              "Mobile, Name, Ref, Room No, AR No, RR No)."),
                    QStringLiteral("FIELD")});
-    cli.addOption({kOut, QStringLiteral("Workbook file to write."), QStringLiteral("FILE")});
     cli.addOption({kDaily, QStringLiteral("Prepare the daily report to the owner and mail it now.")});
 }
 
