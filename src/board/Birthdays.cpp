@@ -1,10 +1,9 @@
 #include "Birthdays.h"
 
+#include "core/Dates.h"
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
 #include "core/Outbox.h"
-
-#include <QLocale>
 
 namespace kv::birthday {
 namespace {
@@ -16,10 +15,7 @@ constexpr const char* kMarkGreeted = "UPDATE BDayDetails SET RunToday = ? WHERE 
 
 Rows todaysPeople(Db& db, const QDate& today)
 {
-    // BMonth holds the English abbreviation whatever the machine's language.
-    const QLocale english = QLocale::c();
-    return db.query(kToday, {english.toString(today, QStringLiteral("MMM")),
-                             today.toString(QStringLiteral("dd"))});
+    return db.query(kToday, {dates::monthName(today), dates::dayOfMonth(today)});
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "BoardRules.h"
 
+#include "core/Dates.h"
 #include "core/Db.h"
+#include "core/Money.h"
 
 #include <QHash>
-#include <QLocale>
 
 namespace kv::board {
 namespace {
@@ -11,25 +12,19 @@ namespace {
 constexpr const char* kSettingsRow = "SELECT VacantShowDays FROM PGDetails ORDER BY PGName";
 constexpr const char* kBeds = "SELECT * FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
 constexpr const char* kBedsByVacancy = "SELECT * FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
-constexpr const char* kCurrentRent =
-    "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
-    "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
-constexpr const char* kActiveReceipts =
-    "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
-// The same rows for every bed at once. "+DueDate" keeps the planner on a plain pass over
-// the table: the date index would visit nearly every row out of order.
+// The current rent rows and active receipts of every bed at once. "+DueDate" keeps the
+// planner on a plain pass over the table: the date index would visit nearly every row out of
+// order.
 constexpr const char* kAllCurrentRent =
     "SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
     "WHERE Status = 'Yes' AND +DueDate BETWEEN ? AND ?";
 constexpr const char* kAllActiveReceipts = "SELECT RoomNo, Amount FROM Reciepts WHERE Active = 'Yes'";
 
-const QDate kDueWindowStart(1800, 1, 1);
-
 // A stored date in the board's form; text that is no date is shown as stored.
 QString dateCell(const Row& r, QStringView column)
 {
     const QDate d = r.date(column);
-    return d.isValid() ? shortDate(d) : r.text(column);
+    return d.isValid() ? dates::message(d) : r.text(column);
 }
 
 } // namespace
@@ -147,6 +142,8 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
     return grid;
 }
 
+QDate dueWindowStart() { return QDate(1800, 1, 1); }
+
 QDate dueWindowEnd(const QDate& today)
 {
     return QDate(today.year(), today.month(), today.daysInMonth());
@@ -175,11 +172,11 @@ std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& bed
     // Table order within a bed is the order of its own lookup, so the last row's name wins
     // in both forms.
     try {
-        for (const Row& r : db.query(kAllCurrentRent, {dateValue(kDueWindowStart), dateValue(dueWindowEnd(today))})) {
+        for (const Row& r : db.query(kAllCurrentRent, {dateValue(dueWindowStart()), dateValue(dueWindowEnd(today))})) {
             const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
             if (it == byBed.cend())
                 continue;
-            const double rent = r.number(u"Rent");
+            const money::Paise rent = r.paise(u"Rent");
             for (size_t i : *it) {
                 DuesRecord& rec = summary[i];
                 rec.hasDue = true;
@@ -196,7 +193,7 @@ std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& bed
             const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
             if (it == byBed.cend())
                 continue;
-            const double amount = r.number(u"Amount");
+            const money::Paise amount = r.paise(u"Amount");
             for (size_t i : *it)
                 summary[i].received += amount;
         }
@@ -207,55 +204,15 @@ std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& bed
     return summary;
 }
 
-std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
-                                                 const QDate& today)
-{
-    std::vector<DuesRecord> summary;
-    summary.reserve(beds.size());
-    const QVariant from = dateValue(kDueWindowStart);
-    const QVariant to = dateValue(dueWindowEnd(today));
-    for (const QString& bed : beds) {
-        DuesRecord rec;
-        rec.bed = bed;
-        // Each bed's lookups stand alone: a failed read leaves that bed's figures empty.
-        try {
-            for (const Row& r : db.query(kCurrentRent, {bed, from, to})) {
-                rec.hasDue = true;
-                rec.due += r.number(u"Rent");
-                rec.name = r.text(u"StudentName");
-                rec.mobile = r.text(u"Mobile");
-                rec.email = r.text(u"Email");
-            }
-        } catch (const DbError&) {
-        }
-        try {
-            for (const Row& r : db.query(kActiveReceipts, {bed}))
-                rec.received += r.number(u"Amount");
-        } catch (const DbError&) {
-        }
-        rec.balance = rec.due - rec.received;
-        summary.push_back(std::move(rec));
-    }
-    return summary;
-}
-
 QString duesTickerText(const std::vector<DuesRecord>& summary)
 {
     QString text;
     for (const DuesRecord& r : summary) {
-        if (r.balance > 1)
+        if (r.balance > money::rupees(1))
             text += QStringLiteral(" [ ") + r.bed + QStringLiteral(" | ") + r.name + QStringLiteral(" | ")
-                    + r.mobile + QStringLiteral(" | Rs. ") + amountText(r.balance) + QStringLiteral(" ] ");
+                    + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance) + QStringLiteral(" ] ");
     }
     return text;
-}
-
-QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
-
-QString amountText(double v)
-{
-    // Fifteen significant digits: whole rupees show without a decimal point, paise as typed.
-    return QString::number(v, 'g', 15);
 }
 
 } // namespace kv::board

@@ -12,11 +12,6 @@ constexpr const char* kFirstSettingsRow =
 
 } // namespace
 
-QString messageDate(const QDate& date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("dd-MM-yyyy")) : QString();
-}
-
 QString AutoTextLoa(Db& db)
 {
     Row r;

@@ -2,6 +2,8 @@
 
 #include "MailMessage.h"
 
+#include "core/Dates.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ struct SettingsSnapshot;
 
 // Dates inside SMS and e-mail texts: day-month-year with dashes ("10-03-2025"), the same
 // on every machine whatever its locale, so a message never depends on who installed it.
-QString messageDate(const QDate& date);
+inline QString messageDate(const QDate& date) { return dates::message(date); }
 
 // The signature block that closes the e-mails: three blanks, "Thanking you ", "Regards ",
 // the business name, address, city and the "Tel: ... Email: ..." line, CR LF between the
