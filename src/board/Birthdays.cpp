@@ -5,7 +5,7 @@
 #include "core/SettingsSnapshot.h"
 #include "core/Outbox.h"
 
-namespace kv::birthday {
+namespace kv::board {
 namespace {
 
 constexpr const char* kToday =
@@ -20,9 +20,9 @@ Rows todaysPeople(Db& db, const QDate& today)
 
 } // namespace
 
-Ticker birthdayTicker(Db& db, const QDate& today)
+BirthdayTicker birthdayTicker(Db& db, const QDate& today)
 {
-    Ticker t;
+    BirthdayTicker t;
     Rows rows;
     try {
         rows = todaysPeople(db, today);
@@ -67,4 +67,4 @@ int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, 
     return n;
 }
 
-} // namespace kv::birthday
+} // namespace kv::board

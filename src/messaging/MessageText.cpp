@@ -12,7 +12,7 @@ constexpr const char* kFirstSettingsRow =
 
 } // namespace
 
-QString AutoTextLoa(Db& db)
+QString signatureBlock(Db& db)
 {
     Row r;
     try {
