@@ -11,6 +11,7 @@
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
+#include "support/DuesByLookup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,11 +93,11 @@ Result measure(int beds, int runs)
         rules.push_back(t.nsecsElapsed() / 1e6);
         rulesCpu.push_back(cpuMs() - cpu);
         r.dueBeds = int(std::count_if(summary.begin(), summary.end(),
-                                      [](const board::DuesRecord& d) { return d.balance > 1; }));
+                                      [](const board::DuesRecord& d) { return d.balance > kv::money::rupees(1); }));
 
         // The plain form, one lookup per bed and table, must give the same figures.
         t.restart();
-        const auto plain = board::buildDuesSummaryByLookup(*db, bedNumbers, kToday);
+        const auto plain = kvtest::buildDuesSummaryByLookup(*db, bedNumbers, kToday);
         lookup.push_back(t.nsecsElapsed() / 1e6);
         r.identical = r.identical && plain.size() == summary.size()
                       && std::equal(plain.begin(), plain.end(), summary.begin(),

@@ -78,7 +78,7 @@ RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& pr
         t.start();
         // As the board does it: the passes commit their flags, then the outbox goes to the gateway.
         kv::Outbox outbox;
-        const kv::ReminderCounts c = kv::runDueReminders(db, day, settings, outbox);
+        const kv::board::ReminderCounts c = kv::board::runDueReminders(db, day, settings, outbox);
         for (const kv::Outbox::Item& item : outbox.take())
             if (const auto* sms = std::get_if<kv::OutgoingSms>(&item))
                 gateway.sendSms(sms->mobile, sms->text);

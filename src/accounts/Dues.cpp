@@ -105,14 +105,4 @@ BedDues duesOfBed(Db& db, const QString& bed, const QDate& today, const QString&
     return d;
 }
 
-std::vector<BedDues> duesOfBedsByLookup(Db& db, const std::vector<QString>& beds, const QDate& today,
-                                        const QString& flag)
-{
-    std::vector<BedDues> summary;
-    summary.reserve(beds.size());
-    for (const QString& bed : beds)
-        summary.push_back(duesOfBed(db, bed, today, flag));
-    return summary;
-}
-
 } // namespace kv::accounts

@@ -39,9 +39,6 @@ QDate duesWindowEnd(const QDate& today);
 // when given, then says why.
 std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
                                 const QString& flag = QStringLiteral("Yes"), QString* error = nullptr);
-// The same figures by one indexed lookup per bed in each table.
-std::vector<BedDues> duesOfBedsByLookup(Db& db, const std::vector<QString>& beds, const QDate& today,
-                                        const QString& flag = QStringLiteral("Yes"));
 // One bed by its lookups.
 BedDues duesOfBed(Db& db, const QString& bed, const QDate& today, const QString& flag = QStringLiteral("Yes"));
 

@@ -1,12 +1,11 @@
 #include "Birthdays.h"
 
+#include "core/Dates.h"
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
 #include "core/Outbox.h"
 
-#include <QLocale>
-
-namespace kv::birthday {
+namespace kv::board {
 namespace {
 
 constexpr const char* kToday =
@@ -16,17 +15,14 @@ constexpr const char* kMarkGreeted = "UPDATE BDayDetails SET RunToday = ? WHERE 
 
 Rows todaysPeople(Db& db, const QDate& today)
 {
-    // BMonth holds the English abbreviation whatever the machine's language.
-    const QLocale english = QLocale::c();
-    return db.query(kToday, {english.toString(today, QStringLiteral("MMM")),
-                             today.toString(QStringLiteral("dd"))});
+    return db.query(kToday, {dates::monthName(today), dates::dayOfMonth(today)});
 }
 
 } // namespace
 
-Ticker birthdayTicker(Db& db, const QDate& today)
+BirthdayTicker birthdayTicker(Db& db, const QDate& today)
 {
-    Ticker t;
+    BirthdayTicker t;
     Rows rows;
     try {
         rows = todaysPeople(db, today);
@@ -71,4 +67,4 @@ int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, 
     return n;
 }
 
-} // namespace kv::birthday
+} // namespace kv::board

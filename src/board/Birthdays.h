@@ -10,16 +10,16 @@ struct SettingsSnapshot;
 }
 
 // Today's birthdays from BDayDetails: the board's ticker and the greeting SMS.
-namespace kv::birthday {
+namespace kv::board {
 
-struct Ticker {
+struct BirthdayTicker {
     QString text;         // "<name> <mobile> | " for each person, in name order
     bool visible = false; // ticker and its cake pictures shown; false when nobody has a birthday
 };
 
 // GetBdayRem: the people born on today's day and month ("dd" and the English "MMM").
 // 29 February is found only in leap years.
-Ticker birthdayTicker(Db& db, const QDate& today);
+BirthdayTicker birthdayTicker(Db& db, const QDate& today);
 
 // "Dear <name> Many Many Happy Returns of the day, Have Wonderful Year ahead... From <business>"
 QString greetingText(const QString& name, const QString& businessName);
@@ -31,4 +31,4 @@ QString greetingText(const QString& name, const QString& businessName);
 // greetings put into the outbox.
 int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
 
-} // namespace kv::birthday
+} // namespace kv::board

@@ -6,7 +6,7 @@
 #include "core/Outbox.h"
 #include "core/SettingsSnapshot.h"
 
-namespace kv {
+namespace kv::board {
 
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                Outbox* outbox, const std::function<void(int)>& progress)
@@ -17,10 +17,10 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
     };
     BoardMessages out;
     if (settings.birthdayOn)
-        out.birthdays = birthday::birthdayTicker(db, today);
+        out.birthdays = birthdayTicker(db, today);
     bar(75);
     if (settings.smsOn && outbox)
-        out.greetings = birthday::sendGreetings(db, today, settings, *outbox);
+        out.greetings = sendGreetings(db, today, settings, *outbox);
     bar(85);
     if (outbox)
         out.reminders = runDueReminders(db, today, settings, *outbox);
@@ -36,4 +36,4 @@ BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& 
     return out;
 }
 
-} // namespace kv
+} // namespace kv::board

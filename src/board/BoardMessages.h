@@ -8,9 +8,12 @@
 namespace kv {
 class AppContext;
 class Outbox;
+}
+
+namespace kv::board {
 
 struct BoardMessages {
-    birthday::Ticker birthdays;  // filled only when birthday reminders are on
+    BirthdayTicker birthdays;  // filled only when birthday reminders are on
     int greetings = 0;
     ReminderCounts reminders;
 };
@@ -28,4 +31,4 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
 // the gateway (queued only: nothing here waits for the network).
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress = {});
 
-} // namespace kv
+} // namespace kv::board

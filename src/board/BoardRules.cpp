@@ -1,10 +1,11 @@
 #include "BoardRules.h"
 
 #include "accounts/Dues.h"
+#include "core/Dates.h"
 #include "core/Db.h"
+#include "core/Money.h"
 
 #include <QHash>
-#include <QLocale>
 
 namespace kv::board {
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kBedsByVacancy = "SELECT * FROM RoomGraph ORDER BY Vacant,
 QString dateCell(const Row& r, QStringView column)
 {
     const QDate d = r.date(column);
-    return d.isValid() ? shortDate(d) : r.text(column);
+    return d.isValid() ? dates::message(d) : r.text(column);
 }
 
 } // namespace
@@ -135,59 +136,30 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
     return grid;
 }
 
-QDate dueWindowEnd(const QDate& today) { return accounts::duesWindowEnd(today); }
+QDate dueWindowStart() { return accounts::duesWindowStart(); }
 
-namespace {
-std::vector<DuesRecord> records(const std::vector<accounts::BedDues>& dues)
-{
-    std::vector<DuesRecord> summary;
-    summary.reserve(dues.size());
-    for (const accounts::BedDues& d : dues) {
-        DuesRecord rec;
-        rec.bed = d.bed;
-        rec.name = d.name;
-        rec.mobile = d.mobile;
-        rec.email = d.email;
-        rec.hasDue = d.hasDue;
-        rec.receipts = d.receipts;
-        rec.due = double(d.due) / 100;
-        rec.received = double(d.received) / 100;
-        rec.balance = double(d.balance()) / 100;
-        summary.push_back(std::move(rec));
-    }
-    return summary;
-}
-} // namespace
+QDate dueWindowEnd(const QDate& today) { return accounts::duesWindowEnd(today); }
 
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
                                          const QDate& today, const QString& flag, QString* error)
 {
-    return records(accounts::duesOfBeds(db, beds, today, flag, error));
-}
-
-std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
-                                                 const QDate& today, const QString& flag)
-{
-    return records(accounts::duesOfBedsByLookup(db, beds, today, flag));
+    const std::vector<accounts::BedDues> dues = accounts::duesOfBeds(db, beds, today, flag, error);
+    std::vector<DuesRecord> summary;
+    summary.reserve(dues.size());
+    for (const accounts::BedDues& d : dues)
+        summary.push_back({d.bed, d.name, d.mobile, d.email, d.hasDue, d.receipts, d.due, d.received, d.balance()});
+    return summary;
 }
 
 QString duesTickerText(const std::vector<DuesRecord>& summary)
 {
     QString text;
     for (const DuesRecord& r : summary) {
-        if (r.balance > 1)
+        if (r.balance > money::rupees(1))
             text += QStringLiteral(" [ ") + r.bed + QStringLiteral(" | ") + r.name + QStringLiteral(" | ")
-                    + r.mobile + QStringLiteral(" | Rs. ") + amountText(r.balance) + QStringLiteral(" ] ");
+                    + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance) + QStringLiteral(" ] ");
     }
     return text;
-}
-
-QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
-
-QString amountText(double v)
-{
-    // Fifteen significant digits: whole rupees show without a decimal point, paise as typed.
-    return QString::number(v, 'g', 15);
 }
 
 } // namespace kv::board

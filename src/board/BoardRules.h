@@ -2,6 +2,8 @@
 // The occupancy board's rules, without widgets: the bed rows with their states and colours,
 // the counters, the leaving ticker, the dues summary and the dues ticker.
 
+#include "core/Money.h"
+
 #include <QColor>
 #include <QDate>
 #include <QString>
@@ -79,12 +81,13 @@ struct DuesRecord {
     QString email;
     bool hasDue = false; // false: no current rent row in the window (an empty due total)
     int receipts = 0;    // receipts counted
-    double due = 0;
-    double received = 0;
-    double balance = 0;
+    money::Paise due = 0;
+    money::Paise received = 0;
+    money::Paise balance = 0;
 };
 
-// Rent counts up to the last day of the current month.
+// Rent counts from the first row on, up to the last day of the current month.
+QDate dueWindowStart();
 QDate dueWindowEnd(const QDate& today);
 
 // LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given. Reads the current rent
@@ -95,17 +98,7 @@ QDate dueWindowEnd(const QDate& today);
 std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
                                          const QDate& today, const QString& flag = QStringLiteral("Yes"),
                                          QString* error = nullptr);
-// The same figures by one indexed lookup per bed in each table: the plain form, slower on a
-// large encrypted file, kept as the reference the board's form is checked against.
-std::vector<DuesRecord> buildDuesSummaryByLookup(Db& db, const std::vector<QString>& beds,
-                                                 const QDate& today,
-                                                 const QString& flag = QStringLiteral("Yes"));
 // getrecivedamo: the beds whose balance is greater than 1.
 QString duesTickerText(const std::vector<DuesRecord>& summary);
-
-// A date as the board shows it (the system's short date form).
-QString shortDate(const QDate& d);
-// An amount as a message shows it: no needless decimals.
-QString amountText(double v);
 
 } // namespace kv::board

@@ -6,7 +6,7 @@
 #include "core/SettingsSnapshot.h"
 #include "core/Outbox.h"
 
-namespace kv {
+namespace kv::board {
 namespace {
 
 constexpr const char* kRowsDue =
@@ -94,4 +94,4 @@ ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapsho
     return all;
 }
 
-} // namespace kv
+} // namespace kv::board

@@ -7,6 +7,9 @@ namespace kv {
 class Db;
 class Outbox;
 struct SettingsSnapshot;
+}
+
+namespace kv::board {
 
 // Rent due reminders, run each time the board loads. Each rent row of a current tenancy
 // gets at most three SMS, tracked by its SMSSent flag: "0" -> "1" (first reminder, due
@@ -50,4 +53,4 @@ ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox);
 // The three passes, one after the other, each to its end.
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
 
-} // namespace kv
+} // namespace kv::board

@@ -291,8 +291,8 @@ void FrmItems::load()
 
     // The day's messages: birthday ticker (75), greetings (85), then the rent due reminders.
     try {
-        showBirthdays(m_ctx.db ? runBoardMessages(m_ctx, [this](int v) { setProgress(v); }).birthdays
-                               : birthday::Ticker{});
+        showBirthdays(m_ctx.db ? board::runBoardMessages(m_ctx, [this](int v) { setProgress(v); }).birthdays
+                               : board::BirthdayTicker{});
     } catch (const DbError&) {
         // The day's messages are best effort; the board opens all the same.
     }
@@ -302,7 +302,7 @@ void FrmItems::load()
         m_loadWindow->close();
 }
 
-void FrmItems::showBirthdays(const birthday::Ticker& birthdays)
+void FrmItems::showBirthdays(const board::BirthdayTicker& birthdays)
 {
     m_birthdays->setText(birthdays.text);
     m_birthdays->setVisible(birthdays.visible);

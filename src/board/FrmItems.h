@@ -82,7 +82,7 @@ private:
     void fillGrid(GridView view);
     void setProgress(int value);
     void openScreen(Screen name);
-    void showBirthdays(const birthday::Ticker& birthdays);
+    void showBirthdays(const board::BirthdayTicker& birthdays);
     void birthdayFocus();
     void finishExit();
 

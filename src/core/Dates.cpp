@@ -3,11 +3,17 @@
 #include <QLocale>
 
 namespace kv::dates {
+namespace {
+const QLocale& english()
+{
+    static const QLocale locale(QLocale::English);
+    return locale;
+}
+} // namespace
 
 QString screen(const QDate& d)
 {
-    static const QLocale english(QLocale::English);
-    return d.isValid() ? english.toString(d, QStringLiteral("dd-MMM-yyyy")) : QString();
+    return d.isValid() ? english().toString(d, QStringLiteral("dd-MMM-yyyy")) : QString();
 }
 
 QString message(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
@@ -17,6 +23,15 @@ QString fileStamp(const QDate& d) { return d.isValid() ? d.toString(QStringLiter
 QString iso(const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
 
 QDate fromIso(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")); }
+
+QString dayOfMonth(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd")) : QString(); }
+
+QString monthName(const QDate& d) { return d.isValid() ? english().toString(d, QStringLiteral("MMM")) : QString(); }
+
+QString monthYear(const QDate& d)
+{
+    return d.isValid() ? english().toString(d, QStringLiteral("MMM-yyyy")) : QString();
+}
 
 int age(const QDate& birth, const QDate& day)
 {

@@ -9,7 +9,8 @@ namespace kv::dates {
 
 // Screens and documents: "dd-MMM-yyyy".
 QString screen(const QDate& d);
-// SMS and e-mail texts: "dd-MM-yyyy".
+// The system's short date form, "dd-MM-yyyy": SMS and e-mail texts and the places that show a
+// stored date as it is (the board's cells).
 QString message(const QDate& d);
 // Part of a file name: "yyyyMMdd".
 QString fileStamp(const QDate& d);
@@ -17,6 +18,13 @@ QString fileStamp(const QDate& d);
 QString iso(const QDate& d);
 // Reads "yyyy-MM-dd"; invalid for anything else.
 QDate fromIso(const QString& text);
+
+// The day as two digits ("05") and the English month abbreviation ("Mar"), whatever the
+// machine's language: a birthday as BDayDetails keeps it.
+QString dayOfMonth(const QDate& d);
+QString monthName(const QDate& d);
+// The month a receipt is for: "Mar-2026".
+QString monthYear(const QDate& d);
 
 // Completed years between birth and day (17 years 7 months gives 17).
 int age(const QDate& birth, const QDate& day);

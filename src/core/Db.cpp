@@ -1,5 +1,7 @@
 #include "Db.h"
 
+#include "Money.h"
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
@@ -47,6 +49,8 @@ QDate Row::date(QStringView column) const
 }
 
 double Row::number(QStringView column) const { return amountValue(text(column)); }
+
+qint64 Row::paise(QStringView column) const { return money::value(text(column)); }
 
 qlonglong Row::integer(QStringView column) const { return value(column).toLongLong(); }
 

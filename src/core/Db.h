@@ -35,8 +35,11 @@ public:
     QString text(QStringView column) const;
     // A date column (ISO text); invalid for NULL or anything unparsable.
     QDate date(QStringView column) const;
-    // A stored amount or count: the typed digits turned into a number, empty counts as zero.
+    // A count or a number of days typed as text; empty or unreadable counts as zero. Amounts
+    // are read with paise().
     double number(QStringView column) const;
+    // A stored amount in paise (kv::money::value): empty or unreadable counts as zero.
+    qint64 paise(QStringView column) const;
     qlonglong integer(QStringView column) const;
     bool isNull(QStringView column) const { return value(column).isNull(); }
     int columnCount() const { return int(m_values.size()); }
@@ -54,7 +57,8 @@ using Params = std::vector<QVariant>;
 
 // A date bound as a value is stored as ISO text; a null QDate is stored as NULL.
 QVariant dateValue(const QDate& d);
-// The number an amount text stands for; empty or unparsable text counts as zero.
+// The number a count typed as text stands for (days, persons); empty or unparsable text
+// counts as zero. Amounts are added and compared as paise: kv::money.
 double amountValue(const QString& text);
 
 class Db {

@@ -29,9 +29,6 @@ constexpr int kLastSerial = accounts::kLastReceiptNumber;
 constexpr int kSerialHeadroom = 1000;
 constexpr int kRoomsPerFloor = 40;
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 const char* const kWomen[] = {"PRIYA", "SNEHA", "ANJALI", "DIVYA", "MEERA", "LAKSHMI", "POOJA",
                               "KAVYA", "ANITHA", "DEEPA", "NEHA", "SHRUTI", "AISHWARYA", "RESHMA",
                               "NANDINI", "SWATHI", "AMRITHA", "FATHIMA", "SANIYA", "GAYATHRI",
@@ -175,8 +172,6 @@ struct Receipt {
     QString narration;
     int serial = 0;
 };
-
-QString monthText(const QDate& d) { return QString::fromLatin1(kMonths[d.month() - 1]); }
 
 QString zeroFilled(int number)
 {
@@ -815,8 +810,8 @@ void Generator::writeTenants()
                    dateValue(t.doj), QString::fromLatin1(r.pick(kRemarks)),
                    text(t.current ? "Active" : "De-Activate"), text(""), text(""), text(""),
                    text(""), text(""), text("")});
-        m_db.exec(kInsertBirthday, {t.name, t.mobile, t.dob.toString(QStringLiteral("dd")),
-                                    monthText(t.dob), yesNo(false), yesNo(false)});
+        m_db.exec(kInsertBirthday, {t.name, t.mobile, dates::dayOfMonth(t.dob),
+                                    dates::monthName(t.dob), yesNo(false), yesNo(false)});
         for (const ScheduleRow& row : t.schedule)
             m_db.exec(kInsertSchedule,
                       {bed, t.name, t.mobile, t.email, text(row.advance ? "Advance" : "Rent"),
@@ -839,7 +834,7 @@ void Generator::writeReceipts()
                   {rc.serial, accounts::serialText(series, rc.serial), accounts::seriesType(series),
                    m_beds[t.bed].full, t.name, t.mobile, number(rc.amount),
                    accounts::receiptWords(money::rupees(rc.amount)),
-                   dateValue(rc.date), monthText(rc.date) + u'-' + QString::number(rc.date.year()),
+                   dateValue(rc.date), dates::monthYear(rc.date),
                    rc.narration, yesNo(t.current)});
     }
 }

@@ -145,7 +145,7 @@ MainForm::MainForm(AppContext& ctx, QWidget* parent)
     updateCount();
     if (ctx_.db) {
         receiver_->addItems(receiverNames(*ctx_.db));
-        body_->setPlainText(AutoTextLoa(*ctx_.db));
+        body_->setPlainText(signatureBlock(*ctx_.db));
     }
     receiver_->setCurrentIndex(-1);
     receiver_->setEditText(QString());

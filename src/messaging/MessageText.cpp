@@ -12,12 +12,7 @@ constexpr const char* kFirstSettingsRow =
 
 } // namespace
 
-QString messageDate(const QDate& date)
-{
-    return date.isValid() ? date.toString(QStringLiteral("dd-MM-yyyy")) : QString();
-}
-
-QString AutoTextLoa(Db& db)
+QString signatureBlock(Db& db)
 {
     Row r;
     try {

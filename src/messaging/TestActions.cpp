@@ -40,7 +40,7 @@ SmsJob smsJob(const SettingsSnapshot& settings, const QString& mobile)
 MailJob mailJob(const AppContext& ctx, const SettingsSnapshot& settings, const QString& address)
 {
     const QString body = QStringLiteral("This is a test e-mail from ") + settings.businessName
-                         + QStringLiteral(".\r\n") + (ctx.db ? AutoTextLoa(*ctx.db) : QString());
+                         + QStringLiteral(".\r\n") + (ctx.db ? signatureBlock(*ctx.db) : QString());
     MailMessage m = automaticMail(settings, QString(), address,
                                   QStringLiteral("Test e-mail from ") + settings.businessName, body);
     m.bcc.clear();  // a test goes to the given address only

@@ -3,6 +3,7 @@
 #include "board/BoardRules.h"
 #include "core/Dates.h"
 #include "core/Db.h"
+#include "core/Money.h"
 
 #include <QLocale>
 
@@ -244,12 +245,12 @@ ReportList dueReport(Db& db, const ReportInput& input)
     for (const board::DuesRecord& d : dues) {
         QStringList cells;
         if (d.hasDue) {
-            cells << d.bed << d.name << d.mobile << board::amountText(d.due);
-            cells << board::amountText(d.received) << board::amountText(d.balance);
+            cells << d.bed << d.name << d.mobile << money::text(d.due);
+            cells << money::text(d.received) << money::text(d.balance);
         } else {
             cells << QString() << QString() << QString() << QString();
-            cells << board::amountText(d.received);
-            cells << (d.receipts > 0 ? board::amountText(-d.received) : QString());
+            cells << money::text(d.received);
+            cells << (d.receipts > 0 ? money::text(-d.received) : QString());
         }
         list.rows.push_back(std::move(cells));
     }

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "core/Artwork.h"
+#include "core/Dates.h"
 #include "HeaderBar.h"
 
 #include <QApplication>
@@ -148,7 +149,7 @@ void MainWindow::refreshStatus()
     m_panels[4]->setText(m_num ? QStringLiteral("NUM") : QStringLiteral("num"));
     m_panels[5]->setText(m_insert ? QStringLiteral("INS") : QStringLiteral("OVR"));
     m_panels[6]->setText(now.time().toString(QStringLiteral("hh:mm AP")));
-    m_panels[7]->setText(QLocale(QLocale::English).toString(now.date(), QStringLiteral("dd-MMM-yyyy")));
+    m_panels[7]->setText(dates::screen(now.date()));
 }
 
 } // namespace kv

@@ -1,6 +1,8 @@
 #include "BoardFixture.h"
 
 #include "board/BoardRules.h"
+#include "core/Dates.h"
+#include "support/DuesByLookup.h"
 #include "support/TestInstallation.h"
 
 #include <gtest/gtest.h>
@@ -101,12 +103,12 @@ TEST(BoardGrid, RowsInRoomOrderWithEveryCell)
     EXPECT_EQ(s(anil[0]), "201 A");
     EXPECT_EQ(s(anil[1]), "Anil");
     EXPECT_EQ(s(anil[2]), "9855555555");
-    EXPECT_EQ(anil[3], shortDate(QDate(2026, 12, 1)));
-    EXPECT_EQ(anil[4], shortDate(QDate(2026, 12, 31)));
+    EXPECT_EQ(anil[3], dates::message(QDate(2026, 12, 1)));
+    EXPECT_EQ(anil[4], dates::message(QDate(2026, 12, 31)));
     const auto& pre = g.rows[2].cells;
     EXPECT_EQ(s(pre[5]), "Kiran");
     EXPECT_EQ(s(pre[6]), "9844444444");
-    EXPECT_EQ(pre[7], shortDate(QDate(2027, 1, 2)));
+    EXPECT_EQ(pre[7], dates::message(QDate(2027, 1, 2)));
     EXPECT_EQ(s(pre[8]), "2500");
 }
 
@@ -157,18 +159,18 @@ TEST(Dues, SummaryCountsCurrentRentToMonthEndAndActiveReceipts)
     ASSERT_EQ(summary.size(), 3u);
     const DuesRecord& a = summary[0];
     EXPECT_TRUE(a.hasDue);
-    EXPECT_DOUBLE_EQ(a.due, 10000);
-    EXPECT_DOUBLE_EQ(a.received, 4500.5);
-    EXPECT_DOUBLE_EQ(a.balance, 5499.5);
+    EXPECT_EQ(a.due, money::rupees(10000));
+    EXPECT_EQ(a.received, 450050);  // in paise
+    EXPECT_EQ(a.balance, 549950);
     EXPECT_EQ(s(a.name), "Asha");
     EXPECT_EQ(s(a.mobile), "9800000001");
     EXPECT_EQ(s(a.email), "asha@example.com");
 
     const DuesRecord& b = summary[1]; // receipts but no rent rows: nothing due
     EXPECT_FALSE(b.hasDue);
-    EXPECT_DOUBLE_EQ(b.balance, -700);
+    EXPECT_EQ(b.balance, money::rupees(-700));
     EXPECT_FALSE(summary[2].hasDue);
-    EXPECT_DOUBLE_EQ(summary[2].balance, 0);
+    EXPECT_EQ(summary[2].balance, 0);
     EXPECT_EQ(dueWindowEnd(QDate(2028, 2, 3)), QDate(2028, 2, 29));
 }
 
@@ -219,19 +221,19 @@ TEST(Dues, OnePassGivesTheSameFiguresAsOneLookupPerBed)
     boardtest::addReceipt(db, "103 C", "50");
     const std::vector<QString> beds = {"101 A", "101 A", QString::fromUtf8("1é A"), "102 B", "103 C", "104 D"};
     const auto scan = buildDuesSummary(db, beds, kToday);
-    const auto lookup = buildDuesSummaryByLookup(db, beds, kToday);
+    const auto lookup = kvtest::buildDuesSummaryByLookup(db, beds, kToday);
     ASSERT_EQ(scan.size(), lookup.size());
     for (size_t i = 0; i < scan.size(); ++i) {
         SCOPED_TRACE(s(beds[i]) + " #" + std::to_string(i));
         EXPECT_EQ(s(scan[i].bed), s(lookup[i].bed));
         EXPECT_EQ(s(scan[i].name), s(lookup[i].name));
         EXPECT_EQ(scan[i].hasDue, lookup[i].hasDue);
-        EXPECT_DOUBLE_EQ(scan[i].due, lookup[i].due);
-        EXPECT_DOUBLE_EQ(scan[i].received, lookup[i].received);
+        EXPECT_EQ(scan[i].due, lookup[i].due);
+        EXPECT_EQ(scan[i].received, lookup[i].received);
     }
-    EXPECT_DOUBLE_EQ(scan[0].due, 10000);
-    EXPECT_DOUBLE_EQ(scan[0].received, 5000);
+    EXPECT_EQ(scan[0].due, money::rupees(10000));
+    EXPECT_EQ(scan[0].received, money::rupees(5000));
     EXPECT_EQ(s(scan[0].name), "Second");
     EXPECT_FALSE(scan[2].hasDue); // "1É A" is another bed: only A to Z fold
-    EXPECT_DOUBLE_EQ(scan[2].received, 100);
+    EXPECT_EQ(scan[2].received, money::rupees(100));
 }

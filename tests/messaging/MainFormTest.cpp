@@ -99,7 +99,7 @@ TEST_F(MainFormTest, OpensWithTheAccountReceiversAndSignature)
     EXPECT_EQ(get<QLineEdit>("TextBox4")->text(), "Sunrise PG");
     EXPECT_EQ(get<QLineEdit>("TextBox5")->text(), "pg.account@example.com");
     EXPECT_EQ(get<QLineEdit>("TextBox7")->text(), "pg.account@example.com");
-    EXPECT_EQ(get<QPlainTextEdit>("TextBox1")->toPlainText(), QString(AutoTextLoa(inst.db())).replace("\r\n", "\n"));
+    EXPECT_EQ(get<QPlainTextEdit>("TextBox1")->toPlainText(), QString(signatureBlock(inst.db())).replace("\r\n", "\n"));
     EXPECT_FALSE(get<QPushButton>("CmdRemoveAttachments")->isVisible());
     EXPECT_EQ(get<QLabel>("LblAttachmentCount")->text(), "0 File (s) attached at this time.");
     QComboBox* names = get<QComboBox>("TextBox2");

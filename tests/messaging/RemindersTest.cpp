@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv;
+using namespace kv::board;
 using namespace msgtest;
 
 namespace {
@@ -42,7 +43,7 @@ ReminderCounts remind(Db& db, const QDate& day, const SettingsSnapshot& settings
 int greet(Db& db, const QDate& day, const SettingsSnapshot& settings, SmsSender& sms)
 {
     Outbox outbox;
-    const int n = birthday::sendGreetings(db, day, settings, outbox);
+    const int n = board::sendGreetings(db, day, settings, outbox);
     sendAll(outbox, sms);
     return n;
 }
@@ -192,11 +193,11 @@ protected:
 
 TEST_F(BirthdaysTest, TickerListsTodaysPeopleInNameOrder)
 {
-    const birthday::Ticker t = birthday::birthdayTicker(inst.db(), inst.clock.today());
+    const board::BirthdayTicker t = board::birthdayTicker(inst.db(), inst.clock.today());
     EXPECT_TRUE(t.visible);
     EXPECT_EQ(t.text, "Anil 9000000001 | Old Friend 9000000005 | Zara 9000000002 | ");
 
-    const birthday::Ticker none = birthday::birthdayTicker(inst.db(), QDate(2026, 12, 17));
+    const board::BirthdayTicker none = board::birthdayTicker(inst.db(), QDate(2026, 12, 17));
     EXPECT_FALSE(none.visible);
     EXPECT_TRUE(none.text.isEmpty());
 }
@@ -207,7 +208,7 @@ TEST_F(BirthdaysTest, TwentyNinthOfFebruaryIsFoundInLeapYearsOnly)
     for (const auto& [day, found] : {std::pair{QDate(2028, 2, 29), true}, {QDate(2027, 2, 28), false},
                                      {QDate(2027, 3, 1), false}}) {
         SCOPED_TRACE(day.toString().toStdString());
-        EXPECT_EQ(birthday::birthdayTicker(inst.db(), day).text.contains("Leap"), found);
+        EXPECT_EQ(board::birthdayTicker(inst.db(), day).text.contains("Leap"), found);
     }
 }
 
@@ -267,8 +268,8 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
     }
 }
 
-// Another connection reading the database (as a backup does) keeps the board's commit from
-// going through: no flag changes and no SMS reaches the gateway. The next load, with the
+// Another connection holding the write lock past the busy timeout keeps the board from storing
+// its flags: no flag changes and no SMS reaches the gateway. The next load, with the
 // database free again, sends each message once.
 TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnce)
 {
@@ -294,16 +295,15 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
     };
 
     {
-        std::unique_ptr<Db> reader =
+        std::unique_ptr<Db> writer =
             Db::open(inst.db().path(), inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting);
-        ASSERT_TRUE(reader);
-        reader->script("BEGIN");
-        reader->query("SELECT count(*) FROM RepaymentSchedule");  // its read lock lasts until COMMIT
+        ASSERT_TRUE(writer);
+        writer->script("BEGIN IMMEDIATE");  // its write lock lasts until COMMIT
         inst.db().setBusyTimeout(100);
         const BoardMessages out = runBoardMessages(inst.ctx);
         EXPECT_EQ(out.greetings, 0);
         EXPECT_EQ(out.reminders.sent, 0);
-        reader->script("COMMIT");
+        writer->script("COMMIT");
     }
     ASSERT_TRUE(gateway.waitUntilIdle(20000));
     EXPECT_EQ(requests(), QStringList());
@@ -326,11 +326,11 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
 TEST(SignatureTest, SevenLinesFromTheSettingsRow)
 {
     kvtest::TestInstallation inst;
-    EXPECT_EQ(AutoTextLoa(inst.db()), "   \r\nThanking you \r\nRegards \r\n\r\n\r\n\r\nTel:  Email: ");
+    EXPECT_EQ(signatureBlock(inst.db()), "   \r\nThanking you \r\nRegards \r\n\r\n\r\n\r\nTel:  Email: ");
     Business b;
     b.city.clear();
     writeBusiness(inst.db(), b);
-    EXPECT_EQ(AutoTextLoa(inst.db()), "   \r\nThanking you \r\nRegards \r\nSunrise PG\r\n12, Lake Road\r\n"
+    EXPECT_EQ(signatureBlock(inst.db()), "   \r\nThanking you \r\nRegards \r\nSunrise PG\r\n12, Lake Road\r\n"
                                       "\r\nTel: 020-5550100 Email: desk@sunrise.example");
     EXPECT_EQ(messageDate(QDate(2027, 3, 5)), "05-03-2027");
 }

@@ -51,7 +51,7 @@ protected:
     MailMessage mail(const QString& subject, const QStringList& attachments = {}) const
     {
         return automaticMail(inst.ctx.settings, "Ravi Kumar", " ravi@example.com ", subject,
-                             "Dear Ravi\r\n" + AutoTextLoa(*inst.ctx.db), attachments);
+                             "Dear Ravi\r\n" + signatureBlock(*inst.ctx.db), attachments);
     }
     // Sends through one window and waits for its end.
     MailResult sendAndWait(MailSender which, const MailMessage& m)
