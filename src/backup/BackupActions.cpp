@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 namespace kv::backup {
 
@@ -116,10 +117,39 @@ QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
     return runExitBackup(ctx, steps);
 }
 
+namespace {
+// True when `target` names the database or one of its companion files (journal, WAL),
+// by name or by being the same file under another name.
+bool isDatabaseFile(const QString& database, const QString& target)
+{
+    const QFileInfo t(target);
+    const QString folder = QFileInfo(t.absolutePath()).canonicalFilePath();
+    const QString name = (folder.isEmpty() ? t.absolutePath() : folder) + QLatin1Char('/') + t.fileName();
+    const QString db = QFileInfo(database).canonicalFilePath().isEmpty()
+                           ? QFileInfo(database).absoluteFilePath()
+                           : QFileInfo(database).canonicalFilePath();
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString companion = db + QLatin1String(suffix);
+        if (name == companion)
+            return true;
+        struct stat a {}, b {};
+        if (::stat(QFile::encodeName(target).constData(), &a) == 0
+            && ::stat(QFile::encodeName(companion).constData(), &b) == 0 && a.st_dev == b.st_dev
+            && a.st_ino == b.st_ino)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 int runBackupCommand(AppContext& ctx, const QString& target)
 {
     const QString source = databaseFile(ctx);
     const QString out = QFileInfo(target).absoluteFilePath();
+    if (isDatabaseFile(source, out)) {
+        std::fprintf(stderr, "The backup cannot be written over the database itself: %s\n", qPrintable(out));
+        return 1;
+    }
     CoderStatus st;
     {
         // A read lock for the length of the copy: another running KorvelPG cannot commit a

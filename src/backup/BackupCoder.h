@@ -77,16 +77,46 @@ std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input,
 CoderStatus decodeBytes(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& output,
                         const ProgressFn& progress = {});
 
-// Reads `source` whole, codes it and puts the backup at `target` (written to a
-// temporary name in the target's folder, flushed to disk and renamed into place,
-// so an existing target is only replaced by a complete file). Failure messages:
+// Streams for the coder. read() fills up to buf.size() bytes and gives how many, 0 only
+// at the end; rewind() starts again from the first byte (the encoder reads its input
+// twice: once to count, once to code). Both throw StreamError on a failure.
+struct StreamError {
+    int systemError = 0; // errno
+};
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::size_t read(std::span<std::uint8_t> buf) = 0;
+    virtual void rewind() = 0;
+    virtual std::uint64_t sizeHint() const { return 0; } // for progress; 0 when unknown
+};
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// Temporaries of the coder and of the backups end in this, so a leftover can be told
+// from a backup and removed.
+inline constexpr const char* kTemporarySuffix = ".kvtmp";
+
+// The streaming coder: the same bytes as encodeBytes / decodeBytes, holding only a few
+// MiB whatever the size. encodeStream fails (FileError, systemError EAGAIN) when the
+// second reading differs from the first. Source and sink errors come back as FileError
+// with their errno. Progress stops at 99; the caller gives 100.
+CoderStatus encodeStream(ByteSource& in, ByteSink& out, const ProgressFn& progress = {});
+CoderStatus decodeStream(ByteSource& in, ByteSink& out, const ProgressFn& progress = {});
+
+// Codes `source` as a stream and puts the backup at `target` (written to a temporary
+// name in the target's folder, flushed to disk and renamed into place, the folder
+// flushed after, so an existing target is only replaced by a complete file). Failure messages:
 //   source missing:  "<errno>\nSource file does not exist"            (SourceMissing)
 //   no medium:       messages::kNoDisk + "\n" + system description   (DriveNotReady, a warning)
 //   anything else:   "<errno>\n" + system description                (FileError)
 CoderStatus encodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                        const ProgressFn& progress = {});
 
-// Reads the backup `source` whole, decodes it and puts the result at `target`
+// Decodes the backup `source` as a stream and puts the result at `target`
 // the same way. On any failure the target is untouched, message is
 // messages::kUnableToGetBackup and detail says why.
 CoderStatus decodeFile(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <cstring>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <system_error>
@@ -36,42 +38,6 @@ private:
     int fd_;
 };
 
-// Reads the whole file; returns 0 or an errno value.
-int readWhole(const std::filesystem::path& path, std::vector<std::uint8_t>& out)
-{
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    try {
-        out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
-        std::size_t have = 0;
-        for (;;) {
-            if (have == out.size())
-                out.resize(out.size() + 65536); // a file still growing, or a pipe
-            const ssize_t got = ::read(fd.get(), out.data() + have, out.size() - have);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            if (got == 0)
-                break;
-            have += static_cast<std::size_t>(got);
-        }
-        out.resize(have);
-    } catch (const std::bad_alloc&) {
-        return ENOMEM;
-    } catch (const std::length_error&) {
-        return ENOMEM;
-    }
-    return 0;
-}
-
 int writeAll(int fd, const std::uint8_t* p, std::size_t n)
 {
     while (n > 0) {
@@ -87,29 +53,109 @@ int writeAll(int fd, const std::uint8_t* p, std::size_t n)
     return 0;
 }
 
-// Writes head + body under a temporary name next to `target`, flushes it and
-// renames it over the target, so the target is either the old file or the
-// complete new one. Returns 0 or an errno value.
-int writeInPlace(const std::filesystem::path& target, std::span<const std::uint8_t> head,
-                 std::span<const std::uint8_t> body)
+constexpr std::size_t kChunk = 1 << 20; // the most of a file held at once
+
+// Folder of `path` flushed to disk, so a rename in it survives a power loss.
+int syncFolderOf(const std::filesystem::path& path)
 {
-    std::string name = target.string() + ".XXXXXX";
-    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         return errno;
-    int err = writeAll(fd.get(), head.data(), head.size());
-    if (err == 0)
-        err = writeAll(fd.get(), body.data(), body.size());
-    if (err == 0 && ::fsync(fd.get()) != 0)
-        err = errno;
-    if (::close(fd.release()) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(name.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0)
-        ::unlink(name.c_str());
-    return err;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
+
+// A new file beside `target`, named "<target>.XXXXXX.kvtmp" so a leftover is recognised,
+// locked while it is written; removed unless committed.
+class Temporary {
+public:
+    explicit Temporary(const std::filesystem::path& target) : target_(target)
+    {
+        name_ = target.string() + "." + std::string("XXXXXX") + kTemporarySuffix;
+        fd_ = ::mkostemps(name_.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
+        if (fd_ < 0) {
+            err_ = errno;
+            return;
+        }
+        created_ = true;
+        ::flock(fd_, LOCK_EX | LOCK_NB); // tells a clean-up at start that it is in use
+    }
+    ~Temporary()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (created_ && !committed_)
+            ::unlink(name_.c_str());
+    }
+    int fd() const { return fd_; }
+    int error() const { return err_; }
+    // Flushes the file, renames it over the target and flushes the folder.
+    int commit()
+    {
+        if (::fsync(fd_) != 0)
+            return errno;
+        if (::close(fd_) != 0) {
+            fd_ = -1;
+            return errno;
+        }
+        fd_ = -1;
+        if (::rename(name_.c_str(), target_.c_str()) != 0)
+            return errno;
+        committed_ = true;
+        return syncFolderOf(target_);
+    }
+
+private:
+    std::filesystem::path target_;
+    std::string name_;
+    int fd_ = -1;
+    int err_ = 0;
+    bool created_ = false;
+    bool committed_ = false;
+};
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(int fd) : fd_(fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0)
+            size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    std::size_t read(std::span<std::uint8_t> buf) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buf.data(), buf.size());
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                throw StreamError(errno);
+        }
+    }
+    void rewind() override
+    {
+        if (::lseek(fd_, 0, SEEK_SET) != 0)
+            throw StreamError(errno);
+    }
+    std::uint64_t sizeHint() const override { return size_; }
+
+private:
+    int fd_;
+    std::uint64_t size_ = 0;
+};
+
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(int fd) : fd_(fd) {}
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        if (const int err = writeAll(fd_, bytes.data(), bytes.size()))
+            throw StreamError(err);
+    }
+
+private:
+    int fd_;
+};
 
 CoderStatus encodeFailure(int err, bool readingSource)
 {
@@ -151,17 +197,28 @@ CoderStatus decodeFileFailure(int err, bool readingSource)
 CoderStatus encodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                        const ProgressFn& progress)
 {
-    std::vector<std::uint8_t> input;
-    if (const int err = readWhole(source, input))
-        return encodeFailure(err, true);
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return encodeFailure(errno, true);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return encodeFailure(errno, true);
+    if (S_ISDIR(st.st_mode))
+        return encodeFailure(EISDIR, true);
     detail::ProgressReporter reporter(progress);
-    std::vector<std::uint8_t> packed;
+    Temporary out(target);
+    if (out.fd() < 0)
+        return encodeFailure(out.error(), false);
+    FileSource src(in.get());
+    FileSink sink(out.fd());
     int err = 0;
     try {
-        if (detail::encodeCompressed(input, packed, reporter))
-            err = writeInPlace(target, packed, {});
-        else
-            err = writeInPlace(target, detail::kStoredHeader, input);
+        const CoderStatus coded = encodeStream(src, sink, [&](int p) { reporter.report(std::min(p, 99)); });
+        if (!coded)
+            return coded;
+        err = out.commit();
+    } catch (const StreamError& e) {
+        err = e.systemError;
     } catch (const std::bad_alloc&) {
         err = ENOMEM;
     }
@@ -174,18 +231,31 @@ CoderStatus encodeFile(const std::filesystem::path& source, const std::filesyste
 CoderStatus decodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                        const ProgressFn& progress)
 {
-    std::vector<std::uint8_t> backup;
-    if (const int err = readWhole(source, backup))
-        return decodeFileFailure(err, true);
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return decodeFileFailure(errno, true);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return decodeFileFailure(errno, true);
+    if (S_ISDIR(st.st_mode))
+        return decodeFileFailure(EISDIR, true);
     detail::ProgressReporter reporter(progress);
-    std::vector<std::uint8_t> plain;
-    bool stored = false;
+    Temporary out(target);
+    if (out.fd() < 0)
+        return decodeFileFailure(out.error(), false);
+    FileSource src(in.get());
+    FileSink sink(out.fd());
     int err = 0;
     try {
-        CoderStatus status = detail::decodeInto(backup, plain, stored, reporter);
-        if (!status)
-            return decodeFailure(std::move(status));
-        err = stored ? writeInPlace(target, {}, std::span(backup).subspan(4)) : writeInPlace(target, {}, plain);
+        CoderStatus decoded = decodeStream(src, sink, [&](int p) { reporter.report(std::min(p, 99)); });
+        if (!decoded) {
+            if (decoded.error == CoderError::FileError)
+                return decodeFileFailure(decoded.systemError, false);
+            return decodeFailure(std::move(decoded));
+        }
+        err = out.commit();
+    } catch (const StreamError& e) {
+        err = e.systemError;
     } catch (const std::bad_alloc&) {
         err = ENOMEM;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Pieces shared by the in-memory coder and the file functions.
+// Pieces shared by the in-memory coder and the streaming one. Both go through the same
+// counting, planning, packing and decoding steps, so their files are the same bytes.
 
 #include "BackupCoder.h"
 
@@ -14,6 +15,8 @@ namespace kv::backup::detail {
 inline constexpr std::uint8_t kStoredHeader[4] = {'H', 'E', '0', 13};
 inline constexpr std::uint8_t kCompressedHeader[4] = {'H', 'E', '3', 13};
 inline constexpr std::size_t kCompressedFixedSize = 11; // header, checksum, length, S
+// The largest header: the fixed part, 256 pairs and 256 codes of up to 255 bits.
+inline constexpr std::size_t kMaxHeaderSize = kCompressedFixedSize + 2 * 256 + (256 * 255 + 7) / 8;
 
 // Hands out percent values, each only once and only upwards.
 class ProgressReporter {
@@ -31,6 +34,8 @@ public:
     {
         if (!fn_)
             return;
+        if (done > total)
+            done = total;
         report(total == 0 ? to : from + static_cast<int>((to - from) * done / total));
     }
 
@@ -51,21 +56,110 @@ struct CodeBook {
 // add up to less than 2^32: that keeps every code within 46 bits.
 CodeBook buildCodeBook(const std::array<std::uint64_t, 256>& counts);
 
-// Writes the compressed form of `input` into `out` and returns true, or returns
-// false (out untouched) when the input belongs in the stored form. Reports up
-// to 99; the caller gives 100 once the result is delivered.
-bool encodeCompressed(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
-                      ProgressReporter& progress);
+// The first pass over an input: how often each value occurs, and the checksum. Fed in
+// pieces of any size.
+class ByteStats {
+public:
+    void add(std::span<const std::uint8_t> in);
+    const std::array<std::uint64_t, 256>& counts() const { return counts_; }
+    std::uint64_t size() const { return size_; }
+    std::uint8_t checksum() const;
+
+private:
+    std::array<std::uint64_t, 256> counts_{};
+    std::uint64_t xor_ = 0; // eight lanes; folded by checksum()
+    std::uint64_t size_ = 0;
+};
+
+// The checksum of `in` alone: all its bytes combined by exclusive or.
+std::uint8_t xorOf(std::span<const std::uint8_t> in);
+
+// What a counted input becomes.
+struct EncodePlan {
+    bool compressed = false;         // false: the stored form
+    CodeBook book;
+    std::vector<std::uint8_t> head;  // compressed form: header, pairs and code table bits
+    std::uint64_t dataBytes = 0;     // compressed form: length of the data section
+};
+EncodePlan planEncoding(const ByteStats& stats);
+
+// Writes the data bits of the input, piece after piece, into caller-given memory.
+class BitPacker {
+public:
+    explicit BitPacker(const CodeBook& book);
+    // Room `pack` needs after `out` for `n` input bytes.
+    std::size_t roomFor(std::size_t n) const { return n * maxLength_ / 8 + 16; }
+    // Codes `in` to `out` and gives the number of whole bytes written; the bits of a last
+    // partial byte stay pending and lead the next piece.
+    std::size_t pack(std::span<const std::uint8_t> in, std::uint8_t* out);
+    // Writes the pending partial byte (zero-padded), if any; gives 0 or 1.
+    std::size_t finish(std::uint8_t* out);
+    // Total data bits written so far, pending ones included.
+    std::uint64_t bitsWritten() const { return bits_; }
+
+private:
+    std::array<std::uint64_t, 256> entry_{}; // code bits | length << 56
+    std::uint64_t acc_ = 0;                  // pending bits, first bit lowest
+    unsigned count_ = 0;                     // pending bit count, below 8 between pieces
+    unsigned maxLength_ = 0;
+    std::uint64_t bits_ = 0;
+    bool byteMap_ = false; // every value has an 8-bit code: one input byte, one data byte
+};
+
+// The decoding tables of a compressed backup, read from its header.
+struct DecodeTables {
+    std::uint8_t checksum = 0;
+    std::uint32_t length = 0;
+    int pairs = 0;
+    unsigned minLength = 0, maxLength = 0;
+    std::size_t headerBytes = 0; // where the data section starts
+
+    // The code tree rebuilt from the code table; node 0 is the root. Child -1: no code.
+    struct Node {
+        std::int32_t child[2] = {-1, -1};
+        std::int16_t symbol = -1;
+    };
+    std::vector<Node> tree;
+    // Indexed by the next `width` bits: up to three whole codes and how many bits they
+    // take (see Decoder.cpp); 0 where the first code is longer than the table.
+    std::vector<std::uint32_t> multi;
+    unsigned width = 0;
+    bool byteMapped = false; // 256 codes of 8 bits: each data byte is one value
+    std::array<std::uint8_t, 256> byteMap{};
+};
+
+struct HeaderResult {
+    CoderError error = CoderError::None;
+    std::size_t needBytes = 0; // Truncated with needBytes > 0: the header goes on past the input
+};
+
+// Reads the header of a compressed backup (the identification already checked) from the
+// start of `in`.
+HeaderResult readHeader(std::span<const std::uint8_t> in, DecodeTables& tables);
+
+// Turns data bits into values, from whatever window of the data the caller holds.
+class DataDecoder {
+public:
+    explicit DataDecoder(const DecodeTables& tables) : t_(tables) {}
+    // Lookahead a window needs past the reading position while more data can follow.
+    static constexpr std::size_t kLookahead = 48;
+    // Decodes from bit `bitPos` of `data` (which holds `bytes` bytes) into `out` until
+    // `want` values are written or, when `last` is false, until fewer than kLookahead bytes
+    // are left. `out` needs 8 writable bytes past `want`. Gives the number of values
+    // written; `error` is set when the data ends early or leads nowhere.
+    std::size_t run(const std::uint8_t* data, std::size_t bytes, bool last, std::uint64_t& bitPos,
+                    std::uint8_t* out, std::size_t want, CoderError& error) const;
+
+private:
+    const DecodeTables& t_;
+};
+
+CoderStatus decoderFailure(CoderError error);
 
 // Decodes `backup`. For the stored form sets `stored` and leaves `out` empty: the
 // result is then backup[4..]. Returns the decoder's status (message set on failure).
 CoderStatus decodeInto(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& out,
                        bool& stored, ProgressReporter& progress);
-
-CoderStatus decoderFailure(CoderError error);
-
-// All bytes combined by exclusive or, reporting progress from `from` to `to`.
-std::uint8_t xorChecksum(std::span<const std::uint8_t> in, ProgressReporter& progress, int from, int to);
 
 inline std::uint64_t load64(const std::uint8_t* p)
 {
@@ -75,5 +169,6 @@ inline std::uint64_t load64(const std::uint8_t* p)
 }
 
 inline void store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+inline void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
 } // namespace kv::backup::detail

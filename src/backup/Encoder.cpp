@@ -11,29 +11,57 @@ namespace kv::backup::detail {
 
 namespace {
 constexpr std::size_t kBlock = 256 * 1024; // progress is looked at once per block
+constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << 56) - 1;
 
-std::array<std::uint64_t, 256> countBytes(std::span<const std::uint8_t> in, ProgressReporter& progress)
+// Adds K codes, then writes the whole pending word and keeps the last partial byte.
+// Needs 7 + K * longest code <= 63 and 8 writable bytes past the data.
+template <int K>
+std::uint8_t* packCodes(const std::uint8_t* in, std::size_t n, const std::uint64_t* __restrict entry,
+                        std::uint64_t& accRef, unsigned& countRef, std::uint8_t* __restrict out)
 {
-    std::array<std::uint64_t, 256> counts{};
-    const std::size_t n = in.size();
-    for (std::size_t start = 0; start < n; start += kBlock) {
-        const std::size_t end = std::min(n, start + kBlock);
-        // Four tables so that runs of one value do not wait on the same counter.
-        std::uint32_t c[4][256] = {};
-        std::size_t i = start;
-        for (; i + 4 <= end; i += 4) {
-            ++c[0][in[i]];
-            ++c[1][in[i + 1]];
-            ++c[2][in[i + 2]];
-            ++c[3][in[i + 3]];
+    std::uint64_t acc = accRef;
+    unsigned count = countRef;
+    std::size_t i = 0;
+    for (; i + K <= n; i += K) {
+        for (int k = 0; k < K; ++k) {
+            const std::uint64_t e = entry[in[i + k]];
+            acc |= (e & kCodeMask) << count;
+            count += static_cast<unsigned>(e >> 56);
         }
-        for (; i < end; ++i)
-            ++c[0][in[i]];
-        for (int v = 0; v < 256; ++v)
-            counts[v] += std::uint64_t{c[0][v]} + c[1][v] + c[2][v] + c[3][v];
-        progress.phase(0, 7, end, n);
+        store64(out, acc);
+        out += count >> 3;
+        acc >>= count & ~7u;
+        count &= 7;
     }
-    return counts;
+    for (; i < n; ++i) {
+        const std::uint64_t e = entry[in[i]];
+        acc |= (e & kCodeMask) << count;
+        count += static_cast<unsigned>(e >> 56);
+        store64(out, acc);
+        out += count >> 3;
+        acc >>= count & ~7u;
+        count &= 7;
+    }
+    accRef = acc;
+    countRef = count;
+    return out;
+}
+
+using PackFn = std::uint8_t* (*)(const std::uint8_t*, std::size_t, const std::uint64_t*, std::uint64_t&,
+                                 unsigned&, std::uint8_t*);
+
+PackFn packerFor(unsigned maxLength)
+{
+    switch (std::clamp(56u / std::max(maxLength, 1u), 1u, 8u)) {
+    case 1: return packCodes<1>;
+    case 2: return packCodes<2>;
+    case 3: return packCodes<3>;
+    case 4: return packCodes<4>;
+    case 5: return packCodes<5>;
+    case 6: return packCodes<6>;
+    case 7: return packCodes<7>;
+    default: return packCodes<8>;
+    }
 }
 
 // Appends bits one at a time; used for the small code table section.
@@ -46,101 +74,81 @@ public:
             out_[pos_ >> 3] |= static_cast<std::uint8_t>(1u << (pos_ & 7));
         ++pos_;
     }
-    std::size_t bytesUsed() const { return (pos_ + 7) / 8; }
 
 private:
     std::uint8_t* out_;
     std::size_t pos_ = 0;
 };
-
-struct Packer {
-    std::uint64_t acc = 0; // pending bits, first bit lowest
-    unsigned count = 0;    // pending bit count, below 8 between groups
-    std::uint8_t* out;
-};
-
-// Adds K codes, then writes the whole pending word and keeps the last partial
-// byte. Needs 7 + K * longest code <= 63 and 8 writable bytes past the data.
-template <int K>
-void packCodes(const std::uint8_t* in, std::size_t n, const CodeBook& book, Packer& p)
-{
-    std::uint64_t acc = p.acc;
-    unsigned count = p.count;
-    std::uint8_t* out = p.out;
-    std::size_t i = 0;
-    for (; i + K <= n; i += K) {
-        for (int k = 0; k < K; ++k) {
-            const std::uint8_t v = in[i + k];
-            acc |= book.bits[v] << count;
-            count += book.length[v];
-        }
-        store64(out, acc);
-        out += count >> 3;
-        acc >>= count & ~7u;
-        count &= 7;
-    }
-    for (; i < n; ++i) {
-        const std::uint8_t v = in[i];
-        acc |= book.bits[v] << count;
-        count += book.length[v];
-        store64(out, acc);
-        out += count >> 3;
-        acc >>= count & ~7u;
-        count &= 7;
-    }
-    p.acc = acc;
-    p.count = count;
-    p.out = out;
-}
-
-using PackFn = void (*)(const std::uint8_t*, std::size_t, const CodeBook&, Packer&);
-
-PackFn packerFor(unsigned maxLength)
-{
-    switch (std::clamp(56u / maxLength, 1u, 8u)) {
-    case 1: return packCodes<1>;
-    case 2: return packCodes<2>;
-    case 3: return packCodes<3>;
-    case 4: return packCodes<4>;
-    case 5: return packCodes<5>;
-    case 6: return packCodes<6>;
-    case 7: return packCodes<7>;
-    default: return packCodes<8>;
-    }
-}
 } // namespace
 
-std::uint8_t xorChecksum(std::span<const std::uint8_t> in, ProgressReporter& progress, int from, int to)
+void ByteStats::add(std::span<const std::uint8_t> in)
 {
-    std::uint64_t acc = 0;
-    const std::size_t n = in.size();
-    for (std::size_t start = 0; start < n; start += kBlock) {
-        const std::size_t end = std::min(n, start + kBlock);
-        std::size_t i = start;
-        for (; i + 8 <= end; i += 8)
-            acc ^= load64(in.data() + i);
-        for (; i < end; ++i)
-            acc ^= in[i];
-        progress.phase(from, to, end, n);
+    const std::uint8_t* p = in.data();
+    std::size_t n = in.size();
+    size_ += n;
+    std::uint64_t x = xor_;
+    while (n > 0) {
+        // 32-bit counters: a piece stays well below 2^32 bytes.
+        const std::size_t piece = std::min<std::size_t>(n, std::size_t{1} << 30);
+        // Four tables so that runs of one value do not wait on the same counter.
+        std::uint32_t c[4][256] = {};
+        std::size_t i = 0;
+        for (; i + 8 <= piece; i += 8) {
+            x ^= load64(p + i);
+            ++c[0][p[i]];
+            ++c[1][p[i + 1]];
+            ++c[2][p[i + 2]];
+            ++c[3][p[i + 3]];
+            ++c[0][p[i + 4]];
+            ++c[1][p[i + 5]];
+            ++c[2][p[i + 6]];
+            ++c[3][p[i + 7]];
+        }
+        for (; i < piece; ++i) {
+            x ^= p[i];
+            ++c[0][p[i]];
+        }
+        for (int v = 0; v < 256; ++v)
+            counts_[v] += std::uint64_t{c[0][v]} + c[1][v] + c[2][v] + c[3][v];
+        p += piece;
+        n -= piece;
     }
+    xor_ = x;
+}
+
+std::uint8_t ByteStats::checksum() const
+{
+    std::uint64_t acc = xor_;
     acc ^= acc >> 32;
     acc ^= acc >> 16;
     acc ^= acc >> 8;
     return static_cast<std::uint8_t>(acc);
 }
 
-bool encodeCompressed(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
-                      ProgressReporter& progress)
+std::uint8_t xorOf(std::span<const std::uint8_t> in)
 {
-    const std::size_t n = input.size();
-    if (n == 0)
-        return false;
-    progress.report(0);
-    const auto counts = countBytes(input, progress);
-    if (n > static_cast<std::size_t>(INT32_MAX))
-        return false; // the compressed form cannot state this length
+    std::uint64_t acc = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= in.size(); i += 8)
+        acc ^= load64(in.data() + i);
+    for (; i < in.size(); ++i)
+        acc ^= in[i];
+    acc ^= acc >> 32;
+    acc ^= acc >> 16;
+    acc ^= acc >> 8;
+    return static_cast<std::uint8_t>(acc);
+}
 
-    const CodeBook book = buildCodeBook(counts);
+EncodePlan planEncoding(const ByteStats& stats)
+{
+    EncodePlan plan;
+    const std::uint64_t n = stats.size();
+    // Empty, or too long for the compressed form's signed 32-bit length: stored.
+    if (n == 0 || n > static_cast<std::uint64_t>(INT32_MAX))
+        return plan;
+    const auto& counts = stats.counts();
+    plan.book = buildCodeBook(counts);
+    const CodeBook& book = plan.book;
     std::uint64_t dataBits = 0, tableBits = 0;
     int coded = 0;
     for (int v = 0; v < 256; ++v) {
@@ -148,29 +156,27 @@ bool encodeCompressed(std::span<const std::uint8_t> input, std::vector<std::uint
         tableBits += book.length[v];
         coded += book.length[v] != 0;
     }
-    const std::uint64_t dataBytes = (dataBits + 7) / 8;
-    if (dataBytes == 0 || dataBytes > n)
-        return false;
+    plan.dataBytes = (dataBits + 7) / 8;
+    // Only the data section is weighed against the input.
+    if (plan.dataBytes == 0 || plan.dataBytes > n)
+        return plan;
     if (book.maxLength > 56)
         throw std::logic_error("backup coder: code too long for the packer");
-
-    const std::uint8_t checksum = xorChecksum(input, progress, 7, 12);
+    plan.compressed = true;
 
     const std::size_t tableBytes = (tableBits + 7) / 8;
-    const std::size_t head = kCompressedFixedSize + 2 * coded;
-    const std::size_t total = head + tableBytes + dataBytes;
-    out.assign(total + 8, 0); // 8 spare bytes for the packer's word writes
-
-    std::uint8_t* o = out.data();
+    const std::size_t pairsEnd = kCompressedFixedSize + 2 * coded;
+    plan.head.assign(pairsEnd + tableBytes, 0);
+    std::uint8_t* o = plan.head.data();
     std::memcpy(o, kCompressedHeader, 4);
-    o[4] = checksum;
+    o[4] = stats.checksum();
     const auto len = static_cast<std::uint32_t>(n);
     for (int b = 0; b < 4; ++b)
         o[5 + b] = static_cast<std::uint8_t>(len >> (8 * b));
     o[9] = static_cast<std::uint8_t>(coded);
     o[10] = static_cast<std::uint8_t>(coded >> 8);
     std::size_t pos = kCompressedFixedSize;
-    BitWriter table(o + head);
+    BitWriter table(o + pairsEnd);
     for (int v = 0; v < 256; ++v) {
         if (book.length[v] == 0)
             continue;
@@ -179,33 +185,50 @@ bool encodeCompressed(std::span<const std::uint8_t> input, std::vector<std::uint
         for (unsigned b = 0; b < book.length[v]; ++b)
             table.put((book.bits[v] >> b) & 1);
     }
+    return plan;
+}
 
-    std::uint8_t* const data = o + head + tableBytes;
-    if (coded == 256 && book.maxLength == 8) {
-        // Every code is 8 bits (near-random input such as an encrypted
-        // database): each input byte becomes one data byte.
-        std::array<std::uint8_t, 256> map{};
-        for (int v = 0; v < 256; ++v)
-            map[v] = static_cast<std::uint8_t>(book.bits[v]);
-        for (std::size_t start = 0; start < n; start += kBlock) {
-            const std::size_t end = std::min(n, start + kBlock);
-            for (std::size_t i = start; i < end; ++i)
-                data[i] = map[input[i]];
-            progress.phase(12, 99, end, n);
-        }
-    } else {
-        Packer packer{0, 0, data};
-        const PackFn pack = packerFor(book.maxLength);
-        for (std::size_t start = 0; start < n; start += kBlock) {
-            const std::size_t end = std::min(n, start + kBlock);
-            pack(input.data() + start, end - start, book, packer);
-            progress.phase(12, 99, end, n);
-        }
-        if (packer.count != 0)
-            *packer.out = static_cast<std::uint8_t>(packer.acc);
+BitPacker::BitPacker(const CodeBook& book) : maxLength_(book.maxLength)
+{
+    bool all8 = true;
+    for (int v = 0; v < 256; ++v) {
+        entry_[v] = book.bits[v] | std::uint64_t{book.length[v]} << 56;
+        all8 = all8 && book.length[v] == 8;
     }
-    out.resize(total);
-    return true;
+    byteMap_ = all8;
+}
+
+std::size_t BitPacker::pack(std::span<const std::uint8_t> in, std::uint8_t* out)
+{
+    if (in.empty())
+        return 0;
+    if (byteMap_) {
+        // Every code is 8 bits (near-random input such as an encrypted database): each
+        // input byte becomes one data byte, and nothing is ever left pending.
+        std::uint8_t map[256];
+        for (int v = 0; v < 256; ++v)
+            map[v] = static_cast<std::uint8_t>(entry_[v]);
+        const std::uint8_t* p = in.data();
+        for (std::size_t i = 0; i < in.size(); ++i)
+            out[i] = map[p[i]];
+        bits_ += 8 * std::uint64_t{in.size()};
+        return in.size();
+    }
+    const std::uint64_t before = bits_ - count_;
+    std::uint8_t* end = packerFor(maxLength_)(in.data(), in.size(), entry_.data(), acc_, count_, out);
+    const std::size_t whole = static_cast<std::size_t>(end - out);
+    bits_ = before + 8 * std::uint64_t{whole} + count_;
+    return whole;
+}
+
+std::size_t BitPacker::finish(std::uint8_t* out)
+{
+    if (count_ == 0)
+        return 0;
+    *out = static_cast<std::uint8_t>(acc_);
+    acc_ = 0;
+    count_ = 0;
+    return 1;
 }
 
 } // namespace kv::backup::detail
@@ -214,12 +237,35 @@ namespace kv::backup {
 
 std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const ProgressFn& progress)
 {
-    detail::ProgressReporter reporter(progress);
+    using namespace detail;
+    ProgressReporter reporter(progress);
+    const std::size_t n = input.size();
+    reporter.report(0);
+    ByteStats stats;
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t end = std::min(n, start + kBlock);
+        stats.add(input.subspan(start, end - start));
+        reporter.phase(0, 12, end, n); // counting 0-7, the checksum (same pass) 7-12
+    }
+    const EncodePlan plan = planEncoding(stats);
     std::vector<std::uint8_t> out;
-    if (!detail::encodeCompressed(input, out, reporter)) {
-        out.reserve(4 + input.size());
-        out.assign(std::begin(detail::kStoredHeader), std::end(detail::kStoredHeader));
+    if (!plan.compressed) {
+        out.reserve(4 + n);
+        out.assign(std::begin(kStoredHeader), std::end(kStoredHeader));
         out.insert(out.end(), input.begin(), input.end());
+    } else {
+        const std::size_t total = plan.head.size() + plan.dataBytes;
+        out.resize(total + 16); // spare bytes for the packer's word writes
+        std::memcpy(out.data(), plan.head.data(), plan.head.size());
+        std::uint8_t* o = out.data() + plan.head.size();
+        BitPacker packer(plan.book);
+        for (std::size_t start = 0; start < n; start += kBlock) {
+            const std::size_t end = std::min(n, start + kBlock);
+            o += packer.pack(input.subspan(start, end - start), o);
+            reporter.phase(12, 99, end, n);
+        }
+        o += packer.finish(o);
+        out.resize(total);
     }
     reporter.report(100);
     return out;

@@ -33,8 +33,12 @@ std::vector<BackupFileEntry> listBackupFiles(const QString& folder)
     const QDir dir(folder);
     if (!dir.exists())
         return out;
-    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        // A backup still being written (or left by a crash) is no backup to offer.
+        if (fi.fileName().endsWith(QLatin1String(kTemporarySuffix)))
+            continue;
         out.push_back({fi.fileName(), fi.absoluteFilePath(), fi.size(), fi.lastModified()});
+    }
     return out;
 }
 

@@ -146,6 +146,16 @@ TEST(BackupCommand, WritesTheInstallationsDatabaseWithoutAWindow)
     QString err;
     EXPECT_EQ(run(korvel, {"--home", home, "--secrets", secrets, "--backup", dir.filePath("no/such/x.kve")}, &err), 1);
     EXPECT_TRUE(err.contains(QString::fromStdString(std::generic_category().message(ENOENT)))) << err.toStdString();
+    // The database itself, its journal or another name for it are refused; nothing changes.
+    const QString database = QDir(home).filePath("kve.mdb");
+    QFile::link(database, dir.filePath("alias.mdb"));
+    for (const QString& t : {database, database + "-journal", dir.filePath("alias.mdb")}) {
+        err.clear();
+        EXPECT_EQ(run(korvel, {"--home", home, "--secrets", secrets, "--backup", t}, &err), 1) << t.toStdString();
+        EXPECT_TRUE(err.contains("cannot be written over the database")) << err.toStdString();
+    }
+    EXPECT_EQ(kvtest::fileBytes(database), db);
+    EXPECT_FALSE(QFile::exists(database + "-journal"));
     // Without the installation's secrets nothing is written.
     EXPECT_EQ(run(korvel, {"--home", home, "--secrets", dir.filePath("missing"), "--backup", dir.filePath("y.kve")}), 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("y.kve")));

@@ -69,6 +69,7 @@ TEST_F(RestoreFixture, ListsEveryFileWithSizeAndDate)
     QByteArray big(1572864, 'x');
     kvtest::writeBytes(backupFile(inst, "20261130.kve"), big);
     kvtest::writeBytes(backupFile(inst, "notes.txt"), "not a backup");
+    kvtest::writeBytes(backupFile(inst, "20261202.kve.Ab12Cd.kvtmp"), "HE3\r partial"); // never listed
     setModified(backupFile(inst, "20261130.kve"), QDateTime(QDate(2026, 11, 30), QTime(23, 0)));
     setModified(backupFile(inst, "notes.txt"), QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
 
