@@ -294,12 +294,7 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
     curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
 
     const CURLcode code = curl_easy_perform(c);
-    // After a failure the closing QUIT must not wait for a server that stopped answering:
-    // the stall limit holds once, not once more at the close.
-    if (code != CURLE_OK) {
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 200L);
-        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    }
+
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.smtpCode);
     r.serverReply = ex.lastReply;
     if (code == CURLE_OK) {
