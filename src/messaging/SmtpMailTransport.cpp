@@ -294,6 +294,7 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
     curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
 
     const CURLcode code = curl_easy_perform(c);
+
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.smtpCode);
     r.serverReply = ex.lastReply;
     if (code == CURLE_OK) {

@@ -118,22 +118,58 @@ ProcessListing listProcesses(const QString& procRoot)
 }
 
 QList<qint64> processesToStop(const QList<ProcessInfo>& processes, const QString& name, uid_t uid,
-                              qint64 ownPid)
+                              qint64 ownPid, const QStringList& programFiles)
 {
     QList<qint64> pids;
     if (name.isEmpty())
         return pids;
+    QStringList wanted;
+    for (const QString& f : programFiles) {
+        wanted << QFileInfo(f).absoluteFilePath();
+        const QString canonical = QFileInfo(f).canonicalFilePath();
+        if (!canonical.isEmpty())
+            wanted << canonical;
+    }
     for (const ProcessInfo& p : processes)
-        if (p.name == name && p.uid == uid && p.processId != ownPid && p.processId > 0)
+        if (p.name == name && p.uid == uid && p.processId != ownPid && p.processId > 0
+            && !p.exePath.isEmpty() && wanted.contains(p.exePath))
             pids.append(p.processId);
     return pids;
 }
 
-bool stopProcess(qint64 pid)
+bool stopProcess(qint64 pid, int graceMs)
 {
     if (pid <= 0)
         return false;
-    return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+    // A program asked to end may save its work first.
+    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+        return false;
+    for (int waited = 0; waited < graceMs; waited += 50) {
+        if (gone(pid))
+            return true;
+        ::usleep(50 * 1000);
+    }
+    return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 || gone(pid);
+}
+
+bool fileInUse(const QString& path, const QString& procRoot)
+{
+    const QString wanted = QFileInfo(path).absoluteFilePath();
+    const QDir proc(procRoot);
+    for (const QString& e : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        e.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString dir = proc.filePath(e);
+        if (exeTarget(dir) == wanted)
+            return true;
+        const QDir fds(dir + QStringLiteral("/fd"));
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (QFile::symLinkTarget(fds.filePath(fd)) == wanted)
+                return true;
+    }
+    return false;
 }
 
 } // namespace kvu

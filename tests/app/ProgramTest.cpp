@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     QString out;
     QString err;
@@ -25,7 +25,7 @@ protected:
     QString home = tmp.filePath("pg");
     QString secrets = tmp.filePath("keys/pg.secrets");
 
-    Run run(const QStringList& args, const QString& benchPassword = QString())
+    Outcome run(const QStringList& args, const QString& benchPassword = QString())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,7 +37,7 @@ protected:
             env.insert("KV_BENCH_PASSWORD", benchPassword);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KV_KORVELPG), args);
-        Run r;
+        Outcome r;
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
@@ -49,7 +49,7 @@ protected:
         r.err += QString::fromLocal8Bit(p.readAllStandardError());
         return r;
     }
-    static QString initialPassword(const Run& init)
+    static QString initialPassword(const Outcome& init)
     {
         return QRegularExpression("Initial password \\(shown only now\\): (\\S+)").match(init.out).captured(1);
     }
@@ -60,7 +60,7 @@ protected:
         return f.readAll();
     }
     // Starts the windowed program, logs in and ends once the main window is shown.
-    Run logIn(const QString& password, const QStringList& extra = {})
+    Outcome logIn(const QString& password, const QStringList& extra = {})
     {
         return run(QStringList{"--home", home, "--bench-exit-at", "main", "--bench-login",
                                "administrator"} + extra,
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(ProgramTest, FirstSessionAfterInitLogsInWithoutNamingTheSecretsAgain)
 {
-    const Run init = run({"--init", home, "--secrets", secrets});
+    const Outcome init = run({"--init", home, "--secrets", secrets});
     ASSERT_EQ(init.status, 0) << init.out.toStdString() << init.err.toStdString();
     const QString password = initialPassword(init);
     ASSERT_FALSE(password.isEmpty());
@@ -80,13 +80,13 @@ TEST_F(ProgramTest, FirstSessionAfterInitLogsInWithoutNamingTheSecretsAgain)
     EXPECT_FALSE(bytes(QDir(home).filePath("korvel.ini")).contains(password.toUtf8()));
 
     // No --secrets: korvel.ini says where they are. The first login succeeds.
-    const Run first = logIn(password);
+    const Outcome first = logIn(password);
     EXPECT_EQ(first.status, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains(QRegularExpression("main \\d+ ms"))) << first.out.toStdString();
 
     // A lost secrets file is named, not reported as a missing database.
     ASSERT_TRUE(QFile::rename(secrets, secrets + ".away"));
-    const Run lost = run({"--home", home, "--test-email", "someone@example.com"});
+    const Outcome lost = run({"--home", home, "--test-email", "someone@example.com"});
     EXPECT_NE(lost.status, 0);
     EXPECT_TRUE(lost.err.contains(secrets)) << lost.err.toStdString();
     EXPECT_FALSE(lost.err.contains("Database not found")) << lost.err.toStdString();
@@ -100,14 +100,14 @@ TEST_F(ProgramTest, InitNeverOverwritesSecretsOrAFinishedInstallation)
 
     // A second installation given the same secrets file is refused; the file stays.
     const QString other = tmp.filePath("other");
-    const Run second = run({"--init", other, "--secrets", secrets});
+    const Outcome second = run({"--init", other, "--secrets", secrets});
     EXPECT_NE(second.status, 0);
     EXPECT_FALSE(second.out.contains("Installation created")) << second.out.toStdString();
     EXPECT_EQ(bytes(secrets), keys);
     EXPECT_FALSE(QFileInfo::exists(QDir(other).filePath("Settings.ini")));
 
     // The same folder again: nothing changes.
-    const Run again = run({"--init", home});
+    const Outcome again = run({"--init", home});
     EXPECT_EQ(again.status, 0);
     EXPECT_TRUE(again.out.contains("already holds an installation"));
     EXPECT_EQ(bytes(secrets), keys);
@@ -118,20 +118,20 @@ TEST_F(ProgramTest, AFailedInitSaysSoAndASecondOneFinishesIt)
 {
     // Something in the way of a file --init must write (as a full disk would refuse it).
     ASSERT_TRUE(QDir().mkpath(QDir(home).filePath("Settings.ini/x")));
-    const Run failed = run({"--init", home, "--secrets", secrets});
+    const Outcome failed = run({"--init", home, "--secrets", secrets});
     EXPECT_NE(failed.status, 0);
     EXPECT_FALSE(failed.out.contains("Installation created"));
     ASSERT_TRUE(QDir(QDir(home).filePath("Settings.ini")).removeRecursively());
 
     // The rerun finishes with the secrets the first run made, and the program starts.
-    const Run redo = run({"--init", home});
+    const Outcome redo = run({"--init", home});
     ASSERT_EQ(redo.status, 0) << redo.out.toStdString() << redo.err.toStdString();
     EXPECT_EQ(logIn(initialPassword(redo)).status, 0);
 
     // A half-made folder without Settings.ini is finished the same way, its data kept.
     const QByteArray db = bytes(QDir(home).filePath("kve.mdb"));
     ASSERT_TRUE(QFile::remove(QDir(home).filePath("Settings.ini")));
-    const Run finish = run({"--init", home});
+    const Outcome finish = run({"--init", home});
     ASSERT_EQ(finish.status, 0) << finish.out.toStdString();
     EXPECT_EQ(bytes(QDir(home).filePath("kve.mdb")), db);
     EXPECT_EQ(initialPassword(finish), initialPassword(redo));

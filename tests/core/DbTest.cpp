@@ -33,6 +33,8 @@ TEST(Db, DatabaseFileIsEncryptedAndNeedsItsKey)
     auto db = Db::open(path, inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting, &error);
     ASSERT_NE(db, nullptr) << error.toStdString();
     EXPECT_EQ(db->first("SELECT PGName FROM PGDetails").text(u"pgname"), "Sunrise PG");
+    // A rollback journal needs FULL sync to survive a power loss (2 = FULL).
+    EXPECT_EQ(db->first("PRAGMA synchronous").integer(u"synchronous"), 2);
 }
 
 TEST(Db, SchemaHasEveryTableAndColumnWithItsKind)

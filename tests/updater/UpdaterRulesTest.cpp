@@ -233,7 +233,7 @@ TEST(UpdaterProcesses, StoppingAsksFirstThenForces)
 
 TEST(UpdaterList, ExpiredAndOlderListsAreRefused)
 {
-    const QList<ListItem> one = {{QStringLiteral("One"), {}, QStringLiteral("\\one")}};
+    const QList<kvu::test::ListItem> one = {{QStringLiteral("One"), {}, QStringLiteral("\\one")}};
     const QDate today(2031, 3, 1);
     struct Case {
         const char* what;
@@ -248,7 +248,7 @@ TEST(UpdaterList, ExpiredAndOlderListsAreRefused)
     };
     for (const Case& c : cases) {
         const ListCheck r = checkUpdateList(
-            IniFile::fromText(listText(c.date, QStringLiteral("1"), one, {}, c.expires)), c.stored, today);
+            IniFile::fromText(kvu::test::listText(c.date, QStringLiteral("1"), one, {}, c.expires)), c.stored, today);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.outcome == ListOutcome::Offer, r.refusal.isEmpty()) << c.what;
     }

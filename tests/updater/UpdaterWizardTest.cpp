@@ -492,12 +492,13 @@ TEST(UpdaterWizard, CancelAsksOnEveryPageAndYesEndsAtOnce)
         EXPECT_EQ(left, expected);
         EXPECT_EQ(readFile(r.inst.homeFile(QStringLiteral("big.bin"))), "old");
 
-        // Once the list was read, the next run has nothing new to offer.
+        // A cancelled run loses nothing: the next run offers the same update again.
+        EXPECT_EQ(r.storedDate(), QStringLiteral("2031-01-01"));
         if (c.page != Page::Checking) {
             r.prompt.asked.clear();
             r.open();
-            ASSERT_TRUE(r.waitForPage(Page::Finished));
-            EXPECT_EQ(r.status(), texts::kStatusNoUpdates);
+            ASSERT_TRUE(r.waitForPage(Page::Choose));
+            EXPECT_EQ(r.checkList()->topLevelItemCount(), 1);
         }
     }
 }
