@@ -19,9 +19,11 @@
 
 namespace kv::backup {
 
+// The file the program opens: DataPath of Settings.ini, the one source for backup and restore.
 QString databaseFile(const AppContext& ctx)
 {
-    return QDir(ctx.programFolder).filePath(QString::fromLatin1(kDatabaseFile));
+    const QString configured = databasePath(ctx);
+    return configured.isEmpty() ? QDir(ctx.programFolder).filePath(QString::fromLatin1(kDatabaseFile)) : configured;
 }
 
 QString backupFolder(const AppContext& ctx) { return QDir(ctx.programFolder).filePath(QStringLiteral("Backup")); }
