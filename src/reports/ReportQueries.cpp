@@ -428,11 +428,6 @@ ReportList runReport(Db& db, Report report, const ReportInput& input)
     return startList(bedDefs());
 }
 
-QString exportTitle(const QString& searchText, const QString& reportName)
-{
-    return QStringLiteral("Result for Searched Text -  ") + u' ' + searchText + reportName;
-}
-
 Sheet toSheet(const ReportList& list, const QString& title)
 {
     Sheet s;

@@ -102,8 +102,6 @@ ReportList runSearch(Db& db, SearchField field, const QString& text, StatusFilte
 // gETfASTSearchDeta: one report.
 ReportList runReport(Db& db, Report report, const ReportInput& input);
 
-// The workbook title: "Result for Searched Text -  ", a blank, the search text, the report.
-QString exportTitle(const QString& searchText, const QString& reportName);
 // The list as a sheet for the workbook writer.
 Sheet toSheet(const ReportList& list, const QString& title);
 
