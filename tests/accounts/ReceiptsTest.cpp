@@ -151,9 +151,9 @@ TEST_F(ReceiptRules, ReceivableAndBalanceMatchTheBoardInTheFirstAndFifthMonth)
         for (size_t i = 0; i < beds.size(); ++i) {
             SCOPED_TRACE(beds[i].toStdString());
             const ReceiptAccount a = loadReceiptAccount(db(), beds[i], today);
-            EXPECT_DOUBLE_EQ(double(a.receivable) / 100, board[i].due);
-            EXPECT_DOUBLE_EQ(double(a.received) / 100, board[i].received);
-            EXPECT_DOUBLE_EQ(double(a.balance()) / 100, board[i].balance);
+            EXPECT_EQ(a.receivable, board[i].due);
+            EXPECT_EQ(a.received, board[i].received);
+            EXPECT_EQ(a.balance(), board[i].balance);
         }
     }
 
