@@ -3,6 +3,7 @@
 // Each figure is the median over several beds of one database.
 //   accounts_bench [runs]        (default 9)
 
+#include "BenchSupport.h"
 #include "accounts/FrmReciepts.h"
 #include "accounts/FrmSettlement.h"
 #include "accounts/Receipts.h"
@@ -24,6 +25,8 @@
 
 using namespace kv;
 
+using namespace kvbench;
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
@@ -36,12 +39,6 @@ public:
     }
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 

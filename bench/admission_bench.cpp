@@ -5,6 +5,7 @@
 // several runs; every save admits a new tenant into a vacant bed.
 //   admission_bench [runs]        (default 7)
 
+#include "BenchSupport.h"
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "core/Schema.h"
@@ -25,28 +26,14 @@
 
 using namespace kv;
 
+using namespace kvbench;
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
 
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-class NoPrompt final : public Prompt {
-public:
-    PromptAnswer ask(const PromptRequest& r) override { return r.defaultAnswer; }
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // the plain way (one indexed query per bed and table), checked to give the same figures.
 //   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000)
 
+#include "BenchSupport.h"
 #include "board/BoardRules.h"
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
@@ -25,29 +26,15 @@
 
 using namespace kv;
 
+using namespace kvbench;
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
 
 // The machine is often shared: thread CPU time is reported next to the clock.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-class NoPrompt final : public Prompt {
-public:
-    PromptAnswer ask(const PromptRequest& r) override { return r.defaultAnswer; }
-};
 
 
 struct Result {

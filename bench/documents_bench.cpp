@@ -4,6 +4,7 @@
 // several runs; "first" is the first document of the process (fonts are loaded then).
 //   documents_bench [runs]        (default 9)
 
+#include "BenchSupport.h"
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "core/Installation.h"
@@ -25,29 +26,15 @@
 using namespace kv;
 using namespace kv::reports;
 
+using namespace kvbench;
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
 
 // The machine is often shared: thread CPU time is reported next to the clock.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-class NoPrompt final : public Prompt {
-public:
-    PromptAnswer ask(const PromptRequest& r) override { return r.defaultAnswer; }
-};
 
 // The newest stored record of each kind goes into its work table, as the screens leave it.
 constexpr const char* kFillWork =

@@ -5,6 +5,7 @@
 // the screen runs it, with the longest pause of a user-interface timer meanwhile.
 //   reports_bench [runs] [beds]        (default 5, 2000)
 
+#include "BenchSupport.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "core/SettingsSnapshot.h"
@@ -29,24 +30,14 @@
 using namespace kv;
 using namespace kv::reports;
 
+using namespace kvbench;
+
 namespace {
 
 const QDate kToday(2026, 12, 15);
 const QByteArray kKey = "bench-key";
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 } // namespace
 
