@@ -53,7 +53,7 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_date = new QDateEdit;
     m_date->setObjectName(QStringLiteral("DtpDate"));
-    m_date->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+    m_date->setDisplayFormat(QLatin1String(dates::kScreenFormat));
     m_date->setLocale(QLocale(QLocale::English));
     m_date->setCalendarPopup(true);
     m_room = new QComboBox;

@@ -34,7 +34,7 @@ QDateEdit* dateBox(const char* name)
 {
     auto* d = new QDateEdit;
     d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+    d->setDisplayFormat(QLatin1String(dates::kScreenFormat));
     d->setLocale(QLocale(QLocale::English));
     d->setCalendarPopup(true);
     return d;

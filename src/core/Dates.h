@@ -7,7 +7,8 @@
 
 namespace kv::dates {
 
-// Screens and documents: "dd-MMM-yyyy".
+// Screens and documents: "dd-MMM-yyyy" (also the display form of every date picker).
+inline constexpr const char* kScreenFormat = "dd-MMM-yyyy";
 QString screen(const QDate& d);
 // The system's short date form, "dd-MM-yyyy": SMS and e-mail texts and the places that show a
 // stored date as it is (the board's cells).

@@ -274,7 +274,7 @@ Row storedRecord(AppContext& ctx, DocumentKind kind, const QString& key, QString
         }
         QDate d = dates::fromIso(day);
         if (!d.isValid())
-            d = QLocale::c().toDate(day, QStringLiteral("dd-MMM-yyyy"));
+            d = QLocale::c().toDate(day, QLatin1String(dates::kScreenFormat));
         if (bed.isEmpty() || !d.isValid()) {
             *why = QStringLiteral("A settlement is named by its bed and day, such as \"101 A|2026-12-15\".");
             return {};

@@ -1,5 +1,7 @@
 #include "FrmReport.h"
 
+#include "core/Dates.h"
+
 #include "ReportListModel.h"
 
 #include "core/AppContext.h"
@@ -23,7 +25,7 @@ namespace kv::reports {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-const QString kDateForm = QStringLiteral("dd-MMM-yyyy");
+const QString kDateForm = QLatin1String(dates::kScreenFormat);
 
 QDateEdit* datePicker(const QString& name)
 {

@@ -1,5 +1,7 @@
 #include "FrmIntimation.h"
 
+#include "core/Dates.h"
+
 #include "Notice.h"
 
 #include "core/AppContext.h"
@@ -33,7 +35,7 @@ QDateEdit* dateField(const char* name)
     d->setObjectName(QLatin1String(name));
     d->setCalendarPopup(true);
     d->setLocale(QLocale(QLocale::English));
-    d->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+    d->setDisplayFormat(QLatin1String(dates::kScreenFormat));
     // A typed date counts once it is complete (Enter or leaving the field), not at each digit.
     d->setKeyboardTracking(false);
     return d;

@@ -186,7 +186,7 @@ void FrmNewParty::buildTab1(QWidget* page)
         auto* d = new QDateEdit;
         d->setObjectName(QString::fromLatin1(name));
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+        d->setDisplayFormat(QLatin1String(dates::kScreenFormat));
         return d;
     };
 

@@ -1,5 +1,7 @@
 #include "FrmPreBook.h"
 
+#include "core/Dates.h"
+
 #include "PreBooking.h"
 
 #include "core/AppContext.h"
@@ -84,7 +86,7 @@ FrmPreBook::FrmPreBook(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     m_joining->setObjectName(QStringLiteral("DtpToday"));
     m_joining->setCalendarPopup(true);
     m_joining->setLocale(QLocale(QLocale::English));
-    m_joining->setDisplayFormat(QStringLiteral("dd-MMM-yyyy"));
+    m_joining->setDisplayFormat(QLatin1String(dates::kScreenFormat));
     m_name = new LimitBox(kPreNameLength, kCapitals);
     m_name->setObjectName(QStringLiteral("TxtPreName"));
     m_name->setValidator(new CapitalsValidator(m_name));
