@@ -39,7 +39,6 @@ public:
     }
 };
 
-
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 } // namespace
@@ -97,7 +96,8 @@ int main(int argc, char** argv)
         screen.show();
         for (int i = 0; i < runs; ++i) {
             screen.reset();
-            const QString bed = beds.at(int((qint64(i) * beds.size() / runs + beds.size() / (2 * runs)) % beds.size()));
+            const QString bed =
+                beds.at(int((qint64(i) * beds.size() / runs + beds.size() / (2 * runs)) % beds.size()));
             QElapsedTimer t;
             t.start();
             screen.chooseBed(bed);

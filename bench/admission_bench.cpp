@@ -32,9 +32,6 @@ namespace {
 
 const QDate kToday(2026, 12, 15);
 
-
-
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -38,10 +38,11 @@ constexpr double kMB = 1e6;
 // Lines like a database dump of the program's own tables.
 Bytes dumpText(std::size_t size)
 {
-    static const char* first[] = {"Arun", "Priya", "Rahul", "Sneha", "Vikram", "Anjali", "Kiran", "Meera",
-                                  "Suresh", "Divya", "Rohan", "Lakshmi", "Nikhil", "Pooja", "Arjun", "Kavya"};
-    static const char* last[] = {"Kumar", "Nair", "Sharma", "Reddy", "Menon", "Iyer", "Patel", "Das",
-                                 "Pillai", "Rao", "Joseph", "Thomas"};
+    static const char* first[] = {"Arun",   "Priya", "Rahul",  "Sneha", "Vikram", "Anjali",
+                                  "Kiran",  "Meera", "Suresh", "Divya", "Rohan",  "Lakshmi",
+                                  "Nikhil", "Pooja", "Arjun",  "Kavya"};
+    static const char* last[] = {"Kumar", "Nair", "Sharma", "Reddy", "Menon",  "Iyer",
+                                 "Patel", "Das",  "Pillai", "Rao",   "Joseph", "Thomas"};
     static const char* city[] = {"Kochi", "Bengaluru", "Chennai", "Pune", "Hyderabad", "Thrissur", "Mysuru"};
     static const char* status[] = {"Active", "De-Activate"};
     std::mt19937_64 rng(42);
@@ -53,25 +54,27 @@ Bytes dumpText(std::size_t size)
         int n;
         switch (rng() % 3) {
         case 0:
-            n = std::snprintf(line, sizeof line,
-                              "INSERT INTO TenantDetails VALUES(%u,'%u %c','%s %s','9%09llu','%s@example.com',"
-                              "'2023-%02d-%02d','%s, %s','%s','%u');\n",
-                              id, 100 + unsigned(rng() % 40), char('A' + rng() % 6), pick(first), pick(last),
-                              static_cast<unsigned long long>(rng() % 1000000000ull), pick(first),
-                              int(1 + rng() % 12), int(1 + rng() % 28), pick(city), "Kerala", pick(status),
-                              unsigned(3000 + 500 * (rng() % 10)));
+            n = std::snprintf(
+                line, sizeof line,
+                "INSERT INTO TenantDetails VALUES(%u,'%u %c','%s %s','9%09llu','%s@example.com',"
+                "'2023-%02d-%02d','%s, %s','%s','%u');\n",
+                id, 100 + unsigned(rng() % 40), char('A' + rng() % 6), pick(first), pick(last),
+                static_cast<unsigned long long>(rng() % 1000000000ull), pick(first), int(1 + rng() % 12),
+                int(1 + rng() % 28), pick(city), "Kerala", pick(status), unsigned(3000 + 500 * (rng() % 10)));
             break;
         case 1:
-            n = std::snprintf(line, sizeof line,
-                              "INSERT INTO Reciepts VALUES(%u,'R%05u','%u %c','2024-%02d-%02d','%u','Rent','Yes');\n",
-                              id, id % 100000, 100 + unsigned(rng() % 40), char('A' + rng() % 6), int(1 + rng() % 12),
-                              int(1 + rng() % 28), unsigned(1000 + 250 * (rng() % 20)));
+            n = std::snprintf(
+                line, sizeof line,
+                "INSERT INTO Reciepts VALUES(%u,'R%05u','%u %c','2024-%02d-%02d','%u','Rent','Yes');\n", id,
+                id % 100000, 100 + unsigned(rng() % 40), char('A' + rng() % 6), int(1 + rng() % 12),
+                int(1 + rng() % 28), unsigned(1000 + 250 * (rng() % 20)));
             break;
         default:
-            n = std::snprintf(line, sizeof line,
-                              "INSERT INTO RepaymentSchedule VALUES(%u,'%u %c',%d,'2024-%02d-05','%u','Yes');\n", id,
-                              100 + unsigned(rng() % 40), char('A' + rng() % 6), int(1 + rng() % 12),
-                              int(1 + rng() % 12), unsigned(3000 + 500 * (rng() % 10)));
+            n = std::snprintf(
+                line, sizeof line,
+                "INSERT INTO RepaymentSchedule VALUES(%u,'%u %c',%d,'2024-%02d-05','%u','Yes');\n", id,
+                100 + unsigned(rng() % 40), char('A' + rng() % 6), int(1 + rng() % 12), int(1 + rng() % 12),
+                unsigned(3000 + 500 * (rng() % 10)));
         }
         out.append(line, n);
     }
@@ -99,10 +102,11 @@ double threadCpuSeconds()
 
 struct Timing {
     double wall = 1e9; // best of three
-    double cpu = 1e9;  // best of three, this thread's CPU time: steadier on a busy machine
+    double cpu = 1e9; // best of three, this thread's CPU time: steadier on a busy machine
 };
 
-template <class F> Timing bestOfThree(F&& f)
+template <class F>
+Timing bestOfThree(F&& f)
 {
     Timing best;
     for (int i = 0; i < 3; ++i) {
@@ -157,7 +161,7 @@ public:
         int toChild[2], fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0)
             std::abort();
-        if ((pid_ = fork()) == 0) {
+        if ((m_pid = fork()) == 0) {
             close(toChild[1]);
             close(fromChild[0]);
             serve(fdopen(toChild[0], "r"), fdopen(fromChild[1], "w"));
@@ -165,25 +169,25 @@ public:
         }
         close(toChild[0]);
         close(fromChild[1]);
-        requests_ = fdopen(toChild[1], "w");
-        replies_ = fdopen(fromChild[0], "r");
+        m_requests = fdopen(toChild[1], "w");
+        m_replies = fdopen(fromChild[0], "r");
     }
     ~Launcher()
     {
-        std::fclose(requests_);
-        std::fclose(replies_);
-        waitpid(pid_, nullptr, 0);
+        std::fclose(m_requests);
+        std::fclose(m_replies);
+        waitpid(m_pid, nullptr, 0);
     }
     ChildRun run(const std::vector<std::string>& args, const std::string& out = {})
     {
         std::string line = out;
         for (const auto& a : args)
             line += '\x1f' + a;
-        std::fprintf(requests_, "%s\n", line.c_str());
-        std::fflush(requests_);
+        std::fprintf(m_requests, "%s\n", line.c_str());
+        std::fflush(m_requests);
         ChildRun r;
         int ok = 0;
-        if (std::fscanf(replies_, "%d %lf %ld", &ok, &r.seconds, &r.peakKiB) == 3)
+        if (std::fscanf(m_replies, "%d %lf %ld", &ok, &r.seconds, &r.peakKiB) == 3)
             r.ok = ok != 0;
         return r;
     }
@@ -209,9 +213,9 @@ private:
         }
     }
 
-    pid_t pid_ = -1;
-    FILE* requests_ = nullptr;
-    FILE* replies_ = nullptr;
+    pid_t m_pid = -1;
+    FILE* m_requests = nullptr;
+    FILE* m_replies = nullptr;
 };
 
 void fileRow(const char* what, const ChildRun& r, std::size_t size, std::uintmax_t outSize)
@@ -220,8 +224,8 @@ void fileRow(const char* what, const ChildRun& r, std::size_t size, std::uintmax
         std::printf("  %-28s failed\n", what);
         return;
     }
-    std::printf("  %-28s %8.1f MB/s %9.1f MiB peak (%.2fx file) %12ju bytes out\n", what, size / kMB / r.seconds,
-                r.peakKiB / 1024.0, r.peakKiB * 1024.0 / size, outSize);
+    std::printf("  %-28s %8.1f MB/s %9.1f MiB peak (%.2fx file) %12ju bytes out\n", what,
+                size / kMB / r.seconds, r.peakKiB / 1024.0, r.peakKiB * 1024.0 / size, outSize);
 }
 
 void benchOne(Launcher& launcher, const char* name, const Bytes& data, const fs::path& dir)
@@ -237,10 +241,12 @@ void benchOne(Launcher& launcher, const char* name, const Bytes& data, const fs:
     });
     if (plain != data)
         std::abort();
-    std::printf("  coder in memory: backup %zu bytes (%.1f%%, %s form)\n", backup.size(), 100.0 * backup.size() / n,
-                backup[2] == '3' ? "compressed" : "stored");
-    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "encode in memory", n / kMB / enc.wall, n / kMB / enc.cpu);
-    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "decode in memory", n / kMB / dec.wall, n / kMB / dec.cpu);
+    std::printf("  coder in memory: backup %zu bytes (%.1f%%, %s form)\n", backup.size(),
+                100.0 * backup.size() / n, backup[2] == '3' ? "compressed" : "stored");
+    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "encode in memory", n / kMB / enc.wall,
+                n / kMB / enc.cpu);
+    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "decode in memory", n / kMB / dec.wall,
+                n / kMB / dec.cpu);
     Bytes().swap(backup);
     Bytes().swap(plain);
 
@@ -269,14 +275,17 @@ void benchOne(Launcher& launcher, const char* name, const Bytes& data, const fs:
 int main(int argc, char** argv)
 {
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    fs::path base = argc > 2 ? fs::path(argv[2]) : fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path base = argc > 2     ? fs::path(argv[2])
+        : fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                 : fs::temp_directory_path();
     std::string tmpl = (base / "kv-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) {
         std::perror("mkdtemp");
         return 1;
     }
     const fs::path dir = tmpl;
-    std::printf("backup coder benchmark: %zu MiB per file, files in %s (MB = 10^6 bytes)\n", mib, dir.c_str());
+    std::printf("backup coder benchmark: %zu MiB per file, files in %s (MB = 10^6 bytes)\n", mib,
+                dir.c_str());
     Launcher launcher;
     benchOne(launcher, "dump-like text", dumpText(mib << 20), dir);
     benchOne(launcher, "random bytes", randomBytes(mib << 20), dir);

@@ -34,9 +34,6 @@ const QDate kToday(2026, 12, 15);
 
 // The machine is often shared: thread CPU time is reported next to the clock.
 
-
-
-
 struct Result {
     int beds = 0;
     qlonglong scheduleRows = 0;
@@ -79,21 +76,22 @@ Result measure(int beds, int runs)
         const QString dues = board::duesTickerText(summary);
         rules.push_back(t.nsecsElapsed() / 1e6);
         rulesCpu.push_back(cpuMs() - cpu);
-        r.dueBeds = int(std::count_if(summary.begin(), summary.end(),
-                                      [](const board::DuesRecord& d) { return d.balance > kv::money::rupees(1); }));
+        r.dueBeds = int(std::count_if(summary.begin(), summary.end(), [](const board::DuesRecord& d) {
+            return d.balance > kv::money::rupees(1);
+        }));
 
         // The plain form, one lookup per bed and table, must give the same figures.
         t.restart();
         const auto plain = kvtest::buildDuesSummaryByLookup(*db, bedNumbers, kToday);
         lookup.push_back(t.nsecsElapsed() / 1e6);
         r.identical = r.identical && plain.size() == summary.size()
-                      && std::equal(plain.begin(), plain.end(), summary.begin(),
-                                    [](const board::DuesRecord& a, const board::DuesRecord& b) {
-                                        return a.bed == b.bed && a.name == b.name && a.mobile == b.mobile
-                                               && a.email == b.email && a.hasDue == b.hasDue
-                                               && a.due == b.due && a.received == b.received;
-                                    })
-                      && board::duesTickerText(plain) == dues;
+            && std::equal(plain.begin(), plain.end(), summary.begin(),
+                          [](const board::DuesRecord& a, const board::DuesRecord& b) {
+                              return a.bed == b.bed && a.name == b.name && a.mobile == b.mobile
+                                  && a.email == b.email && a.hasDue == b.hasDue && a.due == b.due
+                                  && a.received == b.received;
+                          })
+            && board::duesTickerText(plain) == dues;
     }
 
     AppContext ctx;
@@ -140,7 +138,8 @@ int main(int argc, char** argv)
         const Result r = measure(n, runs);
         std::printf("%6d %9lld %9lld %6d %7.1f (%5.1f) %7.1f (%5.1f) %14.1f %10.1f%s\n", r.beds,
                     r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu, r.screen, r.screenCpu,
-                    r.screenCpu * 1000 / std::max(1, r.beds), r.lookup, r.identical ? "" : "  DIFFERENT DUES");
+                    r.screenCpu * 1000 / std::max(1, r.beds), r.lookup,
+                    r.identical ? "" : "  DIFFERENT DUES");
         std::fflush(stdout);
     }
     return 0;

@@ -34,17 +34,17 @@ const QDate kToday(2026, 12, 15);
 
 // The machine is often shared: thread CPU time is reported next to the clock.
 
-
-
 // The newest stored record of each kind goes into its work table, as the screens leave it.
 constexpr const char* kFillWork =
-    "INSERT INTO TempTenantDetails SELECT * FROM TenantDetails WHERE rowid = (SELECT max(rowid) FROM TenantDetails);"
+    "INSERT INTO TempTenantDetails SELECT * FROM TenantDetails WHERE rowid = (SELECT max(rowid) FROM "
+    "TenantDetails);"
     "INSERT INTO TempReciepts SELECT * FROM Reciepts WHERE rowid = (SELECT max(rowid) FROM Reciepts);"
-    "INSERT INTO TempSettelements SELECT * FROM Settelements WHERE rowid = (SELECT max(rowid) FROM Settelements);";
+    "INSERT INTO TempSettelements SELECT * FROM Settelements WHERE rowid = (SELECT max(rowid) FROM "
+    "Settelements);";
 
-constexpr const char* kList =
-    "SELECT SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, PaymentDate, FortheMonth, Narration, Active "
-    "FROM Reciepts ORDER BY rowid LIMIT 20000";
+constexpr const char* kList = "SELECT SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, PaymentDate, "
+                              "FortheMonth, Narration, Active "
+                              "FROM Reciepts ORDER BY rowid LIMIT 20000";
 
 } // namespace
 
@@ -106,7 +106,8 @@ int main(int argc, char** argv)
                 cpus.push_back(cpuMs() - cpu);
             }
         }
-        std::printf("%-12s %9.1f %8.1f (%5.1f) %9.1f%s\n", d.name, first, median(times), median(cpus), QFileInfo(path).size() / 1024.0,
+        std::printf("%-12s %9.1f %8.1f (%5.1f) %9.1f%s\n", d.name, first, median(times), median(cpus),
+                    QFileInfo(path).size() / 1024.0,
                     firstOfProcess ? "  (first includes loading the fonts)" : "");
         firstOfProcess = false;
         std::fflush(stdout);
@@ -114,14 +115,15 @@ int main(int argc, char** argv)
 
     Sheet sheet;
     sheet.title = QStringLiteral("Result for Searched Text -    Receipts");
-    sheet.headers = {"Serial No", "Type", "Room No", "Received From", "Mobile", "Amount", "Payment Date",
-                     "For the Month", "Narration", "Active"};
-    sheet.kinds = {CellKind::Text, CellKind::Text,   CellKind::Text, CellKind::Text, CellKind::Text,
+    sheet.headers = {"Serial No", "Type",         "Room No",       "Received From", "Mobile",
+                     "Amount",    "Payment Date", "For the Month", "Narration",     "Active"};
+    sheet.kinds = {CellKind::Text,   CellKind::Text, CellKind::Text, CellKind::Text, CellKind::Text,
                    CellKind::Number, CellKind::Date, CellKind::Text, CellKind::Text, CellKind::Text};
     for (const Row& row : ctx.db->query(kList)) {
         QStringList cells;
         for (int c = 0; c < row.columnCount(); ++c)
-            cells << (c == 6 ? row.date(u"PaymentDate").toString(QStringLiteral("dd-MMM-yyyy")) : row.at(c).toString());
+            cells << (c == 6 ? row.date(u"PaymentDate").toString(QStringLiteral("dd-MMM-yyyy"))
+                             : row.at(c).toString());
         sheet.rows.push_back(cells);
     }
     std::vector<double> times, cpus;
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
         cpus.push_back(cpuMs() - cpu);
     }
     std::printf("workbook export: %zu rows x %lld columns in %.1f ms (cpu %.1f; median of %zu), %.1f KB\n",
-                sheet.rows.size(), qlonglong(sheet.headers.size()), median(times), median(cpus), times.size(), QFileInfo(out).size() / 1024.0);
+                sheet.rows.size(), qlonglong(sheet.headers.size()), median(times), median(cpus), times.size(),
+                QFileInfo(out).size() / 1024.0);
     return 0;
 }

@@ -35,8 +35,9 @@ struct Gateway {
     bool start(const QString& log, double delaySeconds)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start("/usr/bin/python3", {QStringLiteral(KV_PEERS_DIR "/http_peer.py"), "--log", log,
-                                           "--delay", QString::number(delaySeconds)});
+        process.start("/usr/bin/python3",
+                      {QStringLiteral(KV_PEERS_DIR "/http_peer.py"), "--log", log, "--delay",
+                       QString::number(delaySeconds)});
         if (!process.waitForStarted(10000))
             return false;
         while (process.waitForReadyRead(15000)) {
@@ -57,15 +58,15 @@ struct RunFigures {
     int loads = 0;
     long examined = 0;
     long sent = 0;
-    double callMs = 0;     // the board's wait, all loads
-    double maxCallMs = 0;  // the longest single wait
+    double callMs = 0; // the board's wait, all loads
+    double maxCallMs = 0; // the longest single wait
     QDate busiest;
-    double drainMs = 0;    // from the first call until the gateway had sent everything
-    long requestsAtEnd = -1;  // requests made when the last load returned (not drained)
+    double drainMs = 0; // from the first call until the gateway had sent everything
+    long requestsAtEnd = -1; // requests made when the last load returned (not drained)
 };
 
-RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& prepared,
-                    const QDate& from, int days, bool drain)
+RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& prepared, const QDate& from,
+                    int days, bool drain)
 {
     RunFigures f;
     kv::SmsGateway gateway(prepared, {5'000, 30'000, drain ? 600'000 : 0});
@@ -95,7 +96,7 @@ RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& pr
     }
     if (!drain) {
         f.requestsAtEnd = long(gateway.requestsMade());
-        return f;  // the rest is dropped when the gateway closes
+        return f; // the rest is dropped when the gateway closes
     }
     gateway.waitUntilIdle(3'600'000);
     f.drainMs = all.nsecsElapsed() / 1e6;
@@ -150,8 +151,8 @@ int main(int argc, char** argv)
     QElapsedTimer fill;
     fill.start();
     const kv::DemoSummary s = kv::fillDemoData(*ctx.db, options);
-    std::printf("Due reminders: %d beds, %d admissions, %d current tenants (filled in %.1f s)\n",
-                s.beds, s.admissions, s.currentTenants, fill.elapsed() / 1000.0);
+    std::printf("Due reminders: %d beds, %d admissions, %d current tenants (filled in %.1f s)\n", s.beds,
+                s.admissions, s.currentTenants, fill.elapsed() / 1000.0);
     const qlonglong rentRows = ctx.db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n");
     std::printf("  rent schedule rows           %lld\n", rentRows);
     const kv::SettingsSnapshot settings = kv::SettingsSnapshot::load(*ctx.db, ctx.secrets.passwordKey);

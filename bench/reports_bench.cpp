@@ -37,8 +37,6 @@ namespace {
 const QDate kToday(2026, 12, 15);
 const QByteArray kKey = "bench-key";
 
-
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -61,11 +59,12 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<Db> db = Db::open(path, kKey, Db::Mode::OpenExisting);
     ensureLookupIndexes(*db);
-    std::printf("reports_bench: %d beds, %lld admissions, %lld schedule rows, %lld receipts; median of %d runs\n",
-                int(db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n")),
-                db->first("SELECT count(*) AS n FROM TenantDetails").integer(u"n"),
-                db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n"),
-                db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n"), runs);
+    std::printf(
+        "reports_bench: %d beds, %lld admissions, %lld schedule rows, %lld receipts; median of %d runs\n",
+        int(db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n")),
+        db->first("SELECT count(*) AS n FROM TenantDetails").integer(u"n"),
+        db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n"),
+        db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n"), runs);
 
     ReportInput in;
     in.today = kToday;
@@ -90,7 +89,8 @@ int main(int argc, char** argv)
         }
         const double ms = median(wall);
         allUnder = allUnder && ms < 150;
-        std::printf("%-22s %8zu %10.1f %10.1f%s\n", qPrintable(name), rows, ms, median(cpu), ms < 150 ? "" : "  (over 150 ms)");
+        std::printf("%-22s %8zu %10.1f %10.1f%s\n", qPrintable(name), rows, ms, median(cpu),
+                    ms < 150 ? "" : "  (over 150 ms)");
     };
     for (Report r : allReports())
         measure(reportName(r), [&] { return runReport(*db, r, in); });

@@ -25,7 +25,7 @@ namespace {
 
 struct Figures {
     std::vector<double> reported; // what the program itself prints
-    std::vector<double> wall;     // the whole process, seen from outside
+    std::vector<double> wall; // the whole process, seen from outside
 };
 
 double median(std::vector<double> v)
@@ -37,8 +37,8 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-bool runOnce(const QString& what, const QStringList& args, bool xvfb, const QString& runtimeDir,
-             Figures& out, const QString& password = QString())
+bool runOnce(const QString& what, const QStringList& args, bool xvfb, const QString& runtimeDir, Figures& out,
+             const QString& password = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -121,9 +121,8 @@ int main(int argc, char** argv)
         QElapsedTimer fill;
         fill.start();
         const kv::DemoSummary s = kv::fillDemoData(*db, options);
-        std::printf("demo data: %d beds, %d admissions, %d receipts written in %lld ms (%.1f MB)\n",
-                    s.beds, s.admissions, s.advanceReceipts + s.rentReceipts,
-                    static_cast<long long>(fill.elapsed()),
+        std::printf("demo data: %d beds, %d admissions, %d receipts written in %lld ms (%.1f MB)\n", s.beds,
+                    s.admissions, s.advanceReceipts + s.rentReceipts, static_cast<long long>(fill.elapsed()),
                     double(QFileInfo(db->path()).size()) / 1e6);
     }
     // The installation's own account: the initial user with the initial password.
@@ -132,14 +131,15 @@ int main(int argc, char** argv)
     const QStringList base = {QStringLiteral("--home"), home, QStringLiteral("--secrets"), secretsPath};
     Figures login, mainWindow;
     for (int i = 0; i < runs; ++i)
-        if (!runOnce(QStringLiteral("login"), base + QStringList{QStringLiteral("--bench-exit-at"),
-                                                                 QStringLiteral("login")},
-                     xvfb, runtimeDir, login))
+        if (!runOnce(QStringLiteral("login"),
+                     base + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("login")}, xvfb,
+                     runtimeDir, login))
             return 1;
     for (int i = 0; i < runs; ++i)
         if (!runOnce(QStringLiteral("main"),
-                     base + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("main"),
-                                        QStringLiteral("--bench-login"), user},
+                     base
+                         + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("main"),
+                                       QStringLiteral("--bench-login"), user},
                      xvfb, runtimeDir, mainWindow, secrets->initialPassword))
             return 1;
     std::printf("start-up (%s, median of %d runs):\n", xvfb ? "xvfb" : "offscreen", runs);

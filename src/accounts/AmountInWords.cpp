@@ -38,12 +38,12 @@ QString wholeRupees(qint64 v)
 
 QString get_word(int n)
 {
-    static const char* const small[] = {" ", "One ", "Two ", "Three ", "Four ", "Five ", "Six ",
-                                        "Seven ", "Eight ", "Nine ", "Ten ", "Eleven ", "Twelve ",
-                                        "Thirteen ", "Fourteen ", "Fifteen ", "Sixteen ",
-                                        "Seventeen ", "Eighteen ", "Nineteen ", "Twenty "};
-    static const char* const tens[] = {"", "", "Twenty ", "Thirty ", "Forty ", "Fifty ",
-                                       "Sixty ", "Seventy ", "Eighty ", "Ninety "};
+    static const char* const small[] = {
+        " ",         "One ",     "Two ",     "Three ",     "Four ",     "Five ",     "Six ",
+        "Seven ",    "Eight ",   "Nine ",    "Ten ",       "Eleven ",   "Twelve ",   "Thirteen ",
+        "Fourteen ", "Fifteen ", "Sixteen ", "Seventeen ", "Eighteen ", "Nineteen ", "Twenty "};
+    static const char* const tens[] = {"",       "",       "Twenty ",  "Thirty ", "Forty ",
+                                       "Fifty ", "Sixty ", "Seventy ", "Eighty ", "Ninety "};
     if (n >= 0 && n <= 20)
         return QString::fromLatin1(small[n]);
     if (n > 0 && n < 100 && n % 10 == 0)

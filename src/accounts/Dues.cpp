@@ -10,8 +10,7 @@ namespace {
 constexpr const char* kCurrentRent =
     "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
     "WHERE RoomNo = ? AND Status = ? AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
-constexpr const char* kActiveReceipts =
-    "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = ?";
+constexpr const char* kActiveReceipts = "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = ?";
 // The same rows for every bed at once. "+DueDate" keeps the planner on a plain pass over
 // the table: the date index would visit nearly every row out of order.
 constexpr const char* kAllCurrentRent =
@@ -57,7 +56,8 @@ std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const 
         byBed[bedKey(beds[i])].push_back(i);
     }
     try {
-        for (const Row& r : db.query(kAllCurrentRent, {flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))})) {
+        for (const Row& r : db.query(kAllCurrentRent,
+                                     {flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))})) {
             const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
             if (it != byBed.cend())
                 for (size_t i : *it)
@@ -91,7 +91,8 @@ BedDues duesOfBed(Db& db, const QString& bed, const QDate& today, const QString&
     d.bed = bed;
     // Each lookup stands alone: a failed read leaves its figure empty.
     try {
-        for (const Row& r : db.query(kCurrentRent, {bed, flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))}))
+        for (const Row& r : db.query(
+                 kCurrentRent, {bed, flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))}))
             addRentRow(d, r);
     } catch (const DbError&) {
     }

@@ -12,17 +12,17 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::accounts {
 
 struct BedDues {
     QString bed;
-    QString name;   // from the bed's current rent rows
+    QString name; // from the bed's current rent rows
     QString mobile;
     QString email;
     bool hasDue = false; // false: no current rent row in the window
-    int receipts = 0;    // receipts counted
+    int receipts = 0; // receipts counted
     money::Paise due = 0;
     money::Paise received = 0;
     money::Paise balance() const { return due - received; }
@@ -40,6 +40,7 @@ QDate duesWindowEnd(const QDate& today);
 std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
                                 const QString& flag = QStringLiteral("Yes"), QString* error = nullptr);
 // One bed by its lookups.
-BedDues duesOfBed(Db& db, const QString& bed, const QDate& today, const QString& flag = QStringLiteral("Yes"));
+BedDues duesOfBed(Db& db, const QString& bed, const QDate& today,
+                  const QString& flag = QStringLiteral("Yes"));
 
 } // namespace kv::accounts

@@ -150,7 +150,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     // The kind panel covers the screen until a kind is chosen.
     m_kindPanel = new QFrame(this);
     m_kindPanel->setObjectName(QStringLiteral("PicKind"));
-    m_kindPanel->setStyleSheet(QStringLiteral("QFrame#PicKind { background: #e4ebf5; border: 2px solid #1d4f91; }"));
+    m_kindPanel->setStyleSheet(
+        QStringLiteral("QFrame#PicKind { background: #e4ebf5; border: 2px solid #1d4f91; }"));
     m_advanceBtn = button("CmdAdvance", QStringLiteral("&Advance"));
     m_rentBtn = button("CmdRent", QStringLiteral("&Rent"));
     m_kindHome = button("CmdKindHome", QStringLiteral(" &Home"));
@@ -232,7 +233,8 @@ void FrmReciepts::chooseKind(Series s)
     m_series = s;
     m_kindChosen = true;
     m_kindPanel->hide();
-    m_kindCaption->setText(s == Series::Advance ? QStringLiteral("Advance Reciept") : QStringLiteral("Rent Reciept"));
+    m_kindCaption->setText(s == Series::Advance ? QStringLiteral("Advance Reciept")
+                                                : QStringLiteral("Rent Reciept"));
     std::optional<int> next;
     try {
         next = nextReceiptNumber(*m_ctx.db, s, startNumberFor(m_ctx.settings, s));
@@ -282,7 +284,8 @@ void FrmReciepts::showAccount()
 void FrmReciepts::toggleBlink()
 {
     m_blinkRed = !m_blinkRed;
-    const QString style = QString::fromLatin1(kFigureStyle).arg(m_blinkRed ? QStringLiteral("red") : QStringLiteral("white"));
+    const QString style =
+        QString::fromLatin1(kFigureStyle).arg(m_blinkRed ? QStringLiteral("red") : QStringLiteral("white"));
     m_received->setStyleSheet(style);
     m_balance->setStyleSheet(style);
 }
@@ -326,10 +329,12 @@ void FrmReciepts::chooseSerial(int index)
     m_editSerial.clear();
     m_editBed.clear();
     if (found != EditLookup::Found) {
-        m_ctx.prompt->warning(found == EditLookup::Cancelled
-                                  ? QStringLiteral("Receipt ") + serial
-                                        + QStringLiteral(" was cancelled when its tenant settled; a cancelled receipt cannot be edited.")
-                                  : QStringLiteral("Receipt ") + serial + QStringLiteral(" is no longer stored."));
+        m_ctx.prompt->warning(
+            found == EditLookup::Cancelled
+                ? QStringLiteral("Receipt ") + serial
+                    + QStringLiteral(
+                        " was cancelled when its tenant settled; a cancelled receipt cannot be edited.")
+                : QStringLiteral("Receipt ") + serial + QStringLiteral(" is no longer stored."));
         updateSaveState();
         return;
     }
@@ -362,7 +367,7 @@ void FrmReciepts::updateSaveState()
     // A correction is saved only onto its own bed: anything else would move the receipt.
     if (on && m_save->text() == QLatin1String("&Update"))
         on = !m_editSerial.isEmpty() && m_room->currentIndex() >= 0
-             && m_room->currentText().compare(m_editBed, Qt::CaseInsensitive) == 0;
+            && m_room->currentText().compare(m_editBed, Qt::CaseInsensitive) == 0;
     m_save->setEnabled(on);
     m_edit->setEnabled(m_kindChosen && !m_viewer);
 }
@@ -423,13 +428,19 @@ void FrmReciepts::save()
     if (res.status != ReceiptStatus::Saved) {
         m_progress->close();
         switch (res.status) {
-        case ReceiptStatus::SeriesFull: m_ctx.prompt->warning(seriesFullMessage(m_series)); break;
-        case ReceiptStatus::BadAmount: m_ctx.prompt->warning(QString::fromLatin1(kBadAmount)); break;
-        case ReceiptStatus::EditGone:
-            m_ctx.prompt->warning(QStringLiteral("Receipt ") + in.editing
-                                  + QStringLiteral(" is no longer stored as a valid receipt; nothing was changed."));
+        case ReceiptStatus::SeriesFull:
+            m_ctx.prompt->warning(seriesFullMessage(m_series));
             break;
-        default: break;
+        case ReceiptStatus::BadAmount:
+            m_ctx.prompt->warning(QString::fromLatin1(kBadAmount));
+            break;
+        case ReceiptStatus::EditGone:
+            m_ctx.prompt->warning(
+                QStringLiteral("Receipt ") + in.editing
+                + QStringLiteral(" is no longer stored as a valid receipt; nothing was changed."));
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -439,14 +450,15 @@ void FrmReciepts::save()
     m_number->setText(shownNumber(saved.number));
     m_words->setText(saved.words);
 
-    const reports::DocumentResult doc =
-        reports::makeDocument(m_ctx, reports::DocumentKind::Receipt, saved.documentKey, [this](int v) { setProgress(v); });
+    const reports::DocumentResult doc = reports::makeDocument(
+        m_ctx, reports::DocumentKind::Receipt, saved.documentKey, [this](int v) { setProgress(v); });
     Outbox outbox;
     const QString text = receiptSmsText(saved);
     if (m_ctx.settings.smsOn)
         outbox.sms(saved.mobile, text);
     outbox.mail(MailSender::Receipt,
-                automaticMail(m_ctx.settings, saved.name, saved.email, QString::fromLatin1(kReceiptMailSubject),
+                automaticMail(m_ctx.settings, saved.name, saved.email,
+                              QString::fromLatin1(kReceiptMailSubject),
                               text + QStringLiteral("\r\n") + m_signature,
                               doc.ok ? QStringList{doc.path} : QStringList{}));
     QString viewError;
@@ -455,7 +467,8 @@ void FrmReciepts::save()
         view.pdfPath = doc.path;
         view.progress = [this](int v) { setProgress(v); };
         view.error = &viewError;
-        m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Receipt, this, [this] { reset(); }, view);
+        m_viewer = reports::showDocument(
+            m_ctx, reports::DocumentKind::Receipt, this, [this] { reset(); }, view);
     }
     if (m_steps.back() != 100)
         setProgress(100);
@@ -464,10 +477,11 @@ void FrmReciepts::save()
     kv::deliver(m_ctx, outbox);
     if (!doc.ok)
         m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo
-                              + QStringLiteral(" is saved, but its document could not be made: ") + doc.error);
+                              + QStringLiteral(" is saved, but its document could not be made: ")
+                              + doc.error);
     else if (!m_viewer)
-        m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo + QStringLiteral(" is saved as ") + doc.path
-                              + QStringLiteral(", but it cannot be shown: ") + viewError);
+        m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo + QStringLiteral(" is saved as ")
+                              + doc.path + QStringLiteral(", but it cannot be shown: ") + viewError);
     updateSaveState();
     emit receiptSaved(saved.serialNo);
     if (!m_viewer)

@@ -19,7 +19,7 @@ namespace kv {
 class AppContext;
 class LimitBox;
 class ProgressWindow;
-}
+} // namespace kv
 
 namespace kv::accounts {
 
@@ -106,7 +106,7 @@ private:
     bool m_kindChosen = false;
     ReceiptAccount m_account;
     QString m_editSerial; // SerialNo being corrected
-    QString m_editBed;    // its bed
+    QString m_editBed; // its bed
     QString m_signature;
     QWidget* m_viewer = nullptr;
     ProgressWindow* m_progress = nullptr;

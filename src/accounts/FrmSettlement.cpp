@@ -82,12 +82,13 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
 
     auto* grid = new QGridLayout;
     const std::pair<const char*, QWidget*> left[] = {
-        {"Room No", m_room},          {"Name", m_name},           {"Mobile", m_mobile},
-        {"Email", m_email},           {"Joining Date", m_joining}, {"Intimated on", m_intimated},
+        {"Room No", m_room},         {"Name", m_name},
+        {"Mobile", m_mobile},        {"Email", m_email},
+        {"Joining Date", m_joining}, {"Intimated on", m_intimated},
         {"Leaving On", m_leaving},
     };
     const std::pair<const char*, QWidget*> right[] = {
-        {"Security Deposit", m_deposit}, {"Total Rent", m_totalRent}, {"Amount Paid", m_paid},
+        {"Security Deposit", m_deposit}, {"Total Rent", m_totalRent},  {"Amount Paid", m_paid},
         {"Deductions", m_deduction},     {"Deductions", m_deduction1}, {"Final Payout", m_payout},
         {"Bank Name", m_bank},           {"Cheque No", m_chequeNo},    {"Cheque Amount", m_chequeAmount},
     };
@@ -182,7 +183,8 @@ void FrmSettlement::loadBed()
     try {
         m_figures = loadSettlement(*m_ctx.db, m_room->currentText(), m_today, m_settings.intimationDays);
     } catch (const DbError& e) {
-        m_ctx.prompt->critical(QStringLiteral("The bed's records could not be read: ") + QString::fromUtf8(e.what()));
+        m_ctx.prompt->critical(QStringLiteral("The bed's records could not be read: ")
+                               + QString::fromUtf8(e.what()));
         return;
     }
     m_loaded = true;
@@ -243,8 +245,8 @@ void FrmSettlement::save()
             m_room->setFocus();
         return;
     }
-    if (m_ctx.prompt->question(QString::fromLatin1(kSettleQuestion), Prompt::defaultTitle(), PromptButtons::YesNo,
-                               PromptAnswer::No)
+    if (m_ctx.prompt->question(QString::fromLatin1(kSettleQuestion), Prompt::defaultTitle(),
+                               PromptButtons::YesNo, PromptAnswer::No)
         != PromptAnswer::Yes)
         return;
     recompute();
@@ -270,16 +272,21 @@ void FrmSettlement::save()
     } catch (const DbError& e) {
         m_progress->close();
         m_progress = nullptr;
-        m_ctx.prompt->critical(QStringLiteral("The account was not settled; nothing was changed and nothing was sent: ")
-                               + QString::fromUtf8(e.what()));
+        m_ctx.prompt->critical(
+            QStringLiteral("The account was not settled; nothing was changed and nothing was sent: ")
+            + QString::fromUtf8(e.what()));
         return;
     }
     if (res.status != SettlementStatus::Settled) {
         m_progress->close();
         m_progress = nullptr;
         switch (res.status) {
-        case SettlementStatus::NoAdmission: m_ctx.prompt->warning(noAdmissionMessage(in.bed)); break;
-        case SettlementStatus::BadDeduction: m_deduction->setFocus(); break;
+        case SettlementStatus::NoAdmission:
+            m_ctx.prompt->warning(noAdmissionMessage(in.bed));
+            break;
+        case SettlementStatus::BadDeduction:
+            m_deduction->setFocus();
+            break;
         case SettlementStatus::PayoutChanged:
             // Receipts or rent rows changed since the bed was loaded: show the figures as
             // they are now and let the operator save again.
@@ -287,7 +294,8 @@ void FrmSettlement::save()
             showFigures();
             m_chequeAmount->setFocus();
             break;
-        default: break; // already settled: nothing to do
+        default:
+            break; // already settled: nothing to do
         }
         return;
     }
@@ -309,7 +317,8 @@ void FrmSettlement::save()
         view.pdfPath = doc.path;
         view.progress = [this](int v) { setProgress(v); };
         view.error = &viewError;
-        m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Settlement, this, [this] { reset(); }, view);
+        m_viewer = reports::showDocument(
+            m_ctx, reports::DocumentKind::Settlement, this, [this] { reset(); }, view);
     }
     if (m_steps.back() != 100)
         setProgress(100);
@@ -322,13 +331,15 @@ void FrmSettlement::save()
         outbox.sms(res.figures.mobile, text);
     outbox.mail(MailSender::Settlement,
                 automaticMail(m_ctx.settings, res.figures.name, res.figures.email,
-                              QString::fromLatin1(kSettlementMailSubject), text + QStringLiteral("\r\n") + m_signature,
+                              QString::fromLatin1(kSettlementMailSubject),
+                              text + QStringLiteral("\r\n") + m_signature,
                               doc.ok ? QStringList{doc.path} : QStringList{}));
     if (doc.ok)
         m_ctx.prompt->plain(doc.path);
     else
         m_ctx.prompt->warning(QStringLiteral("The account of bed ") + in.bed
-                              + QStringLiteral(" is settled, but its document could not be made: ") + doc.error);
+                              + QStringLiteral(" is settled, but its document could not be made: ")
+                              + doc.error);
     kv::deliver(m_ctx, outbox);
     emit settled(in.bed);
     if (!m_viewer)

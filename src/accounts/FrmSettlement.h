@@ -17,7 +17,7 @@ namespace kv {
 class AppContext;
 class LimitBox;
 class ProgressWindow;
-}
+} // namespace kv
 
 namespace kv::accounts {
 

@@ -7,7 +7,7 @@ namespace kv::accounts {
 namespace {
 constexpr const char* kLastNumber =
     "SELECT max(SerialNumber) AS n, count(*) AS c FROM Reciepts WHERE Type = ?";
-}
+} // namespace
 
 QString seriesType(Series s) { return QString::fromLatin1(s == Series::Advance ? "Advance" : "Rent"); }
 

@@ -7,7 +7,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::accounts {
 

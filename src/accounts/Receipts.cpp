@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* kOccupiedBeds =
     "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kBedRow = "SELECT StudentName, Mobile FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?";
+constexpr const char* kBedRow =
+    "SELECT StudentName, Mobile FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?";
 constexpr const char* kSerials =
     "SELECT DISTINCT SerialNo FROM Reciepts WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNo";
 constexpr const char* kRowsOfSerial =
@@ -184,8 +185,9 @@ ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber
     r.words = words;
     r.paymentDate = input.paymentDate;
     const QString month = dates::screen(today).mid(3); // "Dec-2026"
-    const Params row{r.bed, r.amount, input.narration, active, r.name, r.mobile, month,
-                     dateValue(r.paymentDate), r.words, r.number, r.serialNo, seriesType(input.series)};
+    const Params row{r.bed,   r.amount, input.narration, active,
+                     r.name,  r.mobile, month,           dateValue(r.paymentDate),
+                     r.words, r.number, r.serialNo,      seriesType(input.series)};
     db.exec(kAddReceipt, row);
     db.exec(kClearWorkTable);
     db.exec(kAddWorkReceipt, row);
@@ -196,8 +198,8 @@ ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber
 QString receiptSmsText(const SavedReceipt& r)
 {
     return QStringLiteral("Dear ") + r.name + QStringLiteral(" We confirmed to have received a sum of Rs.  ")
-           + r.amount + QStringLiteral(" , vide Receipt No ") + r.serialNo + QStringLiteral(" Dated : ")
-           + dates::message(r.paymentDate) + QStringLiteral(" Thank U.");
+        + r.amount + QStringLiteral(" , vide Receipt No ") + r.serialNo + QStringLiteral(" Dated : ")
+        + dates::message(r.paymentDate) + QStringLiteral(" Thank U.");
 }
 
 } // namespace kv::accounts

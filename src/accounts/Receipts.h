@@ -16,7 +16,7 @@
 namespace kv {
 class Db;
 struct SettingsSnapshot;
-}
+} // namespace kv
 
 namespace kv::accounts {
 
@@ -75,7 +75,7 @@ EditLookup findReceiptForEdit(Db& db, const QString& serialNo, StoredReceipt* ou
 struct ReceiptInput {
     Series series = Series::Advance;
     QString bed;
-    QString amount;    // as typed
+    QString amount; // as typed
     QString narration;
     QDate paymentDate;
     // The SerialNo of the receipt being corrected; empty for a new receipt.
@@ -84,23 +84,23 @@ struct ReceiptInput {
 
 enum class ReceiptStatus {
     Saved,
-    NoBed,           // focus the bed; nothing said
-    NoAmount,        // focus the amount; nothing said
-    BadAmount,       // kBadAmount
-    SeriesFull,      // seriesFullMessage
-    EditGone,        // the corrected receipt is no longer there, or was cancelled
+    NoBed, // focus the bed; nothing said
+    NoAmount, // focus the amount; nothing said
+    BadAmount, // kBadAmount
+    SeriesFull, // seriesFullMessage
+    EditGone, // the corrected receipt is no longer there, or was cancelled
 };
 
 struct SavedReceipt {
     Series series = Series::Advance;
     int number = 0;
-    QString serialNo;   // "AR 12"
+    QString serialNo; // "AR 12"
     QString documentKey; // "AR0012"
     QString bed;
     QString name;
     QString mobile;
     QString email;
-    QString amount;     // as typed
+    QString amount; // as typed
     QString words;
     QDate paymentDate;
 };

@@ -13,9 +13,8 @@ namespace {
 
 constexpr const char* kOccupiedBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No'";
 constexpr const char* kSettingsRow = "SELECT intimationdays, BankName FROM PGDetails ORDER BY PGName LIMIT 1";
-constexpr const char* kBedRow =
-    "SELECT StudentName, Mobile, Vacant, IntimatedOn, LeavingOn FROM RoomGraph "
-    "WHERE MasterRoomNo = ? AND RoomNo = ? LIMIT 1";
+constexpr const char* kBedRow = "SELECT StudentName, Mobile, Vacant, IntimatedOn, LeavingOn FROM RoomGraph "
+                                "WHERE MasterRoomNo = ? AND RoomNo = ? LIMIT 1";
 // The tenant staying in the bed now: its latest admission that is still active.
 constexpr const char* kActiveAdmission =
     "SELECT rowid AS KvRowId, EmailID, DOJ FROM TenantDetails WHERE RoomNo = ? AND Status = 'Active' "
@@ -23,8 +22,8 @@ constexpr const char* kActiveAdmission =
 constexpr const char* kStayRows =
     "SELECT Type, Rent FROM RepaymentSchedule WHERE RoomNo = ? AND Status = 'Yes' "
     "AND DueDate BETWEEN ? AND ? ORDER BY DueDate, rowid";
-constexpr const char* kLastRentDue =
-    "SELECT max(DueDate) AS LastDue FROM RepaymentSchedule WHERE RoomNo = ? AND Status = 'Yes' AND Type = 'Rent'";
+constexpr const char* kLastRentDue = "SELECT max(DueDate) AS LastDue FROM RepaymentSchedule WHERE RoomNo = ? "
+                                     "AND Status = 'Yes' AND Type = 'Rent'";
 constexpr const char* kActiveReceipts = "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
 
 constexpr const char* kAddSettlement =
@@ -37,7 +36,8 @@ constexpr const char* kAddWorkSettlement =
     "ChequeDate, ChequeAmount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kClearWorkTable = "DELETE FROM TempSettelements";
 constexpr const char* kCloseAdmission = "UPDATE TenantDetails SET Status = 'De-Activate' WHERE rowid = ?";
-constexpr const char* kCancelReceipts = "UPDATE Reciepts SET Active = 'No' WHERE RoomNo = ? AND Active = 'Yes'";
+constexpr const char* kCancelReceipts =
+    "UPDATE Reciepts SET Active = 'No' WHERE RoomNo = ? AND Active = 'Yes'";
 constexpr const char* kCloseSchedule = "UPDATE RepaymentSchedule SET Status = 'No' WHERE RoomNo = ?";
 
 } // namespace
@@ -50,7 +50,7 @@ QString notIntimatedMessage(const QString& name)
 QString noAdmissionMessage(const QString& bed)
 {
     return QStringLiteral("No active admission is recorded for bed ") + bed
-           + QStringLiteral(", so it cannot be settled. Nothing was changed.");
+        + QStringLiteral(", so it cannot be settled. Nothing was changed.");
 }
 
 void clearSettlementWorkTable(Db& db) { db.exec(kClearWorkTable); }
@@ -79,7 +79,7 @@ SettlementSettings loadSettlementSettings(Db& db)
 QString scheduleOutrunMessage(const SettlementFigures& f)
 {
     return QStringLiteral("The stay runs past the rent schedule: its last rent covers up to ")
-           + dates::screen(f.chargedUntil) + QStringLiteral(", so no rent after that day is in \"Total Rent\".");
+        + dates::screen(f.chargedUntil) + QStringLiteral(", so no rent after that day is in \"Total Rent\".");
 }
 
 SettlementFigures loadSettlement(Db& db, const QString& bed, const QDate& today, int intimationDays)
@@ -88,7 +88,8 @@ SettlementFigures loadSettlement(Db& db, const QString& bed, const QDate& today,
     f.bed = bed;
     const tenancy::BedKey key = tenancy::bedKeyOf(bed);
     const Row b = db.first(kBedRow, {key.room, key.letter});
-    f.occupied = b.columnCount() > 0 && b.text(u"Vacant").compare(QLatin1String("No"), Qt::CaseInsensitive) == 0;
+    f.occupied =
+        b.columnCount() > 0 && b.text(u"Vacant").compare(QLatin1String("No"), Qt::CaseInsensitive) == 0;
     f.name = b.text(u"StudentName");
     f.mobile = b.text(u"Mobile");
     f.intimatedOn = b.date(u"IntimatedOn");
@@ -170,10 +171,23 @@ SettlementResult saveSettlement(Db& db, const SettlementInput& input, const QDat
         return res;
     }
     const QString payout = money::text(res.payout);
-    const Params row{f.name, f.mobile, f.email, f.bed, dateValue(f.joining), dateValue(f.intimatedOn),
-                     dateValue(f.leavingOn), money::text(f.deposit), money::text(f.totalRent),
-                     money::text(f.amountPaid), money::text(res.deduction), money::text(res.deduction1),
-                     payout, input.chequeNo, input.bankName, dateValue(today), payout};
+    const Params row{f.name,
+                     f.mobile,
+                     f.email,
+                     f.bed,
+                     dateValue(f.joining),
+                     dateValue(f.intimatedOn),
+                     dateValue(f.leavingOn),
+                     money::text(f.deposit),
+                     money::text(f.totalRent),
+                     money::text(f.amountPaid),
+                     money::text(res.deduction),
+                     money::text(res.deduction1),
+                     payout,
+                     input.chequeNo,
+                     input.bankName,
+                     dateValue(today),
+                     payout};
     db.exec(kAddSettlement, row);
     db.exec(kClearWorkTable);
     db.exec(kAddWorkSettlement, row);
@@ -188,8 +202,9 @@ SettlementResult saveSettlement(Db& db, const SettlementInput& input, const QDat
 QString settlementSmsText(const QString& name, money::Paise payout)
 {
     return QStringLiteral("Dear ") + name
-           + QStringLiteral(" , we would like to inform you that, we had settled ur account and ur full n final amount is Rs. ")
-           + money::text(payout) + QStringLiteral(" Thanking you");
+        + QStringLiteral(" , we would like to inform you that, we had settled ur account and ur full n final "
+                         "amount is Rs. ")
+        + money::text(payout) + QStringLiteral(" Thanking you");
 }
 
 QString settlementFileBase(const QString& bed, const QDate& today)

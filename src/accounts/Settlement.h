@@ -12,7 +12,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::accounts {
 
@@ -52,7 +52,7 @@ struct SettlementFigures {
     qlonglong admissionRow = 0;
     QDate joining;
     QDate intimatedOn;
-    QDate leavingOn;      // after the notice rule
+    QDate leavingOn; // after the notice rule
     money::Paise deposit = 0;
     money::Paise totalRent = 0;
     money::Paise amountPaid = 0;
@@ -72,7 +72,7 @@ std::optional<money::Paise> deductionValue(const QString& typed);
 
 struct SettlementInput {
     QString bed;
-    QString deduction;   // as typed (empty: 0)
+    QString deduction; // as typed (empty: 0)
     QString deduction1;
     QString chequeNo;
     QString bankName;
@@ -81,9 +81,9 @@ struct SettlementInput {
 
 enum class SettlementStatus {
     Settled,
-    NotOccupied,     // the bed is vacant (already settled): nothing happens
-    NoAdmission,     // noAdmissionMessage
-    PayoutChanged,   // the figures changed since they were shown: shown again, nothing written
+    NotOccupied, // the bed is vacant (already settled): nothing happens
+    NoAdmission, // noAdmissionMessage
+    PayoutChanged, // the figures changed since they were shown: shown again, nothing written
     BadDeduction,
 };
 

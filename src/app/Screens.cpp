@@ -48,7 +48,7 @@ void registerScreens(kv::AppContext& ctx)
 bool isCommandLineAction(const QByteArray& arg)
 {
     return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
-           || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg);
+        || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -67,7 +67,7 @@ void addCommandLineActions(QCommandLineParser& cli)
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
     return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
-           || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli);
+        || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -94,8 +94,8 @@ int fillDemoData(kv::AppContext& ctx)
         std::printf("Demo data: %d rooms with %d beds; %d admissions (%d staying now, %d settled); "
                     "%d advance and %d rent receipts; %d notices of leaving; %d pre-bookings; "
                     "%d birthdays today.\n",
-                    s.rooms, s.beds, s.admissions, s.currentTenants, s.settlements,
-                    s.advanceReceipts, s.rentReceipts, s.notices, s.preBookings, s.birthdaysToday);
+                    s.rooms, s.beds, s.admissions, s.currentTenants, s.settlements, s.advanceReceipts,
+                    s.rentReceipts, s.notices, s.preBookings, s.birthdaysToday);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "No demo data was written: %s\n", e.what());

@@ -6,7 +6,7 @@
 class QCommandLineParser;
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kvapp {
 

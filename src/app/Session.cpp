@@ -21,8 +21,8 @@ namespace kvapp {
 
 WindowSession::WindowSession(kv::AppContext& ctx, kv::MessageBoxPrompt& prompt,
                              std::function<void(int)> endNow)
-    : m_ctx(ctx), m_prompt(prompt), m_endNow(std::move(endNow)),
-      m_sms(std::make_unique<kv::SmsGateway>()), m_mail(std::make_unique<kv::MailWindows>(ctx))
+    : m_ctx(ctx), m_prompt(prompt), m_endNow(std::move(endNow)), m_sms(std::make_unique<kv::SmsGateway>()),
+      m_mail(std::make_unique<kv::MailWindows>(ctx))
 {
     // The login window is a tool window, and a message box over it would otherwise count as
     // the last window: closing the box would end the program.

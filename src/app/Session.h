@@ -22,7 +22,7 @@ namespace kvapp {
 
 // What the start-up benchmark asks: stop when WHAT is shown, log in on its own.
 struct BenchRun {
-    QString exitAt;   // "login", "main" or empty
+    QString exitAt; // "login", "main" or empty
     QString user;
     QString password; // never from the command line
 };
@@ -30,8 +30,7 @@ struct BenchRun {
 class WindowSession {
 public:
     // `endNow` ends the process; the session first lets handed-over SMS go out.
-    WindowSession(kv::AppContext& ctx, kv::MessageBoxPrompt& prompt,
-                  std::function<void(int status)> endNow);
+    WindowSession(kv::AppContext& ctx, kv::MessageBoxPrompt& prompt, std::function<void(int status)> endNow);
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;

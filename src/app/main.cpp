@@ -55,12 +55,10 @@ int main(int argc, char** argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Hostel and paying-guest house manager"));
     cli.addHelpOption();
-    const QCommandLineOption initOpt(QStringLiteral("init"),
-                                     QStringLiteral("Set up a new installation in DIR."),
-                                     QStringLiteral("DIR"));
-    const QCommandLineOption homeOpt(QStringLiteral("home"),
-                                     QStringLiteral("Run on the installation in DIR."),
-                                     QStringLiteral("DIR"));
+    const QCommandLineOption initOpt(
+        QStringLiteral("init"), QStringLiteral("Set up a new installation in DIR."), QStringLiteral("DIR"));
+    const QCommandLineOption homeOpt(
+        QStringLiteral("home"), QStringLiteral("Run on the installation in DIR."), QStringLiteral("DIR"));
     const QCommandLineOption secretsOpt(QStringLiteral("secrets"),
                                         QStringLiteral("The installation's secrets file."),
                                         QStringLiteral("FILE"));
@@ -83,9 +81,8 @@ int main(int argc, char** argv)
     const QString home = cli.isSet(homeOpt) ? cli.value(homeOpt) : QApplication::applicationDirPath();
     if (cli.isSet(initOpt)) {
         const QString dir = cli.value(initOpt);
-        const kv::ProvisionResult r =
-            kv::provisionInstallation(dir, kv::resolveSecretsPath(QFileInfo(dir).absoluteFilePath(),
-                                                                  cli.value(secretsOpt)));
+        const kv::ProvisionResult r = kv::provisionInstallation(
+            dir, kv::resolveSecretsPath(QFileInfo(dir).absoluteFilePath(), cli.value(secretsOpt)));
         std::printf("%s\n", qPrintable(r.message));
         if (r.created)
             std::printf("Initial user name: %s\nInitial password (shown only now): %s\n",
@@ -108,8 +105,8 @@ int main(int argc, char** argv)
     // installation at all gets the database message; a lost secrets file is named.
     const QString installError =
         QFileInfo::exists(QDir(ctx.programFolder).filePath(QStringLiteral("Settings.ini")))
-            ? error
-            : QStringLiteral("%1\n%2").arg(QString::fromLatin1(kv::kDatabaseNotFound), error);
+        ? error
+        : QStringLiteral("%1\n%2").arg(QString::fromLatin1(kv::kDatabaseNotFound), error);
     if (cli.isSet(demoOpt) || kvapp::hasCommandLineAction(cli)) {
         if (!installed) {
             std::fprintf(stderr, "%s\n", qPrintable(installError));
@@ -141,9 +138,9 @@ int main(int argc, char** argv)
     kvapp::WindowSession session(ctx, prompt, endNow);
     const QString benchAt = cli.value(benchOpt);
     if (!benchAt.isEmpty())
-        session.setBench({benchAt, cli.value(benchUserOpt),
-                          cli.isSet(benchUserOpt) ? kvapp::benchPassword() : QString()},
-                         &sinceStart);
+        session.setBench(
+            {benchAt, cli.value(benchUserOpt), cli.isSet(benchUserOpt) ? kvapp::benchPassword() : QString()},
+            &sinceStart);
     session.start(!benchAt.isEmpty());
     return app.exec();
 }

@@ -23,14 +23,19 @@ namespace kv::backup {
 QString databaseFile(const AppContext& ctx)
 {
     const QString configured = databasePath(ctx);
-    return configured.isEmpty() ? QDir(ctx.programFolder).filePath(QString::fromLatin1(kDatabaseFile)) : configured;
+    return configured.isEmpty() ? QDir(ctx.programFolder).filePath(QString::fromLatin1(kDatabaseFile))
+                                : configured;
 }
 
-QString backupFolder(const AppContext& ctx) { return QDir(ctx.programFolder).filePath(QStringLiteral("Backup")); }
+QString backupFolder(const AppContext& ctx)
+{
+    return QDir(ctx.programFolder).filePath(QStringLiteral("Backup"));
+}
 
 QString dayBackupFile(const AppContext& ctx, const QDate& day)
 {
-    return QDir(backupFolder(ctx)).filePath(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".kve"));
+    return QDir(backupFolder(ctx))
+        .filePath(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".kve"));
 }
 
 CoderStatus backupInto(AppContext& ctx, const QString& folder, const std::function<void(int)>& onProgress)
@@ -128,13 +133,14 @@ bool isDatabaseFile(const QString& database, const QString& target)
     const QString folder = QFileInfo(t.absolutePath()).canonicalFilePath();
     const QString name = (folder.isEmpty() ? t.absolutePath() : folder) + QLatin1Char('/') + t.fileName();
     const QString db = QFileInfo(database).canonicalFilePath().isEmpty()
-                           ? QFileInfo(database).absoluteFilePath()
-                           : QFileInfo(database).canonicalFilePath();
+        ? QFileInfo(database).absoluteFilePath()
+        : QFileInfo(database).canonicalFilePath();
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
         const QString companion = db + QLatin1String(suffix);
         if (name == companion)
             return true;
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (::stat(QFile::encodeName(target).constData(), &a) == 0
             && ::stat(QFile::encodeName(companion).constData(), &b) == 0 && a.st_dev == b.st_dev
             && a.st_ino == b.st_ino)

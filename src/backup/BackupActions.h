@@ -12,7 +12,7 @@
 namespace kv {
 class AppContext;
 class ProgressWindow;
-}
+} // namespace kv
 
 namespace kv::backup {
 
@@ -33,9 +33,9 @@ CoderStatus backupInto(AppContext& ctx, const QString& folder,
 // What the exit backup does between its steps; the program fills these from the board's
 // loading window and real pauses, tests record them.
 struct ExitBackupSteps {
-    std::function<void(int value)> bar;              // the loading window's bar
-    std::function<void(const QString& text)> panel;  // the board panel's path line
-    std::function<void(int ms)> pause;               // a wait that keeps windows painting
+    std::function<void(int value)> bar; // the loading window's bar
+    std::function<void(const QString& text)> panel; // the board panel's path line
+    std::function<void(int ms)> pause; // a wait that keeps windows painting
 };
 
 // The backup on exit, from bar 55 on: writes the day's file through a temporary name, pauses

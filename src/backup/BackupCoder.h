@@ -28,21 +28,21 @@ using ProgressFn = std::function<void(int percent)>;
 
 enum class CoderError {
     None,
-    SourceMissing,     // the file to read does not exist
-    DriveNotReady,     // no medium in the drive (ENOMEDIUM)
-    FileError,         // any other failure reading or writing a file
+    SourceMissing, // the file to read does not exist
+    DriveNotReady, // no medium in the drive (ENOMEDIUM)
+    FileError, // any other failure reading or writing a file
     BadIdentification, // the file does not start like a backup
-    ChecksumMismatch,  // decoded bytes differ from the stored checksum
-    Truncated,         // the file ends before its stated contents
-    BadHeader,         // a length, count or code table that makes no sense
-    BadCode,           // data bits that do not lead to a byte value
+    ChecksumMismatch, // decoded bytes differ from the stored checksum
+    Truncated, // the file ends before its stated contents
+    BadHeader, // a length, count or code table that makes no sense
+    BadCode, // data bits that do not lead to a byte value
 };
 
 struct CoderStatus {
     CoderError error = CoderError::None;
-    int systemError = 0;  // errno of the failed file operation, else 0
-    std::string message;  // the text to show the operator
-    std::string detail;   // decodeFile only: the decoder's own reason
+    int systemError = 0; // errno of the failed file operation, else 0
+    std::string message; // the text to show the operator
+    std::string detail; // decodeFile only: the decoder's own reason
     bool ok() const noexcept { return error == CoderError::None; }
     explicit operator bool() const noexcept { return ok(); }
 };
@@ -52,12 +52,9 @@ inline constexpr const char* kBadIdentification =
     "The data either was not compressed with HE3 or is corrupt (identification string not found)";
 inline constexpr const char* kChecksumMismatch =
     "The data might be corrupted (checksum did not match expected value)";
-inline constexpr const char* kTruncated =
-    "The data is corrupt (the file ends before its stated contents)";
-inline constexpr const char* kBadHeader =
-    "The data is corrupt (a length, count or code table is not valid)";
-inline constexpr const char* kBadCode =
-    "The data is corrupt (a code does not lead to a byte value)";
+inline constexpr const char* kTruncated = "The data is corrupt (the file ends before its stated contents)";
+inline constexpr const char* kBadHeader = "The data is corrupt (a length, count or code table is not valid)";
+inline constexpr const char* kBadCode = "The data is corrupt (a code does not lead to a byte value)";
 inline constexpr const char* kUnableToGetBackup =
     "Unable to get the backup file please choose the drive properly";
 inline constexpr const char* kSourceMissing = "Source file does not exist";
@@ -67,8 +64,7 @@ inline constexpr const char* kNoDisk =
 
 // Codes `input` into a backup. Never fails. Inputs longer than the compressed
 // form's signed 32-bit length are kept in the stored form.
-std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input,
-                                      const ProgressFn& progress = {});
+std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const ProgressFn& progress = {});
 
 // Decodes a backup into `output` (emptied on failure); `backup` may view
 // `output` itself, which is then replaced by the result. The message of a failed

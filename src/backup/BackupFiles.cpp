@@ -18,24 +18,24 @@ std::string describe(int err) { return std::generic_category().message(err); }
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd) : m_fd(fd) {}
     ~Fd()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
     int release()
     {
-        const int fd = fd_;
-        fd_ = -1;
+        const int fd = m_fd;
+        m_fd = -1;
         return fd;
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 int writeAll(int fd, const std::uint8_t* p, std::size_t n)
@@ -69,63 +69,63 @@ int syncFolderOf(const std::filesystem::path& path)
 // locked while it is written; removed unless committed.
 class Temporary {
 public:
-    explicit Temporary(const std::filesystem::path& target) : target_(target)
+    explicit Temporary(const std::filesystem::path& target) : m_target(target)
     {
-        name_ = target.string() + "." + std::string("XXXXXX") + kTemporarySuffix;
-        fd_ = ::mkostemps(name_.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
-        if (fd_ < 0) {
-            err_ = errno;
+        m_name = target.string() + "." + std::string("XXXXXX") + kTemporarySuffix;
+        m_fd = ::mkostemps(m_name.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_err = errno;
             return;
         }
-        created_ = true;
-        ::flock(fd_, LOCK_EX | LOCK_NB); // tells a clean-up at start that it is in use
+        m_created = true;
+        ::flock(m_fd, LOCK_EX | LOCK_NB); // tells a clean-up at start that it is in use
     }
     ~Temporary()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (created_ && !committed_)
-            ::unlink(name_.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_created && !m_committed)
+            ::unlink(m_name.c_str());
     }
-    int fd() const { return fd_; }
-    int error() const { return err_; }
+    int fd() const { return m_fd; }
+    int error() const { return m_err; }
     // Flushes the file, renames it over the target and flushes the folder.
     int commit()
     {
-        if (::fsync(fd_) != 0)
+        if (::fsync(m_fd) != 0)
             return errno;
-        if (::close(fd_) != 0) {
-            fd_ = -1;
+        if (::close(m_fd) != 0) {
+            m_fd = -1;
             return errno;
         }
-        fd_ = -1;
-        if (::rename(name_.c_str(), target_.c_str()) != 0)
+        m_fd = -1;
+        if (::rename(m_name.c_str(), m_target.c_str()) != 0)
             return errno;
-        committed_ = true;
-        return syncFolderOf(target_);
+        m_committed = true;
+        return syncFolderOf(m_target);
     }
 
 private:
-    std::filesystem::path target_;
-    std::string name_;
-    int fd_ = -1;
-    int err_ = 0;
-    bool created_ = false;
-    bool committed_ = false;
+    std::filesystem::path m_target;
+    std::string m_name;
+    int m_fd = -1;
+    int m_err = 0;
+    bool m_created = false;
+    bool m_committed = false;
 };
 
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(int fd) : fd_(fd)
+    explicit FileSource(int fd) : m_fd(fd)
     {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && st.st_size > 0)
-            size_ = static_cast<std::uint64_t>(st.st_size);
+            m_size = static_cast<std::uint64_t>(st.st_size);
     }
     std::size_t read(std::span<std::uint8_t> buf) override
     {
         for (;;) {
-            const ssize_t got = ::read(fd_, buf.data(), buf.size());
+            const ssize_t got = ::read(m_fd, buf.data(), buf.size());
             if (got >= 0)
                 return static_cast<std::size_t>(got);
             if (errno != EINTR)
@@ -134,27 +134,27 @@ public:
     }
     void rewind() override
     {
-        if (::lseek(fd_, 0, SEEK_SET) != 0)
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
             throw StreamError(errno);
     }
-    std::uint64_t sizeHint() const override { return size_; }
+    std::uint64_t sizeHint() const override { return m_size; }
 
 private:
-    int fd_;
-    std::uint64_t size_ = 0;
+    int m_fd;
+    std::uint64_t m_size = 0;
 };
 
 class FileSink : public ByteSink {
 public:
-    explicit FileSink(int fd) : fd_(fd) {}
+    explicit FileSink(int fd) : m_fd(fd) {}
     void write(std::span<const std::uint8_t> bytes) override
     {
-        if (const int err = writeAll(fd_, bytes.data(), bytes.size()))
+        if (const int err = writeAll(m_fd, bytes.data(), bytes.size()))
             throw StreamError(err);
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 CoderStatus encodeFailure(int err, bool readingSource)
@@ -185,7 +185,7 @@ CoderStatus decodeFileFailure(int err, bool readingSource)
 {
     CoderStatus s;
     s.error = readingSource && err == ENOENT ? CoderError::SourceMissing
-              : err == ENOMEDIUM             ? CoderError::DriveNotReady
+        : err == ENOMEDIUM                   ? CoderError::DriveNotReady
                                              : CoderError::FileError;
     s.systemError = err;
     s.message = describe(err);

@@ -21,18 +21,18 @@ inline constexpr std::size_t kMaxHeaderSize = kCompressedFixedSize + 2 * 256 + (
 // Hands out percent values, each only once and only upwards.
 class ProgressReporter {
 public:
-    explicit ProgressReporter(const ProgressFn& fn) : fn_(fn) {}
+    explicit ProgressReporter(const ProgressFn& fn) : m_fn(fn) {}
     void report(int percent)
     {
-        if (fn_ && percent > last_) {
-            last_ = percent;
-            fn_(percent);
+        if (m_fn && percent > m_last) {
+            m_last = percent;
+            m_fn(percent);
         }
     }
     // from + (to - from) * done / total
     void phase(int from, int to, std::uint64_t done, std::uint64_t total)
     {
-        if (!fn_)
+        if (!m_fn)
             return;
         if (done > total)
             done = total;
@@ -40,8 +40,8 @@ public:
     }
 
 private:
-    const ProgressFn& fn_;
-    int last_ = -1;
+    const ProgressFn& m_fn;
+    int m_last = -1;
 };
 
 // Code of every byte value. bits holds the code with its first bit in bit 0.
@@ -61,14 +61,14 @@ CodeBook buildCodeBook(const std::array<std::uint64_t, 256>& counts);
 class ByteStats {
 public:
     void add(std::span<const std::uint8_t> in);
-    const std::array<std::uint64_t, 256>& counts() const { return counts_; }
-    std::uint64_t size() const { return size_; }
+    const std::array<std::uint64_t, 256>& counts() const { return m_counts; }
+    std::uint64_t size() const { return m_size; }
     std::uint8_t checksum() const;
 
 private:
-    std::array<std::uint64_t, 256> counts_{};
-    std::uint64_t xor_ = 0; // eight lanes; folded by checksum()
-    std::uint64_t size_ = 0;
+    std::array<std::uint64_t, 256> m_counts{};
+    std::uint64_t m_xor = 0; // eight lanes; folded by checksum()
+    std::uint64_t m_size = 0;
 };
 
 // The checksum of `in` alone: all its bytes combined by exclusive or.
@@ -76,10 +76,10 @@ std::uint8_t xorOf(std::span<const std::uint8_t> in);
 
 // What a counted input becomes.
 struct EncodePlan {
-    bool compressed = false;         // false: the stored form
+    bool compressed = false; // false: the stored form
     CodeBook book;
-    std::vector<std::uint8_t> head;  // compressed form: header, pairs and code table bits
-    std::uint64_t dataBytes = 0;     // compressed form: length of the data section
+    std::vector<std::uint8_t> head; // compressed form: header, pairs and code table bits
+    std::uint64_t dataBytes = 0; // compressed form: length of the data section
 };
 EncodePlan planEncoding(const ByteStats& stats);
 
@@ -88,22 +88,22 @@ class BitPacker {
 public:
     explicit BitPacker(const CodeBook& book);
     // Room `pack` needs after `out` for `n` input bytes.
-    std::size_t roomFor(std::size_t n) const { return n * maxLength_ / 8 + 16; }
+    std::size_t roomFor(std::size_t n) const { return n * m_maxLength / 8 + 16; }
     // Codes `in` to `out` and gives the number of whole bytes written; the bits of a last
     // partial byte stay pending and lead the next piece.
     std::size_t pack(std::span<const std::uint8_t> in, std::uint8_t* out);
     // Writes the pending partial byte (zero-padded), if any; gives 0 or 1.
     std::size_t finish(std::uint8_t* out);
     // Total data bits written so far, pending ones included.
-    std::uint64_t bitsWritten() const { return bits_; }
+    std::uint64_t bitsWritten() const { return m_bits; }
 
 private:
-    std::array<std::uint64_t, 256> entry_{}; // code bits | length << 56
-    std::uint64_t acc_ = 0;                  // pending bits, first bit lowest
-    unsigned count_ = 0;                     // pending bit count, below 8 between pieces
-    unsigned maxLength_ = 0;
-    std::uint64_t bits_ = 0;
-    bool byteMap_ = false; // every value has an 8-bit code: one input byte, one data byte
+    std::array<std::uint64_t, 256> m_entry{}; // code bits | length << 56
+    std::uint64_t m_acc = 0; // pending bits, first bit lowest
+    unsigned m_count = 0; // pending bit count, below 8 between pieces
+    unsigned m_maxLength = 0;
+    std::uint64_t m_bits = 0;
+    bool m_byteMap = false; // every value has an 8-bit code: one input byte, one data byte
 };
 
 // The decoding tables of a compressed backup, read from its header.
@@ -140,7 +140,7 @@ HeaderResult readHeader(std::span<const std::uint8_t> in, DecodeTables& tables);
 // Turns data bits into values, from whatever window of the data the caller holds.
 class DataDecoder {
 public:
-    explicit DataDecoder(const DecodeTables& tables) : t_(tables) {}
+    explicit DataDecoder(const DecodeTables& tables) : m_t(tables) {}
     // Lookahead a window needs past the reading position while more data can follow.
     static constexpr std::size_t kLookahead = 48;
     // Decodes from bit `bitPos` of `data` (which holds `bytes` bytes) into `out` until
@@ -151,15 +151,15 @@ public:
                     std::uint8_t* out, std::size_t want, CoderError& error) const;
 
 private:
-    const DecodeTables& t_;
+    const DecodeTables& m_t;
 };
 
 CoderStatus decoderFailure(CoderError error);
 
 // Decodes `backup`. For the stored form sets `stored` and leaves `out` empty: the
 // result is then backup[4..]. Returns the decoder's status (message set on failure).
-CoderStatus decodeInto(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& out,
-                       bool& stored, ProgressReporter& progress);
+CoderStatus decodeInto(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& out, bool& stored,
+                       ProgressReporter& progress);
 
 inline std::uint64_t load64(const std::uint8_t* p)
 {

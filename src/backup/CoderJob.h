@@ -10,7 +10,7 @@
 
 namespace kv {
 class Prompt;
-}
+} // namespace kv
 
 namespace kv::backup {
 

@@ -132,7 +132,7 @@ CoderStatus decodeStream(ByteSource& in, ByteSink& out, const ProgressFn& progre
         const DataDecoder decoder(tables);
         std::vector<std::uint8_t> plain(kChunk + 8);
         std::size_t start = tables.headerBytes; // first unused byte of the window
-        std::uint64_t bitPos = 0;                // from `start`
+        std::uint64_t bitPos = 0; // from `start`
         bool last = false;
         std::uint64_t done = 0;
         std::uint8_t sum = 0;

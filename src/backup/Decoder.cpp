@@ -93,8 +93,8 @@ HeaderResult readHeader(std::span<const std::uint8_t> in, DecodeTables& t)
     if (in.size() < kCompressedFixedSize)
         return need(kCompressedFixedSize);
     t.checksum = in[4];
-    const auto length = static_cast<std::int32_t>(std::uint32_t{in[5]} | std::uint32_t{in[6]} << 8 |
-                                                  std::uint32_t{in[7]} << 16 | std::uint32_t{in[8]} << 24);
+    const auto length = static_cast<std::int32_t>(std::uint32_t{in[5]} | std::uint32_t{in[6]} << 8
+                                                  | std::uint32_t{in[7]} << 16 | std::uint32_t{in[8]} << 24);
     const auto pairs = static_cast<std::int16_t>(std::uint16_t(in[9] | in[10] << 8));
     if (length < 0 || pairs < 0 || pairs > 256) {
         r.error = CoderError::BadHeader;
@@ -170,7 +170,7 @@ std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool l
     std::uint8_t* const oEnd = out + want;
     std::uint64_t pos = bitPos;
 
-    if (t_.byteMapped) {
+    if (m_t.byteMapped) {
         // 256 codes of 8 bits (near-random input such as an encrypted database): each data
         // byte is one value, and every code starts on a byte.
         const std::size_t at = static_cast<std::size_t>(pos >> 3);
@@ -178,17 +178,17 @@ std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool l
         const std::size_t n = std::min(want, have);
         const std::uint8_t* p = data + at;
         for (std::size_t i = 0; i < n; ++i)
-            o[i] = t_.byteMap[p[i]];
+            o[i] = m_t.byteMap[p[i]];
         bitPos = pos + 8 * std::uint64_t{n};
         if (n < want && last)
             error = CoderError::Truncated;
         return n;
     }
 
-    const std::uint32_t* __restrict const table = t_.multi.data();
-    const std::uint64_t mask = (std::uint64_t{1} << t_.width) - 1;
+    const std::uint32_t* __restrict const table = m_t.multi.data();
+    const std::uint64_t mask = (std::uint64_t{1} << m_t.width) - 1;
     // After a refill at least 56 bits are in hand; each lookup takes at most `width`.
-    const unsigned lookups = 56 / t_.width;
+    const unsigned lookups = 56 / m_t.width;
     const std::uint8_t* const loadEnd = data + usable; // refills read 8 bytes from ptr
 
     for (;;) {
@@ -226,7 +226,7 @@ std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool l
         // One value bit by bit: a code longer than the table, or near an end.
         if (!last && (pos >> 3) + kLookahead > bytes)
             break; // the caller brings more data
-        if (CoderError e = walkOne(t_.tree, data, bytes, pos, *o); e != CoderError::None) {
+        if (CoderError e = walkOne(m_t.tree, data, bytes, pos, *o); e != CoderError::None) {
             error = e;
             break;
         }
@@ -241,11 +241,21 @@ CoderStatus decoderFailure(CoderError error)
     CoderStatus s;
     s.error = error;
     switch (error) {
-    case CoderError::BadIdentification: s.message = messages::kBadIdentification; break;
-    case CoderError::ChecksumMismatch: s.message = messages::kChecksumMismatch; break;
-    case CoderError::Truncated: s.message = messages::kTruncated; break;
-    case CoderError::BadHeader: s.message = messages::kBadHeader; break;
-    default: s.message = messages::kBadCode; break;
+    case CoderError::BadIdentification:
+        s.message = messages::kBadIdentification;
+        break;
+    case CoderError::ChecksumMismatch:
+        s.message = messages::kChecksumMismatch;
+        break;
+    case CoderError::Truncated:
+        s.message = messages::kTruncated;
+        break;
+    case CoderError::BadHeader:
+        s.message = messages::kBadHeader;
+        break;
+    default:
+        s.message = messages::kBadCode;
+        break;
     }
     return s;
 }

@@ -53,31 +53,39 @@ using PackFn = std::uint8_t* (*)(const std::uint8_t*, std::size_t, const std::ui
 PackFn packerFor(unsigned maxLength)
 {
     switch (std::clamp(56u / std::max(maxLength, 1u), 1u, 8u)) {
-    case 1: return packCodes<1>;
-    case 2: return packCodes<2>;
-    case 3: return packCodes<3>;
-    case 4: return packCodes<4>;
-    case 5: return packCodes<5>;
-    case 6: return packCodes<6>;
-    case 7: return packCodes<7>;
-    default: return packCodes<8>;
+    case 1:
+        return packCodes<1>;
+    case 2:
+        return packCodes<2>;
+    case 3:
+        return packCodes<3>;
+    case 4:
+        return packCodes<4>;
+    case 5:
+        return packCodes<5>;
+    case 6:
+        return packCodes<6>;
+    case 7:
+        return packCodes<7>;
+    default:
+        return packCodes<8>;
     }
 }
 
 // Appends bits one at a time; used for the small code table section.
 class BitWriter {
 public:
-    explicit BitWriter(std::uint8_t* out) : out_(out) {}
+    explicit BitWriter(std::uint8_t* out) : m_out(out) {}
     void put(unsigned bit)
     {
         if (bit)
-            out_[pos_ >> 3] |= static_cast<std::uint8_t>(1u << (pos_ & 7));
-        ++pos_;
+            m_out[m_pos >> 3] |= static_cast<std::uint8_t>(1u << (m_pos & 7));
+        ++m_pos;
     }
 
 private:
-    std::uint8_t* out_;
-    std::size_t pos_ = 0;
+    std::uint8_t* m_out;
+    std::size_t m_pos = 0;
 };
 } // namespace
 
@@ -85,8 +93,8 @@ void ByteStats::add(std::span<const std::uint8_t> in)
 {
     const std::uint8_t* p = in.data();
     std::size_t n = in.size();
-    size_ += n;
-    std::uint64_t x = xor_;
+    m_size += n;
+    std::uint64_t x = m_xor;
     while (n > 0) {
         // 32-bit counters: a piece stays well below 2^32 bytes.
         const std::size_t piece = std::min<std::size_t>(n, std::size_t{1} << 30);
@@ -109,16 +117,16 @@ void ByteStats::add(std::span<const std::uint8_t> in)
             ++c[0][p[i]];
         }
         for (int v = 0; v < 256; ++v)
-            counts_[v] += std::uint64_t{c[0][v]} + c[1][v] + c[2][v] + c[3][v];
+            m_counts[v] += std::uint64_t{c[0][v]} + c[1][v] + c[2][v] + c[3][v];
         p += piece;
         n -= piece;
     }
-    xor_ = x;
+    m_xor = x;
 }
 
 std::uint8_t ByteStats::checksum() const
 {
-    std::uint64_t acc = xor_;
+    std::uint64_t acc = m_xor;
     acc ^= acc >> 32;
     acc ^= acc >> 16;
     acc ^= acc >> 8;
@@ -188,46 +196,46 @@ EncodePlan planEncoding(const ByteStats& stats)
     return plan;
 }
 
-BitPacker::BitPacker(const CodeBook& book) : maxLength_(book.maxLength)
+BitPacker::BitPacker(const CodeBook& book) : m_maxLength(book.maxLength)
 {
     bool all8 = true;
     for (int v = 0; v < 256; ++v) {
-        entry_[v] = book.bits[v] | std::uint64_t{book.length[v]} << 56;
+        m_entry[v] = book.bits[v] | std::uint64_t{book.length[v]} << 56;
         all8 = all8 && book.length[v] == 8;
     }
-    byteMap_ = all8;
+    m_byteMap = all8;
 }
 
 std::size_t BitPacker::pack(std::span<const std::uint8_t> in, std::uint8_t* out)
 {
     if (in.empty())
         return 0;
-    if (byteMap_) {
+    if (m_byteMap) {
         // Every code is 8 bits (near-random input such as an encrypted database): each
         // input byte becomes one data byte, and nothing is ever left pending.
         std::uint8_t map[256];
         for (int v = 0; v < 256; ++v)
-            map[v] = static_cast<std::uint8_t>(entry_[v]);
+            map[v] = static_cast<std::uint8_t>(m_entry[v]);
         const std::uint8_t* p = in.data();
         for (std::size_t i = 0; i < in.size(); ++i)
             out[i] = map[p[i]];
-        bits_ += 8 * std::uint64_t{in.size()};
+        m_bits += 8 * std::uint64_t{in.size()};
         return in.size();
     }
-    const std::uint64_t before = bits_ - count_;
-    std::uint8_t* end = packerFor(maxLength_)(in.data(), in.size(), entry_.data(), acc_, count_, out);
+    const std::uint64_t before = m_bits - m_count;
+    std::uint8_t* end = packerFor(m_maxLength)(in.data(), in.size(), m_entry.data(), m_acc, m_count, out);
     const std::size_t whole = static_cast<std::size_t>(end - out);
-    bits_ = before + 8 * std::uint64_t{whole} + count_;
+    m_bits = before + 8 * std::uint64_t{whole} + m_count;
     return whole;
 }
 
 std::size_t BitPacker::finish(std::uint8_t* out)
 {
-    if (count_ == 0)
+    if (m_count == 0)
         return 0;
-    *out = static_cast<std::uint8_t>(acc_);
-    acc_ = 0;
-    count_ = 0;
+    *out = static_cast<std::uint8_t>(m_acc);
+    m_acc = 0;
+    m_count = 0;
     return 1;
 }
 

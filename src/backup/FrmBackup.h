@@ -15,7 +15,7 @@ class QPushButton;
 namespace kv {
 class AppContext;
 enum class Screen;
-}
+} // namespace kv
 
 namespace kv::backup {
 

@@ -62,7 +62,8 @@ FrmRestore::FrmRestore(AppContext& ctx, QWidget* parent)
     m_step2->setObjectName(QStringLiteral("fraStep2"));
 
     m_list->setObjectName(QStringLiteral("listBF"));
-    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date Modified")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date Modified")});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -227,7 +228,9 @@ void FrmRestore::start()
         decoded.close();
         QProgressBar* bar = m_progress;
         st = runCoderJob(
-            [&](const ProgressFn& progress) { return decodeFile(toPath(source), toPath(decoded.fileName()), progress); },
+            [&](const ProgressFn& progress) {
+                return decodeFile(toPath(source), toPath(decoded.fileName()), progress);
+            },
             [bar](int p) { bar->setValue(p); });
     }
     if (!st) {
@@ -242,8 +245,8 @@ void FrmRestore::start()
     m_message->setVisible(true);
     QApplication::processEvents();
 
-    const PromptAnswer a = m_ctx.prompt->ask({PromptIcon::Question, Prompt::defaultTitle(), kOverwriteQuestion,
-                                              PromptButtons::OkCancel, PromptAnswer::Ok});
+    const PromptAnswer a = m_ctx.prompt->ask({PromptIcon::Question, Prompt::defaultTitle(),
+                                              kOverwriteQuestion, PromptButtons::OkCancel, PromptAnswer::Ok});
     if (a == PromptAnswer::Ok) {
         const ReplaceResult r = replaceDatabase(m_ctx, decoded.fileName(), m_move);
         if (r.outcome == ReplaceOutcome::Replaced) {

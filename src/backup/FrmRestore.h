@@ -15,7 +15,7 @@ class QTreeWidget;
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::backup {
 

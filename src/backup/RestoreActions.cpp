@@ -87,7 +87,8 @@ ReplaceResult replaceDatabase(AppContext& ctx, const QString& restored, const Mo
             return r;
         }
         ctx.db.reset();
-        r.detail = QStringLiteral("The restored file does not open as this installation's database. %1").arg(error);
+        r.detail =
+            QStringLiteral("The restored file does not open as this installation's database. %1").arg(error);
         if (!move(target, restored))
             QFile::remove(target);
     } else {
@@ -95,7 +96,8 @@ ReplaceResult replaceDatabase(AppContext& ctx, const QString& restored, const Mo
     }
     if (hadDatabase && !move(aside, target)) {
         r.outcome = ReplaceOutcome::Lost;
-        r.detail += QStringLiteral("\nThe earlier database is kept as %1.").arg(QDir::toNativeSeparators(aside));
+        r.detail +=
+            QStringLiteral("\nThe earlier database is kept as %1.").arg(QDir::toNativeSeparators(aside));
         return r;
     }
     openDatabase(ctx);

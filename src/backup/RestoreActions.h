@@ -13,7 +13,7 @@
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::backup {
 
@@ -41,9 +41,9 @@ using MoveFn = std::function<bool(const QString& from, const QString& to)>;
 bool moveFile(const QString& from, const QString& to);
 
 enum class ReplaceOutcome {
-    Replaced,       // the restored file is the database now and the connection is open on it
-    NotReplaced,    // a step failed; the earlier database is back in place and open again
-    Lost,           // the earlier database could not be put back (its copy is named in detail)
+    Replaced, // the restored file is the database now and the connection is open on it
+    NotReplaced, // a step failed; the earlier database is back in place and open again
+    Lost, // the earlier database could not be put back (its copy is named in detail)
 };
 
 struct ReplaceResult {

@@ -10,7 +10,7 @@
 namespace kv {
 class AppContext;
 class Db;
-}
+} // namespace kv
 
 namespace kv::backup {
 

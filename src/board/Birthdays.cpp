@@ -8,9 +8,8 @@
 namespace kv::board {
 namespace {
 
-constexpr const char* kToday =
-    "SELECT rowid AS RowKey, BdayName, BdayMobile, RunToday FROM BDayDetails "
-    "WHERE BMonth = ? AND BDay = ? ORDER BY BdayName";
+constexpr const char* kToday = "SELECT rowid AS RowKey, BdayName, BdayMobile, RunToday FROM BDayDetails "
+                               "WHERE BMonth = ? AND BDay = ? ORDER BY BdayName";
 constexpr const char* kMarkGreeted = "UPDATE BDayDetails SET RunToday = ? WHERE rowid = ?";
 
 Rows todaysPeople(Db& db, const QDate& today)
@@ -38,8 +37,8 @@ BirthdayTicker birthdayTicker(Db& db, const QDate& today)
 QString greetingText(const QString& name, const QString& businessName)
 {
     return QStringLiteral("Dear ") + name
-           + QStringLiteral(" Many Many Happy Returns of the day, Have Wonderful Year ahead... From ")
-           + businessName;
+        + QStringLiteral(" Many Many Happy Returns of the day, Have Wonderful Year ahead... From ")
+        + businessName;
 }
 
 int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
@@ -54,13 +53,13 @@ int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, 
             try {
                 db.exec(kMarkGreeted, {QStringLiteral("Yes"), r.value(u"RowKey")});
             } catch (const DbError&) {
-                continue;  // not marked: greeted at a later load
+                continue; // not marked: greeted at a later load
             }
             greetings.sms(r.text(u"BdayMobile"), greetingText(r.text(u"BdayName"), settings.businessName));
         }
         tx.commit();
     } catch (const DbError&) {
-        return 0;  // nothing marked, nothing sent
+        return 0; // nothing marked, nothing sent
     }
     const int n = greetings.size();
     outbox.append(greetings);

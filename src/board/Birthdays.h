@@ -7,13 +7,13 @@ namespace kv {
 class Db;
 class Outbox;
 struct SettingsSnapshot;
-}
+} // namespace kv
 
 // Today's birthdays from BDayDetails: the board's ticker and the greeting SMS.
 namespace kv::board {
 
 struct BirthdayTicker {
-    QString text;         // "<name> <mobile> | " for each person, in name order
+    QString text; // "<name> <mobile> | " for each person, in name order
     bool visible = false; // ticker and its cake pictures shown; false when nobody has a birthday
 };
 

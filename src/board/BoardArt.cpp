@@ -14,10 +14,10 @@ QPixmap bedPicture(int size)
     p.scale(s, s);
     p.setPen(QPen(QColor(40, 40, 60), 1));
     p.setBrush(QColor(90, 70, 50));
-    p.drawRect(QRectF(1, 5, 2, 9));   // head board
-    p.drawRect(QRectF(13, 9, 2, 5));  // foot board
+    p.drawRect(QRectF(1, 5, 2, 9)); // head board
+    p.drawRect(QRectF(13, 9, 2, 5)); // foot board
     p.setBrush(QColor(70, 120, 200));
-    p.drawRect(QRectF(3, 9, 10, 3));  // mattress and cover
+    p.drawRect(QRectF(3, 9, 10, 3)); // mattress and cover
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(3.5, 6.5, 4, 2.5), 1, 1); // pillow
     return pm;
@@ -39,7 +39,7 @@ QPixmap cakePicture(int size)
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 3; ++i) {
         p.setBrush(QColor(80, 160, 230));
-        p.drawRect(QRectF(9.5 + i * 4, 5, 1.5, 5));  // candles
+        p.drawRect(QRectF(9.5 + i * 4, 5, 1.5, 5)); // candles
         p.setBrush(QColor(255, 190, 0));
         p.drawEllipse(QRectF(9 + i * 4, 2, 2.5, 3)); // flames
     }

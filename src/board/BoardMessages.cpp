@@ -8,8 +8,8 @@
 
 namespace kv::board {
 
-BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                               Outbox* outbox, const std::function<void(int)>& progress)
+BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
+                               const std::function<void(int)>& progress)
 {
     const auto bar = [&](int v) {
         if (progress)
@@ -30,8 +30,8 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
 {
     Outbox outbox;
-    const BoardMessages out = runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms ? &outbox : nullptr,
-                                               progress);
+    const BoardMessages out =
+        runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms ? &outbox : nullptr, progress);
     deliver(ctx, outbox);
     return out;
 }

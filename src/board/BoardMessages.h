@@ -8,12 +8,12 @@
 namespace kv {
 class AppContext;
 class Outbox;
-}
+} // namespace kv
 
 namespace kv::board {
 
 struct BoardMessages {
-    BirthdayTicker birthdays;  // filled only when birthday reminders are on
+    BirthdayTicker birthdays; // filled only when birthday reminders are on
     int greetings = 0;
     ReminderCounts reminders;
 };
@@ -24,8 +24,8 @@ struct BoardMessages {
 // (the board moves its bar to 95 and 100 itself). Each step commits its rows before its
 // messages go into `outbox`; without an outbox (no gateway in this run) nothing is sent and
 // no flag changes.
-BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                               Outbox* outbox, const std::function<void(int)>& progress = {});
+BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
+                               const std::function<void(int)>& progress = {});
 
 // The same on the program's database, date and settings; then hands the committed messages to
 // the gateway (queued only: nothing here waits for the network).

@@ -18,10 +18,7 @@ int BoardModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int BoardModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kGridColumns;
-}
+int BoardModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kGridColumns; }
 
 QVariant BoardModel::data(const QModelIndex& index, int role) const
 {

@@ -42,11 +42,16 @@ const std::array<GridColumn, kDataColumns>& dataColumns()
 QColor stateBackground(BedState s)
 {
     switch (s) {
-    case BedState::Occupied: return QColor(0, 255, 0);
-    case BedState::Vacant: return QColor(255, 0, 0);
-    case BedState::WillBeVacant: return QColor(255, 255, 0);
-    case BedState::PreBooked: return QColor(255, 0, 255);
-    case BedState::None: break;
+    case BedState::Occupied:
+        return QColor(0, 255, 0);
+    case BedState::Vacant:
+        return QColor(255, 0, 0);
+    case BedState::WillBeVacant:
+        return QColor(255, 255, 0);
+    case BedState::PreBooked:
+        return QColor(255, 0, 255);
+    case BedState::None:
+        break;
     }
     return {};
 }
@@ -54,9 +59,12 @@ QColor stateBackground(BedState s)
 QColor stateText(BedState s)
 {
     switch (s) {
-    case BedState::Vacant: return QColor(Qt::white);
-    case BedState::None: return {};
-    default: return QColor(Qt::black);
+    case BedState::Vacant:
+        return QColor(Qt::white);
+    case BedState::None:
+        return {};
+    default:
+        return QColor(Qt::black);
     }
 }
 
@@ -128,8 +136,7 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
         if (b.leaving) {
             ++grid.counts.willBeVacant;
             grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
-                                  + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed
-                                  + QStringLiteral(" ] ");
+                + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed + QStringLiteral(" ] ");
         }
         grid.rows.push_back(std::move(b));
     }
@@ -140,14 +147,15 @@ QDate dueWindowStart() { return accounts::duesWindowStart(); }
 
 QDate dueWindowEnd(const QDate& today) { return accounts::duesWindowEnd(today); }
 
-std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
-                                         const QDate& today, const QString& flag, QString* error)
+std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds, const QDate& today,
+                                         const QString& flag, QString* error)
 {
     const std::vector<accounts::BedDues> dues = accounts::duesOfBeds(db, beds, today, flag, error);
     std::vector<DuesRecord> summary;
     summary.reserve(dues.size());
     for (const accounts::BedDues& d : dues)
-        summary.push_back({d.bed, d.name, d.mobile, d.email, d.hasDue, d.receipts, d.due, d.received, d.balance()});
+        summary.push_back(
+            {d.bed, d.name, d.mobile, d.email, d.hasDue, d.receipts, d.due, d.received, d.balance()});
     return summary;
 }
 
@@ -157,7 +165,7 @@ QString duesTickerText(const std::vector<DuesRecord>& summary)
     for (const DuesRecord& r : summary) {
         if (r.balance > money::rupees(1))
             text += QStringLiteral(" [ ") + r.bed + QStringLiteral(" | ") + r.name + QStringLiteral(" | ")
-                    + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance) + QStringLiteral(" ] ");
+                + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance) + QStringLiteral(" ] ");
     }
     return text;
 }

@@ -13,7 +13,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::board {
 
@@ -80,7 +80,7 @@ struct DuesRecord {
     QString mobile;
     QString email;
     bool hasDue = false; // false: no current rent row in the window (an empty due total)
-    int receipts = 0;    // receipts counted
+    int receipts = 0; // receipts counted
     money::Paise due = 0;
     money::Paise received = 0;
     money::Paise balance = 0;
@@ -95,8 +95,8 @@ QDate dueWindowEnd(const QDate& today);
 // the schedule rows and the Active of the receipts counted: "Yes" for the board (and the live
 // reports), "No" for the report screen's closed records. A failed read leaves its figures
 // out; `error`, when given, then says why.
-std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds,
-                                         const QDate& today, const QString& flag = QStringLiteral("Yes"),
+std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds, const QDate& today,
+                                         const QString& flag = QStringLiteral("Yes"),
                                          QString* error = nullptr);
 // getrecivedamo: the beds whose balance is greater than 1.
 QString duesTickerText(const std::vector<DuesRecord>& summary);

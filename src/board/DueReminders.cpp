@@ -29,11 +29,11 @@ ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const 
         for (const Row& r : rows) {
             ++counts.examined;
             if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(flagRead))
-                continue;  // another pass's row, or the advance row, which is never reminded of
+                continue; // another pass's row, or the advance row, which is never reminded of
             try {
                 db.exec(kStoreFlag, {QString::fromLatin1(flagWritten), r.value(u"RowKey")});
             } catch (const DbError&) {
-                continue;  // this row keeps its flag and gets its reminder at a later load
+                continue; // this row keeps its flag and gets its reminder at a later load
             }
             pass.sms(r.text(u"Mobile"), text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate")));
         }
@@ -53,30 +53,29 @@ ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const 
 QString dueReminderText(const QString& name, const QString& rent, const QDate& dueDate)
 {
     return QStringLiteral("Dear ") + name + QStringLiteral(" Your Rent of Rs. ") + rent
-           + QStringLiteral(" will be duw on ") + messageDate(dueDate)
-           + QStringLiteral(" Please pay in time to avoid Late Payment Charges.");
+        + QStringLiteral(" will be duw on ") + messageDate(dueDate)
+        + QStringLiteral(" Please pay in time to avoid Late Payment Charges.");
 }
 
 QString overdueReminderText(const QString& name, const QString& rent, const QDate& dueDate)
 {
     return QStringLiteral("Dear ") + name + QStringLiteral(" Your Rent of Rs. ") + rent
-           + QStringLiteral(" was duw on ") + messageDate(dueDate)
-           + QStringLiteral(" Please pay Immediately to avoid Late Payment Charges, ignore if already paid.");
+        + QStringLiteral(" was duw on ") + messageDate(dueDate)
+        + QStringLiteral(" Please pay Immediately to avoid Late Payment Charges, ignore if already paid.");
 }
 
 QDate overdueTargetDay(const QDate& today) { return today.addDays(-1); }
 
-int reminderDays(const QString& setting)
-{
-    return int(amountValue(setting));
-}
+int reminderDays(const QString& setting) { return int(amountValue(setting)); }
 
-ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
+ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                  Outbox& outbox)
 {
     return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, outbox);
 }
 
-ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
+ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                   Outbox& outbox)
 {
     return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, outbox);
 }

@@ -7,7 +7,7 @@ namespace kv {
 class Db;
 class Outbox;
 struct SettingsSnapshot;
-}
+} // namespace kv
 
 namespace kv::board {
 
@@ -23,8 +23,8 @@ namespace kv::board {
 // keep their flags, so the next load sends them, once.
 
 struct ReminderCounts {
-    int examined = 0;  // rent rows read
-    int sent = 0;      // messages put into the outbox (their flags are committed)
+    int examined = 0; // rent rows read
+    int sent = 0; // messages put into the outbox (their flags are committed)
     ReminderCounts& operator+=(const ReminderCounts& o)
     {
         examined += o.examined;
@@ -44,9 +44,11 @@ QDate overdueTargetDay(const QDate& today);
 int reminderDays(const QString& setting);
 
 // SendDueSMS: rows due on today + reminder1 with flag "0".
-ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
+ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                  Outbox& outbox);
 // SendDueSMS5: rows due on today + reminder2 with flag "1".
-ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
+ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                   Outbox& outbox);
 // SendDueSMS5Post: rows due yesterday with flag "2".
 ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox);
 

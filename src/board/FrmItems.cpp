@@ -116,8 +116,9 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setMinimumSectionSize(1); // the spacer columns are very narrow
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->setStyleSheet(QStringLiteral("QTableView { background: white; alternate-background-color: #e8eef6;"
-                                         " gridline-color: #c8d0da; color: black; }"));
+    m_grid->setStyleSheet(
+        QStringLiteral("QTableView { background: white; alternate-background-color: #e8eef6;"
+                       " gridline-color: #c8d0da; color: black; }"));
     lay->addWidget(m_grid, 1);
 
     m_leaving->setObjectName(QStringLiteral("TickerLeaving"));

@@ -23,15 +23,14 @@ class QTableView;
 
 namespace kv {
 class AXScrolling;
-}
+} // namespace kv
 
 namespace kv::board {
 class BoardModel;
 
 inline constexpr const char* kBoardOperation = "Gate way of Korvel Vivirave Zavize V UR";
 inline constexpr const char* kNoBirthdays = "No Happy Bday Today...:((";
-inline constexpr const char* kGreetingsUnavailable =
-    "Opppppss this feature is not available in this version";
+inline constexpr const char* kGreetingsUnavailable = "Opppppss this feature is not available in this version";
 inline constexpr const char* kBackupPanelLine = "Please Wait While System Takes Backup of Your Database";
 
 // The board's buttons and the screens they open, left to right.

@@ -22,9 +22,9 @@ bool loadInstallation(AppContext& ctx, const QString& programFolder, const QStri
             *error = why;
         return false;
     }
-    ctx.account = std::make_unique<Account>(
-        CredentialStore(QDir(ctx.programFolder).filePath(kCredentialsFile)),
-        ctx.install.initialUser, ctx.secrets.initialPassword);
+    ctx.account =
+        std::make_unique<Account>(CredentialStore(QDir(ctx.programFolder).filePath(kCredentialsFile)),
+                                  ctx.install.initialUser, ctx.secrets.initialPassword);
     return true;
 }
 
@@ -46,10 +46,7 @@ QString databasePath(const QString& programFolder, QString* error)
     return QFileInfo(QDir(programFolder), dataPath).absoluteFilePath();
 }
 
-QString databasePath(const AppContext& ctx, QString* error)
-{
-    return databasePath(ctx.programFolder, error);
-}
+QString databasePath(const AppContext& ctx, QString* error) { return databasePath(ctx.programFolder, error); }
 
 bool openDatabase(AppContext& ctx, QString* error)
 {

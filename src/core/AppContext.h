@@ -26,21 +26,21 @@ class Outbox;
 // Every screen the main window can open. A screen is registered once, in the program's
 // wiring; a build without it keeps the buttons that lead there disabled.
 enum class Screen {
-    Board,          // FrmItems, the home screen
-    UserName,       // frmUser
-    Password,       // frmPass
-    BusinessSetup,  // FrmUserSetup
-    RoomSetup,      // FrmRoomSetup
-    System,         // frmBackup
-    Restore,        // frmRestore
-    DesktopMail,    // Main_Form
-    Admission,      // FrmNewParty
-    PreBook,        // FrmPreBook
-    Intimation,     // FrmIntimation
-    Receipts,       // FrmReciepts
-    Settlement,     // FrmSettlement
-    Reports,        // frmReport
-    DailyReport,    // FrmEmailtoOwner
+    Board, // FrmItems, the home screen
+    UserName, // frmUser
+    Password, // frmPass
+    BusinessSetup, // FrmUserSetup
+    RoomSetup, // FrmRoomSetup
+    System, // frmBackup
+    Restore, // frmRestore
+    DesktopMail, // Main_Form
+    Admission, // FrmNewParty
+    PreBook, // FrmPreBook
+    Intimation, // FrmIntimation
+    Receipts, // FrmReciepts
+    Settlement, // FrmSettlement
+    Reports, // frmReport
+    DailyReport, // FrmEmailtoOwner
 };
 
 // What screens ask of the main window: open another screen, go home, set the operation text.

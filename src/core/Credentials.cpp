@@ -61,8 +61,7 @@ std::optional<StoredCredentials> CredentialStore::read() const
 bool CredentialStore::validUserName(const QString& user)
 {
     // A quote or comma would end the name's field early and spoil the record.
-    return !user.contains(u'"') && !user.contains(u',') && !user.contains(u'\r')
-           && !user.contains(u'\n');
+    return !user.contains(u'"') && !user.contains(u',') && !user.contains(u'\r') && !user.contains(u'\n');
 }
 
 bool CredentialStore::write(const QString& user, const QString& record) const
@@ -150,7 +149,7 @@ AccountOutcome Account::login(const QString& user, const QString& password)
 bool Account::matchesMemory(const QString& name, const QString& password) const
 {
     return !m_memory.record.isEmpty() && name == m_memory.user
-           && CredentialStore::matches(m_memory.record, password);
+        && CredentialStore::matches(m_memory.record, password);
 }
 
 AccountOutcome Account::changeUserName(const QString& currentName, const QString& currentPassword,
@@ -163,8 +162,8 @@ AccountOutcome Account::changeUserName(const QString& currentName, const QString
     if (!CredentialStore::validUserName(newName))
         return AccountOutcome::BadUserName;
     const QString record = CredentialStore::isHashed(m_memory.record)
-                               ? m_memory.record
-                               : CredentialStore::hashPassword(currentPassword);
+        ? m_memory.record
+        : CredentialStore::hashPassword(currentPassword);
     if (!m_store.write(newName, record))
         return AccountOutcome::Refused;
     m_memory = {newName, record};
@@ -188,10 +187,10 @@ AccountOutcome Account::changePassword(const QString& currentName, const QString
 QString missingCredentialsText(const QString& initialUser, bool changeScreen)
 {
     return QStringLiteral("An error has occured due to which\r")
-           + QStringLiteral(" your old user name & password are\r")
-           + (changeScreen ? QStringLiteral(" no longer valid.The default\r")
-                           : QStringLiteral(" no longer valid. The default\r"))
-           + QStringLiteral(" User Name : ") + initialUser + QStringLiteral("\r");
+        + QStringLiteral(" your old user name & password are\r")
+        + (changeScreen ? QStringLiteral(" no longer valid.The default\r")
+                        : QStringLiteral(" no longer valid. The default\r"))
+        + QStringLiteral(" User Name : ") + initialUser + QStringLiteral("\r");
 }
 
 } // namespace kv

@@ -8,8 +8,8 @@
 namespace kv {
 
 enum class ReportCheck {
-    Countdown,  // due: show the bar at 0 without its caption and count down
-    Nothing,    // due but nothing to wait for today: bar and caption hidden
+    Countdown, // due: show the bar at 0 without its caption and count down
+    Nothing, // due but nothing to wait for today: bar and caption hidden
     AlreadySent // not due: bar hidden, caption "Today I had sent all reports"
 };
 
@@ -31,7 +31,7 @@ public:
         bool armReport = false; // start the report timer if it is not running
     };
     struct ReportResult {
-        bool openReport = false;    // first run: close the board, open the report screen
+        bool openReport = false; // first run: close the board, open the report screen
         bool stopCountdown = false; // second run: stop counting and hide the bar
     };
 
@@ -44,7 +44,6 @@ private:
     int m_bar = 0;
     int m_runs = 0;
     bool m_warned = false; // the warning is shown once, even while its box is still open
-
 };
 
 } // namespace kv

@@ -26,7 +26,10 @@ QDate fromIso(const QString& text) { return QDate::fromString(text.trimmed(), QS
 
 QString dayOfMonth(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd")) : QString(); }
 
-QString monthName(const QDate& d) { return d.isValid() ? english().toString(d, QStringLiteral("MMM")) : QString(); }
+QString monthName(const QDate& d)
+{
+    return d.isValid() ? english().toString(d, QStringLiteral("MMM")) : QString();
+}
 
 QString monthYear(const QDate& d)
 {

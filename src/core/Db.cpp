@@ -11,7 +11,7 @@ namespace kv {
 
 namespace {
 constexpr int kDefaultBusyTimeoutMs = 5000;
-}
+} // namespace
 
 Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
     : m_names(std::move(names)), m_values(std::move(values))
@@ -54,10 +54,7 @@ qint64 Row::paise(QStringView column) const { return money::value(text(column));
 
 qlonglong Row::integer(QStringView column) const { return value(column).toLongLong(); }
 
-QVariant dateValue(const QDate& d)
-{
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
-}
+QVariant dateValue(const QDate& d) { return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant(); }
 
 double amountValue(const QString& text)
 {
@@ -156,8 +153,7 @@ void Db::bindAll(sqlite3_stmt* st, const Params& params, const std::string& sql)
                 rc = sqlite3_bind_double(st, i + 1, v.toDouble());
                 break;
             case QMetaType::QDate:
-                rc = sqlite3_bind_text(st, i + 1,
-                                       v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
+                rc = sqlite3_bind_text(st, i + 1, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1,
                                        SQLITE_TRANSIENT);
                 break;
             case QMetaType::QByteArray: {
@@ -197,9 +193,8 @@ Rows Db::query(const std::string& sql, const Params& params)
                 values[i] = sqlite3_column_double(st, i);
                 break;
             case SQLITE_TEXT:
-                values[i] = QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                    sqlite3_column_bytes(st, i));
+                values[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                              sqlite3_column_bytes(st, i));
                 break;
             case SQLITE_BLOB:
                 values[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),

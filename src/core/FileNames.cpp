@@ -36,7 +36,7 @@ QString safeFileName(const QString& text)
     out.reserve(text.size());
     for (const QChar c : text) {
         const bool bad = c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control
-                         || QStringView(u"/\\<>:\"|?*").contains(c);
+            || QStringView(u"/\\<>:\"|?*").contains(c);
         out += bad ? QChar(u'_') : c;
     }
     out = out.trimmed();
@@ -73,7 +73,8 @@ bool replaceWith(const QString& temporary, const QString& path, QString* error)
 {
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         if (error)
-            *error = QStringLiteral("%1 could not be replaced: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("%1 could not be replaced: %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return syncFolder(QFileInfo(path).absolutePath(), error);

@@ -114,8 +114,7 @@ bool IniFile::save(const QString& path, bool privateFile, QString* error) const
     if (tmp.write(serialize()) < 0 || !tmp.flush())
         return fail(tmp.errorString());
     ::fsync(tmp.handle());
-    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData())
-        != 0)
+    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     tmp.setAutoRemove(false);
     return true;

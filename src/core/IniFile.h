@@ -14,8 +14,7 @@ public:
     static IniFile parse(const QByteArray& text);
 
     bool ok() const { return m_ok; }
-    QString value(const QString& section, const QString& key,
-                  const QString& fallback = QString()) const;
+    QString value(const QString& section, const QString& key, const QString& fallback = QString()) const;
     void setValue(const QString& section, const QString& key, const QString& value);
     QByteArray serialize() const;
     // Written to a temporary file and renamed into place; `privateFile` makes it 0600.

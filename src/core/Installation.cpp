@@ -117,8 +117,8 @@ bool Secrets::save(const QString& path, bool ownFolder, QString* error) const
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         return fail(QStringLiteral("cannot create the folder %1").arg(folder));
     if (ownFolder
-        && !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner))
+        && !QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return fail(QStringLiteral("cannot make the folder %1 private").arg(folder));
     const QString unsafe = unsafeSecretsFolder(path);
     if (!unsafe.isEmpty())
@@ -139,7 +139,7 @@ QString defaultSecretsPath(const QString& programFolder)
     const QByteArray id = QCryptographicHash::hash(
         QFile::encodeName(QFileInfo(programFolder).absoluteFilePath()), QCryptographicHash::Sha256);
     return base + QStringLiteral("/KorvelPG/") + QString::fromLatin1(id.toHex().left(16))
-           + QStringLiteral(".secrets");
+        + QStringLiteral(".secrets");
 }
 
 QString resolveSecretsPath(const QString& programFolder, const QString& explicitPath)
@@ -297,8 +297,8 @@ ProvisionResult provisionInstallation(const QString& folderArg, const QString& s
 
     r.created = true;
     r.initialPassword = secrets.initialPassword;
-    r.message = QStringLiteral("Installation created in %1.\nSecrets are kept in %2.")
-                    .arg(folder, secretsPath);
+    r.message =
+        QStringLiteral("Installation created in %1.\nSecrets are kept in %2.").arg(folder, secretsPath);
     return r;
 }
 

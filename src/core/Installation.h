@@ -16,8 +16,7 @@ struct InstallationSettings {
     QString mailHost = QStringLiteral("smtp.gmail.com");
     int mailPort = 465;
     QString mailCaFile; // empty: the system's trusted certificates
-    QString updateListUrl =
-        QStringLiteral("https://updates.korvel.example/updater/pro/free/proupdate.txt");
+    QString updateListUrl = QStringLiteral("https://updates.korvel.example/updater/pro/free/proupdate.txt");
     QString makerWebPage = QStringLiteral("http://www.korvel.example/");
     QString updatePublicKey; // hex Ed25519 key that signs the update list
     QString secretsFile; // where --init put the secrets (the path only, never the content)

@@ -29,10 +29,12 @@ void InternetCheck::start()
     if (m_running)
         return;
     m_running = true;
-    runInBackground(this, [url = m_url] { return canConnect(url); }, [this](bool connected) {
-        m_running = false;
-        emit finished(connected);
-    });
+    runInBackground(
+        this, [url = m_url] { return canConnect(url); },
+        [this](bool connected) {
+            m_running = false;
+            emit finished(connected);
+        });
 }
 
 } // namespace kv

@@ -14,25 +14,25 @@ namespace kv {
 
 // One e-mail as a screen's mail fields hold it.
 struct MailMessage {
-    QString fromName;     // sender display name (business name)
-    QString fromAddress;  // sender address (the mail account)
-    QString toName;       // recipient display name
-    QString toAddress;    // recipient address
-    QString cc;           // copy addresses as typed ("," or ";" between several)
-    QString bcc;          // blind copy addresses: envelope only, never a header
+    QString fromName; // sender display name (business name)
+    QString fromAddress; // sender address (the mail account)
+    QString toName; // recipient display name
+    QString toAddress; // recipient address
+    QString cc; // copy addresses as typed ("," or ";" between several)
+    QString bcc; // blind copy addresses: envelope only, never a header
     QString subject;
-    QString body;         // plain text, sent byte for byte
-    QStringList attachments;  // full file paths, attached in this order
+    QString body; // plain text, sent byte for byte
+    QStringList attachments; // full file paths, attached in this order
 };
 
 // The sender windows of the program, one of each per run.
 enum class MailSender {
-    Receipt,     // FrmEmailReciept: receipts screen
-    Settlement,  // FrmEmailSettlement: settlement screen
-    Intimation,  // FrmEmailIntimation: intimation screen
-    Joining,     // JoiningEmailSender: admission screen
-    Desktop,     // the send window of the desktop e-mail screen (Main_Form)
-    Owner,       // FrmEmailOwner: the daily report to the owner
+    Receipt, // FrmEmailReciept: receipts screen
+    Settlement, // FrmEmailSettlement: settlement screen
+    Intimation, // FrmEmailIntimation: intimation screen
+    Joining, // JoiningEmailSender: admission screen
+    Desktop, // the send window of the desktop e-mail screen (Main_Form)
+    Owner, // FrmEmailOwner: the daily report to the owner
 };
 
 struct OutgoingSms {

@@ -19,41 +19,79 @@ std::vector<ColumnDef> textColumns(std::initializer_list<const char*> names)
 
 std::vector<ColumnDef> tenantColumns()
 {
-    return {{"FormNo", T},           {"FormDate", D},         {"StudentName", T},
-            {"Sex", T},              {"Age", T},              {"DOB", D},
-            {"Nationality", T},      {"Mobile", T},           {"WhatsappMobile", T},
-            {"Tele", T},             {"EmailID", T},          {"PerAddress", T},
-            {"City", T},             {"State", T},            {"Pin", T},
-            {"ParentName", T},       {"Relationship", T},     {"ParentMobileNo", T},
-            {"ParentTele", T},       {"ParentEmail", T},      {"ParentAddress", T},
-            {"ParentCity", T},       {"ParentState", T},      {"ParentPin", T},
-            {"LocalGuardian", T},    {"GuardianRelation", T}, {"GuardinMobileNo", T},
-            {"GuardianTele", T},     {"GuardianEmail", T},    {"GuardAddress", T},
-            {"GuardianCity", T},     {"GuardianState", T},    {"GuardianPin", T},
-            {"Reference", T},        {"RefMobile", T},        {"BookedBy", T},
-            {"MedicalInsurance", T}, {"MedicalInsuranceName", T}, {"NameonCard", T},
-            {"InsurancePolicyNo", T}, {"InsuranceCompanyContact", T}, {"MobileMACID", T},
-            {"MobileMACID1", T},     {"LaptopMacID", T},      {"LaptopMacID1", T},
-            {"PGNo", T},             {"RoomNo", T},           {"Rent", T},
-            {"SecurityDeposit", T},  {"DOJ", D},              {"Remarks", T},
-            {"Status", T},           {"TenantPhoto", T},      {"IDProof", T},
-            {"IDProof1", T},         {"ADDProof", T},         {"Addproof1", T},
+    return {{"FormNo", T},
+            {"FormDate", D},
+            {"StudentName", T},
+            {"Sex", T},
+            {"Age", T},
+            {"DOB", D},
+            {"Nationality", T},
+            {"Mobile", T},
+            {"WhatsappMobile", T},
+            {"Tele", T},
+            {"EmailID", T},
+            {"PerAddress", T},
+            {"City", T},
+            {"State", T},
+            {"Pin", T},
+            {"ParentName", T},
+            {"Relationship", T},
+            {"ParentMobileNo", T},
+            {"ParentTele", T},
+            {"ParentEmail", T},
+            {"ParentAddress", T},
+            {"ParentCity", T},
+            {"ParentState", T},
+            {"ParentPin", T},
+            {"LocalGuardian", T},
+            {"GuardianRelation", T},
+            {"GuardinMobileNo", T},
+            {"GuardianTele", T},
+            {"GuardianEmail", T},
+            {"GuardAddress", T},
+            {"GuardianCity", T},
+            {"GuardianState", T},
+            {"GuardianPin", T},
+            {"Reference", T},
+            {"RefMobile", T},
+            {"BookedBy", T},
+            {"MedicalInsurance", T},
+            {"MedicalInsuranceName", T},
+            {"NameonCard", T},
+            {"InsurancePolicyNo", T},
+            {"InsuranceCompanyContact", T},
+            {"MobileMACID", T},
+            {"MobileMACID1", T},
+            {"LaptopMacID", T},
+            {"LaptopMacID1", T},
+            {"PGNo", T},
+            {"RoomNo", T},
+            {"Rent", T},
+            {"SecurityDeposit", T},
+            {"DOJ", D},
+            {"Remarks", T},
+            {"Status", T},
+            {"TenantPhoto", T},
+            {"IDProof", T},
+            {"IDProof1", T},
+            {"ADDProof", T},
+            {"Addproof1", T},
             {"InsurancePhot", T}};
 }
 
 std::vector<ColumnDef> receiptColumns()
 {
-    return {{"SerialNumber", I}, {"SerialNo", T},     {"Type", T},        {"RoomNo", T},
-            {"RecievedFrom", T}, {"MobileNo", T},     {"Amount", T},      {"AmountinWords", T},
-            {"PaymentDate", D},  {"FortheMonth", T},  {"Narration", T},   {"Active", T}};
+    return {{"SerialNumber", I}, {"SerialNo", T},    {"Type", T},      {"RoomNo", T},
+            {"RecievedFrom", T}, {"MobileNo", T},    {"Amount", T},    {"AmountinWords", T},
+            {"PaymentDate", D},  {"FortheMonth", T}, {"Narration", T}, {"Active", T}};
 }
 
 std::vector<ColumnDef> settlementColumns()
 {
-    return {{"RoomNo", T},       {"StudentName", T},  {"Mobile", T},          {"Email", T},
-            {"JoingDate", D},    {"Intimatedon", D},  {"LeavingOn", D},       {"TotalRent", T},
-            {"SecurityDeposite", T}, {"AmountPaid", T}, {"Deduction", T},     {"Deduction1", T},
-            {"FinalPayout", T},  {"ChequeNo", T},     {"ChequeDate", D},      {"ChequeAmount", T},
+    return {{"RoomNo", T},           {"StudentName", T}, {"Mobile", T},     {"Email", T},
+            {"JoingDate", D},        {"Intimatedon", D}, {"LeavingOn", D},  {"TotalRent", T},
+            {"SecurityDeposite", T}, {"AmountPaid", T},  {"Deduction", T},  {"Deduction1", T},
+            {"FinalPayout", T},      {"ChequeNo", T},    {"ChequeDate", D}, {"ChequeAmount", T},
             {"BankName", T}};
 }
 
@@ -108,8 +146,8 @@ std::vector<TableDef> buildTables()
                   {"PGPOP", T},
                   {"PGpopport", T}}});
     t.push_back({"RoomBasics",
-                 textColumns({"MasterRoomNo", "RoomNo", "RoomType", "Rent", "Advance", "Facilities",
-                              "Notes", "ImageNo", "ReservedforLadies", "Negotiable"})});
+                 textColumns({"MasterRoomNo", "RoomNo", "RoomType", "Rent", "Advance", "Facilities", "Notes",
+                              "ImageNo", "ReservedforLadies", "Negotiable"})});
     t.push_back({"RoomGraph",
                  {{"MasterRoomNo", T},
                   {"RoomNo", T},
@@ -146,8 +184,8 @@ std::vector<TableDef> buildTables()
     t.push_back({"TempReciepts", receiptColumns()});
     t.push_back({"Settelements", settlementColumns()});
     t.push_back({"TempSettelements", settlementColumns()});
-    t.push_back({"BDayDetails",
-                 textColumns({"BdayName", "BdayMobile", "BDay", "BMonth", "Wished", "RunToday"})});
+    t.push_back(
+        {"BDayDetails", textColumns({"BdayName", "BdayMobile", "BDay", "BMonth", "Wished", "RunToday"})});
     return t;
 }
 
@@ -201,9 +239,15 @@ void createSchema(Db& db)
             sql += c.name;
             // Text compares without regard to case everywhere, as the lookups expect.
             switch (c.kind) {
-            case ColumnKind::Text: sql += " TEXT COLLATE NOCASE"; break;
-            case ColumnKind::Date: sql += " DATE"; break;
-            case ColumnKind::Integer: sql += " INTEGER"; break;
+            case ColumnKind::Text:
+                sql += " TEXT COLLATE NOCASE";
+                break;
+            case ColumnKind::Date:
+                sql += " DATE";
+                break;
+            case ColumnKind::Integer:
+                sql += " INTEGER";
+                break;
             }
         }
         sql += ")";

@@ -25,13 +25,11 @@ QString protectSecret(const QString& plain, const QByteArray& key)
     if (plain.isEmpty() || key.size() != crypto_secretbox_KEYBYTES || !sodiumReady())
         return QString();
     const QByteArray msg = plain.toUtf8();
-    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(),
-                   Qt::Uninitialized);
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(msg.constData()),
-                          size_t(msg.size()), nonce,
+                          reinterpret_cast<const unsigned char*>(msg.constData()), size_t(msg.size()), nonce,
                           reinterpret_cast<const unsigned char*>(key.constData()));
     return QLatin1String(kSecretPrefix) + QString::fromLatin1(out.toBase64());
 }
@@ -47,8 +45,7 @@ std::optional<QString> openSecret(const QString& stored, const QByteArray& key)
         return stored;
     if (key.size() != crypto_secretbox_KEYBYTES || !sodiumReady())
         return std::nullopt;
-    const QByteArray box =
-        QByteArray::fromBase64(stored.mid(int(qstrlen(kSecretPrefix))).toLatin1());
+    const QByteArray box = QByteArray::fromBase64(stored.mid(int(qstrlen(kSecretPrefix))).toLatin1());
     if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());

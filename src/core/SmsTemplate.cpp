@@ -10,8 +10,7 @@ QString encodeQueryValue(const QString& value)
     return QString::fromLatin1(value.toUtf8().toPercentEncoding());
 }
 
-QString fillPlaceholders(const QString& text,
-                         const std::vector<std::pair<QString, QString>>& replacements)
+QString fillPlaceholders(const QString& text, const std::vector<std::pair<QString, QString>>& replacements)
 {
     QString out;
     out.reserve(text.size());
@@ -42,8 +41,8 @@ QString fillPlaceholders(const QString& text,
     return out;
 }
 
-QString prepareTemplate(const QString& smsCode, const QString& userId,
-                           const QString& password, const QString& senderId)
+QString prepareTemplate(const QString& smsCode, const QString& userId, const QString& password,
+                        const QString& senderId)
 {
     // One placeholder at a time, in the order the settings screen lists them. Encoded
     // values hold no parentheses, so a value can never turn into a placeholder.
@@ -52,8 +51,7 @@ QString prepareTemplate(const QString& smsCode, const QString& userId,
     return fillPlaceholders(t, {{kSenderIdPlaceholder, encodeQueryValue(senderId)}});
 }
 
-QString fillTemplate(const QString& preparedTemplate, const QString& mobile,
-                        const QString& message)
+QString fillTemplate(const QString& preparedTemplate, const QString& mobile, const QString& message)
 {
     // Nothing is removed from or checked in the stored number.
     return fillPlaceholders(preparedTemplate,

@@ -23,17 +23,15 @@ QString encodeQueryValue(const QString& value);
 // Replaces every occurrence of each placeholder by its value in one left-to-right pass.
 // Inserted text is never searched again; the rest of the text is kept unchanged.
 // Values are inserted as given (callers encode them first).
-QString fillPlaceholders(const QString& text,
-                         const std::vector<std::pair<QString, QString>>& replacements);
+QString fillPlaceholders(const QString& text, const std::vector<std::pair<QString, QString>>& replacements);
 
 // SettingSMSOpti: fills the account placeholders (user id, then password, then sender
 // id) and leaves "(USERMOBILE)" and "(MSG)" for each message.
-QString prepareTemplate(const QString& smsCode, const QString& userId,
-                        const QString& password, const QString& senderId);
+QString prepareTemplate(const QString& smsCode, const QString& userId, const QString& password,
+                        const QString& senderId);
 
 // The request URL of one message: "(USERMOBILE)" gets "91" + the mobile as stored,
 // "(MSG)" the text; both encoded.
-QString fillTemplate(const QString& preparedTemplate, const QString& mobile,
-                     const QString& message);
+QString fillTemplate(const QString& preparedTemplate, const QString& mobile, const QString& message);
 
 } // namespace kv::sms

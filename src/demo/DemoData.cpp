@@ -29,57 +29,60 @@ constexpr int kLastSerial = accounts::kLastReceiptNumber;
 constexpr int kSerialHeadroom = 1000;
 constexpr int kRoomsPerFloor = 40;
 
-const char* const kWomen[] = {"PRIYA", "SNEHA", "ANJALI", "DIVYA", "MEERA", "LAKSHMI", "POOJA",
-                              "KAVYA", "ANITHA", "DEEPA", "NEHA", "SHRUTI", "AISHWARYA", "RESHMA",
-                              "NANDINI", "SWATHI", "AMRITHA", "FATHIMA", "SANIYA", "GAYATHRI",
-                              "HARITHA", "JYOTHI", "MANASA", "RIYA", "TANVI", "ISHA"};
-const char* const kMen[] = {"ARUN", "RAHUL", "VIKRAM", "KIRAN", "SURESH", "ROHAN", "NIKHIL",
-                            "ARJUN", "KARTHIK", "VISHNU", "AKHIL", "ADITYA", "SANJAY", "RAVI",
-                            "MANOJ", "IRFAN", "JOEL", "ABHISHEK", "PRANAV", "SIDDHARTH",
-                            "GOKUL", "HARISH", "NAVEEN", "TARUN", "VARUN", "YASH"};
-const char* const kSurnames[] = {"KUMAR", "NAIR", "SHARMA", "REDDY", "MENON", "IYER", "PATEL",
-                                 "DAS", "PILLAI", "RAO", "JOSEPH", "THOMAS", "GUPTA", "SINGH",
-                                 "VARGHESE", "KHAN", "HEGDE", "SHETTY", "BHAT", "MISHRA",
-                                 "JAIN", "GOWDA", "CHOPRA", "MATHEW"};
+const char* const kWomen[] = {"PRIYA",   "SNEHA",  "ANJALI",  "DIVYA",   "MEERA",  "LAKSHMI",   "POOJA",
+                              "KAVYA",   "ANITHA", "DEEPA",   "NEHA",    "SHRUTI", "AISHWARYA", "RESHMA",
+                              "NANDINI", "SWATHI", "AMRITHA", "FATHIMA", "SANIYA", "GAYATHRI",  "HARITHA",
+                              "JYOTHI",  "MANASA", "RIYA",    "TANVI",   "ISHA"};
+const char* const kMen[] = {"ARUN",   "RAHUL",   "VIKRAM", "KIRAN",    "SURESH", "ROHAN",     "NIKHIL",
+                            "ARJUN",  "KARTHIK", "VISHNU", "AKHIL",    "ADITYA", "SANJAY",    "RAVI",
+                            "MANOJ",  "IRFAN",   "JOEL",   "ABHISHEK", "PRANAV", "SIDDHARTH", "GOKUL",
+                            "HARISH", "NAVEEN",  "TARUN",  "VARUN",    "YASH"};
+const char* const kSurnames[] = {"KUMAR", "NAIR",   "SHARMA",   "REDDY", "MENON",  "IYER",
+                                 "PATEL", "DAS",    "PILLAI",   "RAO",   "JOSEPH", "THOMAS",
+                                 "GUPTA", "SINGH",  "VARGHESE", "KHAN",  "HEGDE",  "SHETTY",
+                                 "BHAT",  "MISHRA", "JAIN",     "GOWDA", "CHOPRA", "MATHEW"};
 
 struct City {
     const char* city;
     const char* state;
     int pin; // first three digits
 };
-const City kCities[] = {{"KOCHI", "KERALA", 682},       {"THRISSUR", "KERALA", 680},
-                        {"CHENNAI", "TAMIL NADU", 600}, {"MADURAI", "TAMIL NADU", 625},
-                        {"HYDERABAD", "TELANGANA", 500}, {"PUNE", "MAHARASHTRA", 411},
-                        {"MUMBAI", "MAHARASHTRA", 400}, {"MYSURU", "KARNATAKA", 570},
-                        {"MANGALURU", "KARNATAKA", 575}, {"PATNA", "BIHAR", 800},
+const City kCities[] = {{"KOCHI", "KERALA", 682},          {"THRISSUR", "KERALA", 680},
+                        {"CHENNAI", "TAMIL NADU", 600},    {"MADURAI", "TAMIL NADU", 625},
+                        {"HYDERABAD", "TELANGANA", 500},   {"PUNE", "MAHARASHTRA", 411},
+                        {"MUMBAI", "MAHARASHTRA", 400},    {"MYSURU", "KARNATAKA", 570},
+                        {"MANGALURU", "KARNATAKA", 575},   {"PATNA", "BIHAR", 800},
                         {"LUCKNOW", "UTTAR PRADESH", 226}, {"JAIPUR", "RAJASTHAN", 302},
                         {"BHOPAL", "MADHYA PRADESH", 462}, {"GUWAHATI", "ASSAM", 781},
-                        {"KOLKATA", "WEST BENGAL", 700}, {"VIJAYAWADA", "ANDHRA PRADESH", 520}};
-const char* const kStreets[] = {"MG ROAD", "GANDHI NAGAR", "STATION ROAD", "TEMPLE STREET",
-                                "NEHRU COLONY", "LAKE VIEW ROAD", "MARKET ROAD", "CHURCH STREET",
+                        {"KOLKATA", "WEST BENGAL", 700},   {"VIJAYAWADA", "ANDHRA PRADESH", 520}};
+const char* const kStreets[] = {"MG ROAD",          "GANDHI NAGAR",   "STATION ROAD", "TEMPLE STREET",
+                                "NEHRU COLONY",     "LAKE VIEW ROAD", "MARKET ROAD",  "CHURCH STREET",
                                 "HILL VIEW LAYOUT", "RAILWAY COLONY"};
-const char* const kLocalAreas[] = {"KORAMANGALA", "JAYANAGAR", "INDIRANAGAR", "BTM LAYOUT",
-                                   "HSR LAYOUT", "MALLESHWARAM", "WHITEFIELD", "HEBBAL"};
+const char* const kLocalAreas[] = {"KORAMANGALA", "JAYANAGAR",    "INDIRANAGAR", "BTM LAYOUT",
+                                   "HSR LAYOUT",  "MALLESHWARAM", "WHITEFIELD",  "HEBBAL"};
 
 struct Reference {
     const char* name;
     const char* mobile;
 };
 // A reference always comes with the same mobile, as the admission screen fills it.
-const Reference kReferences[] = {{"RAMESH BABU", "9845011223"}, {"SALIM AHMED", "9900122334"},
-                                 {"LATHA MOHAN", "9886233445"}, {"GEORGE KURIAN", "9740344556"},
+const Reference kReferences[] = {{"RAMESH BABU", "9845011223"},
+                                 {"SALIM AHMED", "9900122334"},
+                                 {"LATHA MOHAN", "9886233445"},
+                                 {"GEORGE KURIAN", "9740344556"},
                                  {"OLD TENANT", "9620455667"}};
 const char* const kBookedBy[] = {"SELF", "WALK IN", "ONLINE", "OFFICE", "WARDEN"};
 struct Insurer {
     const char* name;
     const char* contact;
 };
-const Insurer kInsurers[] = {{"STAR HEALTH", "18004252255"}, {"NIVA BUPA", "18001028787"},
-                             {"CARE HEALTH", "18001024488"}, {"ICICI LOMBARD", "18002666"}};
-const char* const kRemarks[] = {"", "", "", "STUDENT", "WORKING PROFESSIONAL", "NIGHT SHIFT",
+const Insurer kInsurers[] = {{"STAR HEALTH", "18004252255"},
+                             {"NIVA BUPA", "18001028787"},
+                             {"CARE HEALTH", "18001024488"},
+                             {"ICICI LOMBARD", "18002666"}};
+const char* const kRemarks[] = {"",           "",      "", "STUDENT", "WORKING PROFESSIONAL", "NIGHT SHIFT",
                                 "VEGETARIAN", "INTERN"};
-const char* const kPaymentModes[] = {"in cash", "by UPI", "by UPI", "by bank transfer",
-                                     "by cheque"};
+const char* const kPaymentModes[] = {"in cash", "by UPI", "by UPI", "by bank transfer", "by cheque"};
 
 // A small generator of our own so that a seed gives the same data on every platform.
 class Random {
@@ -122,7 +125,7 @@ enum class PreBooking { Never, Booked, TakenUp };
 struct Bed {
     int room = 0;
     QString letter; // a blank and a capital letter
-    QString full;   // room number followed by the letter
+    QString full; // room number followed by the letter
     std::vector<int> tenancies; // oldest first
     bool occupied = false;
     PreBooking pre = PreBooking::Never;
@@ -221,7 +224,7 @@ private:
     std::vector<Room> m_rooms;
     std::vector<Bed> m_beds;
     std::vector<Tenancy> m_tenancies; // in the order the forms were filled in
-    std::vector<Receipt> m_receipts;  // in number order
+    std::vector<Receipt> m_receipts; // in number order
     std::unordered_set<QString> m_mobiles;
     DemoSummary m_summary;
 };
@@ -257,12 +260,11 @@ void Generator::planRooms()
 {
     static const int sizeWeights[] = {1, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6, 1};
     static const int rentBySharing[] = {0, 14000, 10000, 8500, 7500, 6500, 6000};
-    static const char* const facilities[] = {"Wi-Fi, attached bath, cupboard, study table",
-                                             "Wi-Fi, common bath, cupboard",
-                                             "Wi-Fi, attached bath, balcony, cupboard",
-                                             "Wi-Fi, attached bath, geyser, cupboard, TV in hall"};
-    static const char* const notes[] = {"", "", "", "Near the lift", "Facing the road",
-                                        "Repainted last year", "Corner room, more light"};
+    static const char* const facilities[] = {
+        "Wi-Fi, attached bath, cupboard, study table", "Wi-Fi, common bath, cupboard",
+        "Wi-Fi, attached bath, balcony, cupboard", "Wi-Fi, attached bath, geyser, cupboard, TV in hall"};
+    static const char* const notes[] = {
+        "", "", "", "Near the lift", "Facing the road", "Repainted last year", "Corner room, more light"};
     int left = m_opt.beds;
     while (left > 0) {
         Room r;
@@ -347,7 +349,8 @@ void Generator::planTenancies()
             const int kind = m_rng.between(1, 100);
             if (kind <= 85) { // notice in time: leaves and settles on the leaving day
                 t.leavingOn = t.settledOn;
-                t.intimatedOn = t.leavingOn.addDays(-kNoticeDays - m_rng.between(0, std::min(15, stay - kNoticeDays)));
+                t.intimatedOn =
+                    t.leavingOn.addDays(-kNoticeDays - m_rng.between(0, std::min(15, stay - kNoticeDays)));
             } else if (kind <= 93) { // short notice: the notice period is charged all the same
                 t.intimatedOn = t.settledOn.addDays(-m_rng.between(7, kNoticeDays - 1));
                 t.leavingOn = t.intimatedOn.addDays(kNoticeDays);
@@ -398,7 +401,7 @@ QString Generator::uniqueMobile()
 QString Generator::personName(bool woman)
 {
     return QString::fromLatin1(woman ? m_rng.pick(kWomen) : m_rng.pick(kMen)) + u' '
-           + QString::fromLatin1(m_rng.pick(kSurnames));
+        + QString::fromLatin1(m_rng.pick(kSurnames));
 }
 
 void Generator::planPeople()
@@ -407,7 +410,7 @@ void Generator::planPeople()
         t.name = personName(t.sex == QLatin1String("F"));
         t.mobile = uniqueMobile();
         t.email = lowerName(firstWord(t.name)) + u'.' + lowerName(t.name.section(u' ', 1))
-                  + QString::number(m_rng.between(1, 99)) + QStringLiteral("@example.com");
+            + QString::number(m_rng.between(1, 99)) + QStringLiteral("@example.com");
         // Aged 17 to 28 at admission; today's birthdays are handed out separately.
         t.dob = t.formDate.addDays(-m_rng.between(17 * 365, 28 * 365));
         if (t.dob.month() == m_today.month() && t.dob.day() == m_today.day())
@@ -479,8 +482,8 @@ void Generator::planBirthdaysToday()
 // joining day, then ten monthly rents on the first of the months after the form's month.
 std::vector<ScheduleRow> Generator::schedule(const Tenancy& t) const
 {
-    const tenancy::Schedule drafted = tenancy::DraftRepaySchedule(
-        QString::number(t.deposit), QString::number(t.rent), t.doj, t.formDate);
+    const tenancy::Schedule drafted =
+        tenancy::DraftRepaySchedule(QString::number(t.deposit), QString::number(t.rent), t.doj, t.formDate);
     std::vector<ScheduleRow> rows;
     rows.reserve(drafted.size());
     for (const tenancy::ScheduleRow& r : drafted)
@@ -673,18 +676,52 @@ void Generator::writeSettings()
 {
     // No mail account and no SMS gateway: the demo house sends nothing anywhere.
     m_db.exec(kInsertSettings,
-              {text("Green Meadows Residency"), text("12, 4th Cross, Koramangala 5th Block"),
-               text("Bengaluru 560095"), text("080 41234567"), text("+91984501234"), text(""),
-               text("www.greenmeadows.example"), text(""), text(""), text(""), text(""), yesNo(false),
-               text(""), text(""), text(""), text(""), text("9845012345"), text("9845023456"),
-               text("9845034567"), text("9845045678"), text("owner@greenmeadows.example"),
-               text("accounts@greenmeadows.example"), text("maintenance@greenmeadows.example"),
-               text("rooms@greenmeadows.example"), text("1"), text("Ok"), dateValue(m_today),
-               dateValue(m_today), yesNo(true), number(kNoticeDays), number(kReminder1),
-               number(kReminder2), text("11"), number(kVacantShowDays), text("STATE BANK OF INDIA"),
-               text("GREEN MEADOWS RESIDENCY"), text("30412345678"), text("KORAMANGALA"),
-               text("SBIN0001234"), number(kStartFormNo), number(kStartARNo), number(kStartRRNo),
-               text("SMTP"), text("25"), text("POp"), text("110")});
+              {text("Green Meadows Residency"),
+               text("12, 4th Cross, Koramangala 5th Block"),
+               text("Bengaluru 560095"),
+               text("080 41234567"),
+               text("+91984501234"),
+               text(""),
+               text("www.greenmeadows.example"),
+               text(""),
+               text(""),
+               text(""),
+               text(""),
+               yesNo(false),
+               text(""),
+               text(""),
+               text(""),
+               text(""),
+               text("9845012345"),
+               text("9845023456"),
+               text("9845034567"),
+               text("9845045678"),
+               text("owner@greenmeadows.example"),
+               text("accounts@greenmeadows.example"),
+               text("maintenance@greenmeadows.example"),
+               text("rooms@greenmeadows.example"),
+               text("1"),
+               text("Ok"),
+               dateValue(m_today),
+               dateValue(m_today),
+               yesNo(true),
+               number(kNoticeDays),
+               number(kReminder1),
+               number(kReminder2),
+               text("11"),
+               number(kVacantShowDays),
+               text("STATE BANK OF INDIA"),
+               text("GREEN MEADOWS RESIDENCY"),
+               text("30412345678"),
+               text("KORAMANGALA"),
+               text("SBIN0001234"),
+               number(kStartFormNo),
+               number(kStartARNo),
+               number(kStartRRNo),
+               text("SMTP"),
+               text("25"),
+               text("POp"),
+               text("110")});
 }
 
 constexpr const char* kInsertRoomBasics =
@@ -700,9 +737,9 @@ void Generator::writeRooms()
 {
     for (const Bed& b : m_beds) {
         const Room& r = m_rooms[b.room];
-        m_db.exec(kInsertRoomBasics, {r.number, b.letter, r.type, number(r.rent), number(r.advance),
-                                      r.facilities, r.notes, text(""), yesNo(r.ladies),
-                                      yesNo(r.negotiable)});
+        m_db.exec(kInsertRoomBasics,
+                  {r.number, b.letter, r.type, number(r.rent), number(r.advance), r.facilities, r.notes,
+                   text(""), yesNo(r.ladies), yesNo(r.negotiable)});
         // The bed row as admission, notice, settlement and pre-booking left it.
         QVariant name, mobile, dob, deposit, intimated, leaving;
         int rent = r.rent;
@@ -766,7 +803,8 @@ void Generator::writeTenants()
     for (const Tenancy& t : m_tenancies) {
         const QString& bed = m_beds[t.bed].full;
         const City& home = r.pick(kCities);
-        const QString address = QStringLiteral("%1, %2").arg(r.between(1, 250)).arg(QLatin1String(r.pick(kStreets)));
+        const QString address =
+            QStringLiteral("%1, %2").arg(r.between(1, 250)).arg(QLatin1String(r.pick(kStreets)));
         const QString pin = QString::number(home.pin) + r.digits(3);
         const QString surname = t.name.section(u' ', 1);
         const bool mother = r.chance(0.3);
@@ -792,26 +830,68 @@ void Generator::writeTenants()
             g[8] = QStringLiteral("560") + r.digits(3);
         }
         m_db.exec(kInsertTenant,
-                  {t.formNo, dateValue(t.formDate), t.name, t.sex, number(age), dateValue(t.dob),
-                   text("INDIAN"), t.mobile, t.mobile, text(""), t.email, address,
-                   QString::fromLatin1(home.city), QString::fromLatin1(home.state), pin, parent,
-                   text(mother ? "MOTHER" : "FATHER"), parentMobile, text(""),
+                  {t.formNo,
+                   dateValue(t.formDate),
+                   t.name,
+                   t.sex,
+                   number(age),
+                   dateValue(t.dob),
+                   text("INDIAN"),
+                   t.mobile,
+                   t.mobile,
+                   text(""),
+                   t.email,
+                   address,
+                   QString::fromLatin1(home.city),
+                   QString::fromLatin1(home.state),
+                   pin,
+                   parent,
+                   text(mother ? "MOTHER" : "FATHER"),
+                   parentMobile,
+                   text(""),
                    lowerName(firstWord(parent)) + QStringLiteral(".") + lowerName(surname)
                        + QStringLiteral("@example.net"),
-                   address, QString::fromLatin1(home.city), QString::fromLatin1(home.state), pin, g[0],
-                   g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8],
-                   text(reference ? ref.name : ""), text(reference ? ref.mobile : ""),
-                   QString::fromLatin1(r.pick(kBookedBy)), yesNo(insured),
-                   text(insured ? insurer.name : ""), insured ? t.name : text(""),
+                   address,
+                   QString::fromLatin1(home.city),
+                   QString::fromLatin1(home.state),
+                   pin,
+                   g[0],
+                   g[1],
+                   g[2],
+                   g[3],
+                   g[4],
+                   g[5],
+                   g[6],
+                   g[7],
+                   g[8],
+                   text(reference ? ref.name : ""),
+                   text(reference ? ref.mobile : ""),
+                   QString::fromLatin1(r.pick(kBookedBy)),
+                   yesNo(insured),
+                   text(insured ? insurer.name : ""),
+                   insured ? t.name : text(""),
                    insured ? QStringLiteral("P") + r.digits(9) : text(""),
-                   text(insured ? insurer.contact : ""), macAddress(r),
-                   r.chance(0.1) ? macAddress(r) : text(""), laptop ? macAddress(r) : text(""),
-                   text(""), number(t.pgNo), bed, number(t.rent), number(t.deposit),
-                   dateValue(t.doj), QString::fromLatin1(r.pick(kRemarks)),
-                   text(t.current ? "Active" : "De-Activate"), text(""), text(""), text(""),
-                   text(""), text(""), text("")});
-        m_db.exec(kInsertBirthday, {t.name, t.mobile, dates::dayOfMonth(t.dob),
-                                    dates::monthName(t.dob), yesNo(false), yesNo(false)});
+                   text(insured ? insurer.contact : ""),
+                   macAddress(r),
+                   r.chance(0.1) ? macAddress(r) : text(""),
+                   laptop ? macAddress(r) : text(""),
+                   text(""),
+                   number(t.pgNo),
+                   bed,
+                   number(t.rent),
+                   number(t.deposit),
+                   dateValue(t.doj),
+                   QString::fromLatin1(r.pick(kRemarks)),
+                   text(t.current ? "Active" : "De-Activate"),
+                   text(""),
+                   text(""),
+                   text(""),
+                   text(""),
+                   text(""),
+                   text("")});
+        m_db.exec(kInsertBirthday,
+                  {t.name, t.mobile, dates::dayOfMonth(t.dob), dates::monthName(t.dob), yesNo(false),
+                   yesNo(false)});
         for (const ScheduleRow& row : t.schedule)
             m_db.exec(kInsertSchedule,
                       {bed, t.name, t.mobile, t.email, text(row.advance ? "Advance" : "Rent"),
@@ -833,9 +913,8 @@ void Generator::writeReceipts()
         m_db.exec(kInsertReceipt,
                   {rc.serial, accounts::serialText(series, rc.serial), accounts::seriesType(series),
                    m_beds[t.bed].full, t.name, t.mobile, number(rc.amount),
-                   accounts::receiptWords(money::rupees(rc.amount)),
-                   dateValue(rc.date), dates::monthYear(rc.date),
-                   rc.narration, yesNo(t.current)});
+                   accounts::receiptWords(money::rupees(rc.amount)), dateValue(rc.date),
+                   dates::monthYear(rc.date), rc.narration, yesNo(t.current)});
     }
 }
 
@@ -851,9 +930,8 @@ void Generator::writeSettlements()
     for (int i = 0; i < int(m_tenancies.size()); ++i)
         if (!m_tenancies[i].current)
             settled.push_back(i);
-    std::stable_sort(settled.begin(), settled.end(), [&](int a, int b) {
-        return m_tenancies[a].settledOn < m_tenancies[b].settledOn;
-    });
+    std::stable_sort(settled.begin(), settled.end(),
+                     [&](int a, int b) { return m_tenancies[a].settledOn < m_tenancies[b].settledOn; });
     Random r(m_opt.seed ^ 0xC2B2AE3D27D4EB4Full);
     for (int i : settled) {
         const Tenancy& t = m_tenancies[i];
@@ -867,11 +945,11 @@ void Generator::writeSettlements()
         const qint64 deduction1 = r.chance(0.85) ? 0 : 100 * r.between(1, 10);
         const qint64 payout = t.paid - totalRent - deduction - deduction1;
         m_db.exec(kInsertSettlement,
-                  {m_beds[t.bed].full, t.name, t.mobile, t.email, dateValue(t.doj),
-                   dateValue(t.intimatedOn), dateValue(t.leavingOn), number(totalRent),
-                   number(t.deposit), number(t.paid), number(deduction), number(deduction1),
-                   number(payout), QString::number(r.between(100000, 999999)),
-                   dateValue(t.settledOn), number(payout), text("STATE BANK OF INDIA")});
+                  {m_beds[t.bed].full, t.name, t.mobile, t.email, dateValue(t.doj), dateValue(t.intimatedOn),
+                   dateValue(t.leavingOn), number(totalRent), number(t.deposit), number(t.paid),
+                   number(deduction), number(deduction1), number(payout),
+                   QString::number(r.between(100000, 999999)), dateValue(t.settledOn), number(payout),
+                   text("STATE BANK OF INDIA")});
     }
     m_summary.settlements = int(settled.size());
 }
@@ -879,9 +957,8 @@ void Generator::writeSettlements()
 DemoSummary Generator::run()
 {
     if (m_opt.beds < 1 || m_opt.beds > kDemoMaxBeds)
-        throw DemoDataError(QStringLiteral("The number of beds must lie between 1 and %1.")
-                                .arg(kDemoMaxBeds)
-                                .toStdString());
+        throw DemoDataError(
+            QStringLiteral("The number of beds must lie between 1 and %1.").arg(kDemoMaxBeds).toStdString());
     if (m_opt.admissions < 0 || m_opt.admissions > kDemoMaxAdmissions)
         throw DemoDataError(QStringLiteral("The number of admissions must lie between 0 and %1.")
                                 .arg(kDemoMaxAdmissions)
@@ -915,9 +992,6 @@ DemoSummary Generator::run()
 
 } // namespace
 
-DemoSummary fillDemoData(Db& db, const DemoOptions& options)
-{
-    return Generator(db, options).run();
-}
+DemoSummary fillDemoData(Db& db, const DemoOptions& options) { return Generator(db, options).run(); }
 
 } // namespace kv

@@ -18,9 +18,6 @@ int abortWhenFlagged(void* flag, long long, long long, long long, long long)
     return (f && f->load()) ? 1 : 0;
 }
 
-size_t discardBody(char*, size_t size, size_t count, void*)
-{
-    return size * count;
-}
+size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 } // namespace kv::curl

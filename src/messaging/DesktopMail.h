@@ -18,8 +18,7 @@ QString attachmentCountLine(int count);
 inline constexpr const char* kDesktopMailCaption = "Desktop Email (SMTP) Client For Gmail";
 inline constexpr const char* kDesktopMailOperation = "Sending Emails......";
 inline constexpr const char* kDesktopMailErrorTitle = "Error";
-inline constexpr const char* kDesktopMailError =
-    "An error occoured when sending email. Please try again.\n"
-    "And please also check for right gmail address & password.";
+inline constexpr const char* kDesktopMailError = "An error occoured when sending email. Please try again.\n"
+                                                 "And please also check for right gmail address & password.";
 
 } // namespace kv

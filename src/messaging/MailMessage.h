@@ -10,25 +10,24 @@
 
 namespace kv {
 
-
 // Where and how the mail goes out. One fixed set per run.
 struct SmtpSettings {
-    QString host;               // mail server host name (installation setting)
-    int port = 465;             // TLS from the first byte
-    QString user;               // AUTH LOGIN user name
-    QString password;           // AUTH LOGIN password (never logged or shown)
+    QString host; // mail server host name (installation setting)
+    int port = 465; // TLS from the first byte
+    QString user; // AUTH LOGIN user name
+    QString password; // AUTH LOGIN password (never logged or shown)
     bool passwordUnreadable = false; // the stored one could not be opened: nothing is sent
-    QString caFile;             // extra trusted certificates (PEM); empty: system store
-    int connectTimeoutMs = 40'000;  // connection and TLS handshake
-    int stallTimeoutSec = 60;   // give up when nothing moves for this long
-    int totalTimeoutMs = 0;     // whole exchange; 0 = no limit beyond the two above
+    QString caFile; // extra trusted certificates (PEM); empty: system store
+    int connectTimeoutMs = 40'000; // connection and TLS handshake
+    int stallTimeoutSec = 60; // give up when nothing moves for this long
+    int totalTimeoutMs = 0; // whole exchange; 0 = no limit beyond the two above
 };
 
 struct MailResult {
     bool ok = false;
-    long smtpCode = 0;      // last SMTP reply code, 0 when none came
-    QString serverReply;    // last reply line of the server, e.g. "250 2.0.0 Ok"
-    QString error;          // why it failed (empty when ok)
+    long smtpCode = 0; // last SMTP reply code, 0 when none came
+    QString serverReply; // last reply line of the server, e.g. "250 2.0.0 Ok"
+    QString error; // why it failed (empty when ok)
 
     // One line for a status line or a message box.
     QString summary() const;

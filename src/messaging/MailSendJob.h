@@ -16,14 +16,14 @@ class MailSendJob : public QObject {
     Q_OBJECT
 public:
     explicit MailSendJob(std::shared_ptr<MailTransport> transport, QObject* parent = nullptr);
-    ~MailSendJob() override;  // cancels a send still running; its reports are dropped
+    ~MailSendJob() override; // cancels a send still running; its reports are dropped
 
     // Starts sending a copy of the message. False (and nothing started) while a send
     // is still running.
     bool start(const MailMessage& message);
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return m_running; }
     // Stops a running send at the next chance; finished() then reports the failure.
-    void cancel() { *cancel_ = true; }
+    void cancel() { *m_cancel = true; }
 
 signals:
     // Bar value and status line (see MailProgress), in order.
@@ -32,10 +32,10 @@ signals:
     void finished(const kv::MailResult& result);
 
 private:
-    std::shared_ptr<MailTransport> transport_;
+    std::shared_ptr<MailTransport> m_transport;
     // Shared with the send in the background, which may outlive the job by a moment.
-    std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
-    bool running_ = false;
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    bool m_running = false;
 };
 
 } // namespace kv

@@ -13,77 +13,77 @@ namespace kv {
 
 MailSenderWindow::MailSenderWindow(AppContext& ctx, SenderTexts texts, TransportFactory transport,
                                    QWidget* parent)
-    : QWidget(parent, Qt::Tool), ctx_(ctx), texts_(std::move(texts)),
-      transportFactory_(std::move(transport))
+    : QWidget(parent, Qt::Tool), m_ctx(ctx), m_texts(std::move(texts)),
+      m_transportFactory(std::move(transport))
 {
-    setObjectName(texts_.name);
-    setWindowTitle(texts_.captionLine);
+    setObjectName(m_texts.name);
+    setWindowTitle(m_texts.captionLine);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
-    caption_ = new QLabel(texts_.captionLine, this);
-    caption_->setObjectName(QStringLiteral("LblCaption"));
-    QFont f = caption_->font();
+    m_caption = new QLabel(m_texts.captionLine, this);
+    m_caption->setObjectName(QStringLiteral("LblCaption"));
+    QFont f = m_caption->font();
     f.setBold(true);
-    caption_->setFont(f);
-    server_ = new QLabel(this);
-    server_->setObjectName(QStringLiteral("LblServer"));
-    server_->setTextFormat(Qt::PlainText);
-    bar_ = new QProgressBar(this);
-    bar_->setObjectName(QStringLiteral("ProgressBar1"));
-    bar_->setRange(0, 100);
-    bar_->setValue(0);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("LblStatus"));
-    status_->setTextFormat(Qt::PlainText); // the server's own words, never markup
-    status_->setWordWrap(true);
-    layout->addWidget(caption_);
-    layout->addWidget(server_);
-    layout->addWidget(bar_);
-    layout->addWidget(status_);
+    m_caption->setFont(f);
+    m_server = new QLabel(this);
+    m_server->setObjectName(QStringLiteral("LblServer"));
+    m_server->setTextFormat(Qt::PlainText);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("LblStatus"));
+    m_status->setTextFormat(Qt::PlainText); // the server's own words, never markup
+    m_status->setWordWrap(true);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_server);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_status);
     setMinimumWidth(420);
 
-    timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &MailSenderWindow::onTimer);
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &MailSenderWindow::onTimer);
 }
 
 MailSenderWindow::~MailSenderWindow() = default;
 
 void MailSenderWindow::start(const MailMessage& message, QObject* context, MailDone after)
 {
-    if (bar_->value() == 100)
-        bar_->setValue(0);
-    waiting_.push_back(Pending{message, context, context != nullptr, std::move(after)});
-    if (!current_ && !timer_.isActive())
-        timer_.start();
-    setOperation(texts_.statusGoing);
+    if (m_bar->value() == 100)
+        m_bar->setValue(0);
+    m_waiting.push_back(Pending{message, context, context != nullptr, std::move(after)});
+    if (!m_current && !m_timer.isActive())
+        m_timer.start();
+    setOperation(m_texts.statusGoing);
     show();
     raise();
 }
 
-int MailSenderWindow::value() const { return bar_->value(); }
-QString MailSenderWindow::captionLine() const { return caption_->text(); }
-QString MailSenderWindow::serverLine() const { return server_->text(); }
-QString MailSenderWindow::statusLine() const { return status_->text(); }
-bool MailSenderWindow::isBusy() const { return current_.has_value() || !waiting_.empty(); }
+int MailSenderWindow::value() const { return m_bar->value(); }
+QString MailSenderWindow::captionLine() const { return m_caption->text(); }
+QString MailSenderWindow::serverLine() const { return m_server->text(); }
+QString MailSenderWindow::statusLine() const { return m_status->text(); }
+bool MailSenderWindow::isBusy() const { return m_current.has_value() || !m_waiting.empty(); }
 
 void MailSenderWindow::onTimer()
 {
-    timer_.stop();
-    if (current_ || waiting_.empty())
+    m_timer.stop();
+    if (m_current || m_waiting.empty())
         return;
-    if (!job_) {
-        transport_ = transportFactory_ ? transportFactory_() : nullptr;
-        job_ = std::make_unique<MailSendJob>(transport_);
-        connect(job_.get(), &MailSendJob::progress, this, &MailSenderWindow::onProgress);
-        connect(job_.get(), &MailSendJob::finished, this, &MailSenderWindow::onFinished);
+    if (!m_job) {
+        m_transport = m_transportFactory ? m_transportFactory() : nullptr;
+        m_job = std::make_unique<MailSendJob>(m_transport);
+        connect(m_job.get(), &MailSendJob::progress, this, &MailSenderWindow::onProgress);
+        connect(m_job.get(), &MailSendJob::finished, this, &MailSenderWindow::onFinished);
     }
-    current_ = std::move(waiting_.front());
-    waiting_.pop_front();
-    bar_->setValue(0);
-    status_->clear();
-    if (const auto* smtp = dynamic_cast<const SmtpMailTransport*>(transport_.get()))
-        server_->setText(smtp->serverLine());
-    if (!job_->start(current_->message)) {
+    m_current = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    m_bar->setValue(0);
+    m_status->clear();
+    if (const auto* smtp = dynamic_cast<const SmtpMailTransport*>(m_transport.get()))
+        m_server->setText(smtp->serverLine());
+    if (!m_job->start(m_current->message)) {
         MailResult r;
         r.error = QStringLiteral("No mail transport is set up.");
         onFinished(r);
@@ -92,43 +92,43 @@ void MailSenderWindow::onTimer()
 
 void MailSenderWindow::onProgress(int value, const QString& status)
 {
-    bar_->setValue(value);
+    m_bar->setValue(value);
     if (!status.isEmpty())
-        status_->setText(status);
+        m_status->setText(status);
     if (value == 90)
         hide();
 }
 
 void MailSenderWindow::onFinished(const MailResult& result)
 {
-    std::optional<Pending> done = std::move(current_);
-    current_.reset();
+    std::optional<Pending> done = std::move(m_current);
+    m_current.reset();
     if (result.ok) {
-        bar_->setValue(100);
+        m_bar->setValue(100);
         hide();
-        if (!texts_.statusGone.isEmpty())
-            setOperation(texts_.statusGone);
+        if (!m_texts.statusGone.isEmpty())
+            setOperation(m_texts.statusGone);
     } else {
         const QString why = result.summary();
-        status_->setText(QStringLiteral("Sending failed: ") + why);
-        setOperation(texts_.captionLine + QStringLiteral(" failed: ") + why);
-        if (texts_.hideOnFailure)
+        m_status->setText(QStringLiteral("Sending failed: ") + why);
+        setOperation(m_texts.captionLine + QStringLiteral(" failed: ") + why);
+        if (m_texts.hideOnFailure)
             hide();
     }
     emit finished(result);
     if (done && done->after && (!done->hadContext || done->context))
         done->after(result);
-    if (!waiting_.empty() && !current_) {
-        if (bar_->value() == 100)
-            bar_->setValue(0);
-        timer_.start();
+    if (!m_waiting.empty() && !m_current) {
+        if (m_bar->value() == 100)
+            m_bar->setValue(0);
+        m_timer.start();
     }
 }
 
 void MailSenderWindow::setOperation(const QString& text)
 {
-    if (ctx_.navigator)
-        ctx_.navigator->setOperation(text);
+    if (m_ctx.navigator)
+        m_ctx.navigator->setOperation(text);
 }
 
 } // namespace kv

@@ -20,11 +20,11 @@ class MailSendJob;
 
 // What one sender window shows.
 struct SenderTexts {
-    QString name;          // window name, e.g. "FrmEmailReciept"
-    QString captionLine;   // the window's caption line, e.g. "Sending Reciept Copy"
-    QString statusGoing;   // status bar text while it goes
-    QString statusGone;    // status bar text after a successful send; empty: left as it is
-    bool hideOnFailure = false;  // the desktop screen shows its own error box instead
+    QString name; // window name, e.g. "FrmEmailReciept"
+    QString captionLine; // the window's caption line, e.g. "Sending Reciept Copy"
+    QString statusGoing; // status bar text while it goes
+    QString statusGone; // status bar text after a successful send; empty: left as it is
+    bool hideOnFailure = false; // the desktop screen shows its own error box instead
 };
 
 using TransportFactory = std::function<std::shared_ptr<MailTransport>()>;
@@ -52,9 +52,9 @@ public:
     QString captionLine() const;
     QString serverLine() const;
     QString statusLine() const;
-    bool isBusy() const;  // a mail is waiting or going
-    const QTimer& timer() const { return timer_; }
-    const SenderTexts& texts() const { return texts_; }
+    bool isBusy() const; // a mail is waiting or going
+    const QTimer& timer() const { return m_timer; }
+    const SenderTexts& texts() const { return m_texts; }
 
 signals:
     // After every send, good or not.
@@ -73,18 +73,18 @@ private:
     void onFinished(const MailResult& result);
     void setOperation(const QString& text);
 
-    AppContext& ctx_;
-    SenderTexts texts_;
-    TransportFactory transportFactory_;
-    std::shared_ptr<MailTransport> transport_;
-    std::unique_ptr<MailSendJob> job_;
-    std::deque<Pending> waiting_;
-    std::optional<Pending> current_;
-    QTimer timer_;
-    QLabel* caption_;
-    QLabel* server_;
-    QLabel* status_;
-    QProgressBar* bar_;
+    AppContext& m_ctx;
+    SenderTexts m_texts;
+    TransportFactory m_transportFactory;
+    std::shared_ptr<MailTransport> m_transport;
+    std::unique_ptr<MailSendJob> m_job;
+    std::deque<Pending> m_waiting;
+    std::optional<Pending> m_current;
+    QTimer m_timer;
+    QLabel* m_caption;
+    QLabel* m_server;
+    QLabel* m_status;
+    QProgressBar* m_bar;
 };
 
 } // namespace kv

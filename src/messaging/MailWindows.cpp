@@ -23,18 +23,24 @@ SenderTexts MailWindows::textsFor(MailSender which)
 {
     switch (which) {
     case MailSender::Receipt:
-        return {QStringLiteral("FrmEmailReciept"), QStringLiteral("Sending Reciept Copy"),
-                QStringLiteral("Reciept Copy ...Going......"), {}};
+        return {QStringLiteral("FrmEmailReciept"),
+                QStringLiteral("Sending Reciept Copy"),
+                QStringLiteral("Reciept Copy ...Going......"),
+                {}};
     case MailSender::Settlement:
-        return {QStringLiteral("FrmEmailSettlement"), QStringLiteral("Sending Settlement Copy"),
-                QStringLiteral("Settlement Copy ...Going......"), {}};
+        return {QStringLiteral("FrmEmailSettlement"),
+                QStringLiteral("Sending Settlement Copy"),
+                QStringLiteral("Settlement Copy ...Going......"),
+                {}};
     case MailSender::Intimation:
         return {QStringLiteral("FrmEmailIntimation"), QStringLiteral("Sending Intimation Copy"),
                 QStringLiteral("Intimation Copy ...Going......"),
                 QStringLiteral("Intimation Copy ...Gone...Back to Home...")};
     case MailSender::Joining:
-        return {QStringLiteral("JoiningEmailSender"), QStringLiteral("Sending Welcome Email"),
-                QStringLiteral("Welcome Email Sending ...Going......"), {}};
+        return {QStringLiteral("JoiningEmailSender"),
+                QStringLiteral("Sending Welcome Email"),
+                QStringLiteral("Welcome Email Sending ...Going......"),
+                {}};
     case MailSender::Owner:
         return {QStringLiteral("FrmEmailOwner"), QStringLiteral("Daily Report to Boss"),
                 QStringLiteral("Daily Report to Boss ...Going......"),
@@ -42,24 +48,27 @@ SenderTexts MailWindows::textsFor(MailSender which)
     case MailSender::Desktop:
         break;
     }
-    return {QStringLiteral("FrmSendingEmail"), QStringLiteral("Connecting to the server . . . . ."),
-            QStringLiteral("Sending Emails...Going......"), {}, true};
+    return {QStringLiteral("FrmSendingEmail"),
+            QStringLiteral("Connecting to the server . . . . ."),
+            QStringLiteral("Sending Emails...Going......"),
+            {},
+            true};
 }
 
 MailWindows::MailWindows(AppContext& ctx, TransportFactory transport)
-    : ctx_(ctx), transport_(std::move(transport))
+    : m_ctx(ctx), m_transport(std::move(transport))
 {
-    if (!transport_)
-        transport_ = [this] { return std::make_shared<SmtpMailTransport>(smtpSettingsFor(ctx_)); };
+    if (!m_transport)
+        m_transport = [this] { return std::make_shared<SmtpMailTransport>(smtpSettingsFor(m_ctx)); };
 }
 
 MailWindows::~MailWindows() = default;
 
 MailSenderWindow& MailWindows::window(MailSender which)
 {
-    auto& w = windows_[size_t(which)];
+    auto& w = m_windows[size_t(which)];
     if (!w)
-        w = std::make_unique<MailSenderWindow>(ctx_, textsFor(which), transport_);
+        w = std::make_unique<MailSenderWindow>(m_ctx, textsFor(which), m_transport);
     return *w;
 }
 

@@ -7,7 +7,6 @@
 
 namespace kv {
 
-
 // Transport settings of the run: mail host, port and CA file from the installation,
 // the account from the business settings, 40 s to connect.
 SmtpSettings smtpSettingsFor(const AppContext& ctx);
@@ -25,20 +24,19 @@ public:
 
     MailSenderWindow& window(MailSender which);
     // Hands an e-mail to a sender window (see MailSenderWindow::start). Returns at once.
-    void send(MailSender which, const MailMessage& message, QObject* context = nullptr,
-              MailDone after = {});
+    void send(MailSender which, const MailMessage& message, QObject* context = nullptr, MailDone after = {});
 
     static SenderTexts textsFor(MailSender which);
 
 private:
-    AppContext& ctx_;
-    TransportFactory transport_;
-    std::array<std::unique_ptr<MailSenderWindow>, 6> windows_;
+    AppContext& m_ctx;
+    TransportFactory m_transport;
+    std::array<std::unique_ptr<MailSenderWindow>, 6> m_windows;
 };
 
 // What the screens call to hand an e-mail over: false (nothing sent) when the program has
 // no sender windows.
-bool handOverMail(AppContext& ctx, MailSender which, const MailMessage& message,
-                  QObject* context = nullptr, MailDone after = {});
+bool handOverMail(AppContext& ctx, MailSender which, const MailMessage& message, QObject* context = nullptr,
+                  MailDone after = {});
 
 } // namespace kv

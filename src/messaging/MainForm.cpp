@@ -42,48 +42,47 @@ QLineEdit* lineEdit(const char* name, QWidget* parent)
 
 } // namespace
 
-MainForm::MainForm(AppContext& ctx, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), chooseFile_(&pickFile)
+MainForm::MainForm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx), m_chooseFile(&pickFile)
 {
     setObjectName(QStringLiteral("Main_Form"));
     setWindowTitle(QLatin1String(kDesktopMailCaption));
 
-    receiver_ = new QComboBox(this);
-    receiver_->setObjectName(QStringLiteral("TextBox2"));
-    receiver_->setEditable(true);
-    receiver_->setInsertPolicy(QComboBox::NoInsert);
-    receiverMail_ = lineEdit("TextBox3", this);
-    senderName_ = lineEdit("TextBox4", this);
-    senderMail_ = lineEdit("TextBox5", this);
-    cc_ = lineEdit("TextBox6", this);
-    bcc_ = lineEdit("TextBox7", this);
-    subject_ = lineEdit("TextBox8", this);
-    body_ = new QPlainTextEdit(this);
-    body_->setObjectName(QStringLiteral("TextBox1"));
-    userName_ = lineEdit("TxtUserName", this);
-    userName_->hide();
-    attachments_ = new QListWidget(this);
-    attachments_->setObjectName(QStringLiteral("ListBox1"));
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("LblAttachmentCount"));
-    attach_ = new QPushButton(QStringLiteral("&Attachments"), this);
-    attach_->setObjectName(QStringLiteral("CmdAttachments"));
-    remove_ = new QPushButton(QStringLiteral("&Remove Attachments"), this);
-    remove_->setObjectName(QStringLiteral("CmdRemoveAttachments"));
-    send_ = new QPushButton(QStringLiteral("&Send"), this);
-    send_->setObjectName(QStringLiteral("CmdSend"));
-    home_ = new QPushButton(QStringLiteral(" &Home    "), this);
-    home_->setObjectName(QStringLiteral("CmdHome"));
-    sentPicture_ = new QLabel(this);
-    sentPicture_->setObjectName(QStringLiteral("PicSent"));
-    sentPicture_->setPixmap(readyMark(true, 40));
-    sentPicture_->setToolTip(QStringLiteral("Sent"));
-    sentPicture_->hide();
-    failedPicture_ = new QLabel(this);
-    failedPicture_->setObjectName(QStringLiteral("PicFailed"));
-    failedPicture_->setPixmap(readyMark(false, 40));
-    failedPicture_->setToolTip(QStringLiteral("Failed"));
-    failedPicture_->hide();
+    m_receiver = new QComboBox(this);
+    m_receiver->setObjectName(QStringLiteral("TextBox2"));
+    m_receiver->setEditable(true);
+    m_receiver->setInsertPolicy(QComboBox::NoInsert);
+    m_receiverMail = lineEdit("TextBox3", this);
+    m_senderName = lineEdit("TextBox4", this);
+    m_senderMail = lineEdit("TextBox5", this);
+    m_cc = lineEdit("TextBox6", this);
+    m_bcc = lineEdit("TextBox7", this);
+    m_subject = lineEdit("TextBox8", this);
+    m_body = new QPlainTextEdit(this);
+    m_body->setObjectName(QStringLiteral("TextBox1"));
+    m_userName = lineEdit("TxtUserName", this);
+    m_userName->hide();
+    m_attachments = new QListWidget(this);
+    m_attachments->setObjectName(QStringLiteral("ListBox1"));
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("LblAttachmentCount"));
+    m_attach = new QPushButton(QStringLiteral("&Attachments"), this);
+    m_attach->setObjectName(QStringLiteral("CmdAttachments"));
+    m_remove = new QPushButton(QStringLiteral("&Remove Attachments"), this);
+    m_remove->setObjectName(QStringLiteral("CmdRemoveAttachments"));
+    m_send = new QPushButton(QStringLiteral("&Send"), this);
+    m_send->setObjectName(QStringLiteral("CmdSend"));
+    m_home = new QPushButton(QStringLiteral(" &Home    "), this);
+    m_home->setObjectName(QStringLiteral("CmdHome"));
+    m_sentPicture = new QLabel(this);
+    m_sentPicture->setObjectName(QStringLiteral("PicSent"));
+    m_sentPicture->setPixmap(readyMark(true, 40));
+    m_sentPicture->setToolTip(QStringLiteral("Sent"));
+    m_sentPicture->hide();
+    m_failedPicture = new QLabel(this);
+    m_failedPicture->setObjectName(QStringLiteral("PicFailed"));
+    m_failedPicture->setPixmap(readyMark(false, 40));
+    m_failedPicture->setToolTip(QStringLiteral("Failed"));
+    m_failedPicture->hide();
 
     auto* title = new QLabel(QLatin1String(kDesktopMailCaption), this);
     QFont tf = title->font();
@@ -97,25 +96,25 @@ MainForm::MainForm(AppContext& ctx, QWidget* parent)
         fields->addWidget(new QLabel(QLatin1String(caption), this), row, 0);
         fields->addWidget(field, row++, 1);
     };
-    addRow("Receiver's Name :", receiver_);
-    addRow("Email :", receiverMail_);
-    addRow("Sender's Name :", senderName_);
-    addRow("Sender's Email :", senderMail_);
-    addRow("Cc :", cc_);
-    addRow("Bcc :", bcc_);
-    addRow("Subject :", subject_);
-    addRow("Message :", body_);
+    addRow("Receiver's Name :", m_receiver);
+    addRow("Email :", m_receiverMail);
+    addRow("Sender's Name :", m_senderName);
+    addRow("Sender's Email :", m_senderMail);
+    addRow("Cc :", m_cc);
+    addRow("Bcc :", m_bcc);
+    addRow("Subject :", m_subject);
+    addRow("Message :", m_body);
     fields->setColumnStretch(1, 1);
 
     auto* side = new QVBoxLayout;
     side->addWidget(new QLabel(QStringLiteral("Attachments :"), this));
-    side->addWidget(attachments_, 1);
-    side->addWidget(count_);
-    side->addWidget(attach_);
-    side->addWidget(remove_);
+    side->addWidget(m_attachments, 1);
+    side->addWidget(m_count);
+    side->addWidget(m_attach);
+    side->addWidget(m_remove);
     auto* pictures = new QHBoxLayout;
-    pictures->addWidget(sentPicture_);
-    pictures->addWidget(failedPicture_);
+    pictures->addWidget(m_sentPicture);
+    pictures->addWidget(m_failedPicture);
     pictures->addStretch(1);
     side->addLayout(pictures);
 
@@ -125,8 +124,8 @@ MainForm::MainForm(AppContext& ctx, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(send_);
-    buttons->addWidget(home_);
+    buttons->addWidget(m_send);
+    buttons->addWidget(m_home);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
@@ -135,50 +134,50 @@ MainForm::MainForm(AppContext& ctx, QWidget* parent)
     resize(1000, 600);
 
     // Opening: the account, the sender, the receiver list and the signature.
-    if (ctx_.navigator)
-        ctx_.navigator->setOperation(QLatin1String(kDesktopMailOperation));
-    userName_->setText(ctx_.settings.mailUser);
-    senderName_->setText(ctx_.settings.businessName);
-    senderMail_->setText(ctx_.settings.mailUser);
-    bcc_->setText(ctx_.settings.mailUser);
-    remove_->hide();
+    if (m_ctx.navigator)
+        m_ctx.navigator->setOperation(QLatin1String(kDesktopMailOperation));
+    m_userName->setText(m_ctx.settings.mailUser);
+    m_senderName->setText(m_ctx.settings.businessName);
+    m_senderMail->setText(m_ctx.settings.mailUser);
+    m_bcc->setText(m_ctx.settings.mailUser);
+    m_remove->hide();
     updateCount();
-    if (ctx_.db) {
-        receiver_->addItems(receiverNames(*ctx_.db));
-        body_->setPlainText(signatureBlock(*ctx_.db));
+    if (m_ctx.db) {
+        m_receiver->addItems(receiverNames(*m_ctx.db));
+        m_body->setPlainText(signatureBlock(*m_ctx.db));
     }
-    receiver_->setCurrentIndex(-1);
-    receiver_->setEditText(QString());
+    m_receiver->setCurrentIndex(-1);
+    m_receiver->setEditText(QString());
 
-    connect(receiver_, &QComboBox::textActivated, this, &MainForm::chooseReceiver);
-    receiver_->lineEdit()->installEventFilter(this);
-    receiver_->installEventFilter(this);
+    connect(m_receiver, &QComboBox::textActivated, this, &MainForm::chooseReceiver);
+    m_receiver->lineEdit()->installEventFilter(this);
+    m_receiver->installEventFilter(this);
     // Enter moves on through the fields.
     const std::pair<QLineEdit*, QWidget*> order[] = {
-        {receiverMail_, cc_}, {cc_, bcc_}, {bcc_, subject_}, {subject_, body_},
-        {senderName_, senderMail_}, {senderMail_, receiver_}};
+        {m_receiverMail, m_cc},       {m_cc, m_bcc},
+        {m_bcc, m_subject},           {m_subject, m_body},
+        {m_senderName, m_senderMail}, {m_senderMail, m_receiver}};
     for (const auto& [from, to] : order)
         connect(from, &QLineEdit::returnPressed, to, [to] { to->setFocus(); });
-    connect(attach_, &QPushButton::clicked, this, &MainForm::addAttachment);
-    connect(remove_, &QPushButton::clicked, this, &MainForm::removeAttachment);
-    connect(attachments_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        ctx_.prompt->plain(item->text());
-    });
-    connect(send_, &QPushButton::clicked, this, &MainForm::send);
-    connect(home_, &QPushButton::clicked, this, &MainForm::goHome);
+    connect(m_attach, &QPushButton::clicked, this, &MainForm::addAttachment);
+    connect(m_remove, &QPushButton::clicked, this, &MainForm::removeAttachment);
+    connect(m_attachments, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { m_ctx.prompt->plain(item->text()); });
+    connect(m_send, &QPushButton::clicked, this, &MainForm::send);
+    connect(m_home, &QPushButton::clicked, this, &MainForm::goHome);
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == receiver_ || watched == receiver_->lineEdit()) && event->type() == QEvent::KeyPress) {
+    if ((watched == m_receiver || watched == m_receiver->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const QString name = receiver_->currentText();
+            const QString name = m_receiver->currentText();
             if (!name.trimmed().isEmpty()) {
                 chooseReceiver(name);
-                receiverMail_->setFocus();
+                m_receiverMail->setFocus();
             }
-            return true;  // with no name the focus stays on the list
+            return true; // with no name the focus stays on the list
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -186,95 +185,92 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
 
 void MainForm::chooseReceiver(const QString& name)
 {
-    receiverMail_->setText(ctx_.db ? receiverEmail(*ctx_.db, name.trimmed()) : QString());
+    m_receiverMail->setText(m_ctx.db ? receiverEmail(*m_ctx.db, name.trimmed()) : QString());
 }
 
 void MainForm::addAttachment()
 {
-    const QString path = chooseFile_ ? chooseFile_(this) : QString();
+    const QString path = m_chooseFile ? m_chooseFile(this) : QString();
     if (path.isEmpty())
         return;
-    attachments_->addItem(path);
+    m_attachments->addItem(path);
     updateCount();
-    remove_->show();
+    m_remove->show();
 }
 
 void MainForm::removeAttachment()
 {
-    QListWidgetItem* item = attachments_->currentItem();
+    QListWidgetItem* item = m_attachments->currentItem();
     if (!item || !item->isSelected())
         return;
-    delete attachments_->takeItem(attachments_->row(item));
+    delete m_attachments->takeItem(m_attachments->row(item));
     updateCount();
-    if (attachments_->count() == 0)
-        remove_->hide();
+    if (m_attachments->count() == 0)
+        m_remove->hide();
 }
 
-void MainForm::updateCount()
-{
-    count_->setText(attachmentCountLine(attachments_->count()));
-}
+void MainForm::updateCount() { m_count->setText(attachmentCountLine(m_attachments->count())); }
 
 MailMessage MainForm::message() const
 {
     MailMessage m;
-    m.fromName = senderName_->text().trimmed();
-    m.fromAddress = senderMail_->text();
-    m.toName = receiver_->currentText().trimmed();
-    m.toAddress = receiverMail_->text().trimmed();
-    m.cc = cc_->text().trimmed();
-    m.bcc = bcc_->text().trimmed();
-    m.subject = subject_->text().trimmed();
-    m.body = body_->toPlainText();
-    for (int i = 0; i < attachments_->count(); ++i)
-        m.attachments << attachments_->item(i)->text();
+    m.fromName = m_senderName->text().trimmed();
+    m.fromAddress = m_senderMail->text();
+    m.toName = m_receiver->currentText().trimmed();
+    m.toAddress = m_receiverMail->text().trimmed();
+    m.cc = m_cc->text().trimmed();
+    m.bcc = m_bcc->text().trimmed();
+    m.subject = m_subject->text().trimmed();
+    m.body = m_body->toPlainText();
+    for (int i = 0; i < m_attachments->count(); ++i)
+        m.attachments << m_attachments->item(i)->text();
     return m;
 }
 
 void MainForm::send()
 {
     const MailMessage m = message();
-    receiver_->setEditText(m.toName);
-    receiverMail_->setText(m.toAddress);
-    senderName_->setText(m.fromName);
-    cc_->setText(m.cc);
-    bcc_->setText(m.bcc);
-    subject_->setText(m.subject);
-    if (!handOverMail(ctx_, MailSender::Desktop, m, this, [this](const MailResult& r) { sent(r); })) {
+    m_receiver->setEditText(m.toName);
+    m_receiverMail->setText(m.toAddress);
+    m_senderName->setText(m.fromName);
+    m_cc->setText(m.cc);
+    m_bcc->setText(m.bcc);
+    m_subject->setText(m.subject);
+    if (!handOverMail(m_ctx, MailSender::Desktop, m, this, [this](const MailResult& r) { sent(r); })) {
         MailResult none;
         none.error = QStringLiteral("No mail sender.");
         sent(none);
         return;
     }
-    send_->setEnabled(false);  // one message at a time from this screen
+    m_send->setEnabled(false); // one message at a time from this screen
 }
 
 void MainForm::sent(const MailResult& result)
 {
-    send_->setEnabled(true);
-    sentPicture_->setVisible(result.ok);
-    failedPicture_->setVisible(!result.ok);
+    m_send->setEnabled(true);
+    m_sentPicture->setVisible(result.ok);
+    m_failedPicture->setVisible(!result.ok);
     if (!result.ok) {
-        ctx_.prompt->ask({PromptIcon::Critical, QLatin1String(kDesktopMailErrorTitle),
-                          QLatin1String(kDesktopMailError), PromptButtons::Ok, PromptAnswer::Ok});
+        m_ctx.prompt->ask({PromptIcon::Critical, QLatin1String(kDesktopMailErrorTitle),
+                           QLatin1String(kDesktopMailError), PromptButtons::Ok, PromptAnswer::Ok});
         return;
     }
-    attachments_->clear();
-    remove_->hide();
-    body_->clear();
-    receiver_->setCurrentIndex(-1);
-    receiver_->setEditText(QString());
-    receiverMail_->clear();
-    cc_->clear();
-    bcc_->clear();
-    subject_->clear();
+    m_attachments->clear();
+    m_remove->hide();
+    m_body->clear();
+    m_receiver->setCurrentIndex(-1);
+    m_receiver->setEditText(QString());
+    m_receiverMail->clear();
+    m_cc->clear();
+    m_bcc->clear();
+    m_subject->clear();
     updateCount();
 }
 
 void MainForm::goHome()
 {
-    if (ctx_.navigator)
-        ctx_.navigator->showHome();
+    if (m_ctx.navigator)
+        m_ctx.navigator->showHome();
     else
         close();
 }

@@ -25,7 +25,7 @@ public:
 
     // Asks for the file to attach; empty when the operator cancels. Tests replace it.
     using FileChooser = std::function<QString(QWidget* parent)>;
-    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
 
     // The message as the send window gets it (fields trimmed as on Send).
     MailMessage message() const;
@@ -42,25 +42,25 @@ private:
     void sent(const MailResult& result);
     void goHome();
 
-    AppContext& ctx_;
-    FileChooser chooseFile_;
-    QComboBox* receiver_;       // TextBox2
-    QLineEdit* receiverMail_;   // TextBox3
-    QLineEdit* senderName_;     // TextBox4
-    QLineEdit* senderMail_;     // TextBox5
-    QLineEdit* cc_;             // TextBox6
-    QLineEdit* bcc_;            // TextBox7
-    QLineEdit* subject_;        // TextBox8
-    QPlainTextEdit* body_;      // TextBox1
-    QLineEdit* userName_;       // hidden: the mail account
-    QListWidget* attachments_;  // ListBox1
-    QLabel* count_;
-    QPushButton* attach_;
-    QPushButton* remove_;
-    QPushButton* send_;
-    QPushButton* home_;
-    QLabel* sentPicture_;
-    QLabel* failedPicture_;
+    AppContext& m_ctx;
+    FileChooser m_chooseFile;
+    QComboBox* m_receiver; // TextBox2
+    QLineEdit* m_receiverMail; // TextBox3
+    QLineEdit* m_senderName; // TextBox4
+    QLineEdit* m_senderMail; // TextBox5
+    QLineEdit* m_cc; // TextBox6
+    QLineEdit* m_bcc; // TextBox7
+    QLineEdit* m_subject; // TextBox8
+    QPlainTextEdit* m_body; // TextBox1
+    QLineEdit* m_userName; // hidden: the mail account
+    QListWidget* m_attachments; // ListBox1
+    QLabel* m_count;
+    QPushButton* m_attach;
+    QPushButton* m_remove;
+    QPushButton* m_send;
+    QPushButton* m_home;
+    QLabel* m_sentPicture;
+    QLabel* m_failedPicture;
 };
 
 QWidget* createMainForm(AppContext& ctx);

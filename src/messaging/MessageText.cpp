@@ -32,9 +32,8 @@ QString signatureBlock(Db& db)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-MailMessage automaticMail(const SettingsSnapshot& settings, const QString& toName,
-                          const QString& toAddress, const QString& subject,
-                          const QString& body, const QStringList& attachments)
+MailMessage automaticMail(const SettingsSnapshot& settings, const QString& toName, const QString& toAddress,
+                          const QString& subject, const QString& body, const QStringList& attachments)
 {
     MailMessage m;
     m.fromName = settings.businessName.trimmed();

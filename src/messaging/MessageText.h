@@ -27,8 +27,7 @@ inline QString AutoTextLoa(Db& db) { return signatureBlock(db); }
 // The mail fields a screen hands to an automatic sender: from the business name and the
 // mail account, to the tenant, blind copy to the mail account, no copy. Name, address and
 // subject lose blanks at both ends; body and attachment paths are kept as given.
-MailMessage automaticMail(const SettingsSnapshot& settings, const QString& toName,
-                          const QString& toAddress, const QString& subject,
-                          const QString& body, const QStringList& attachments = {});
+MailMessage automaticMail(const SettingsSnapshot& settings, const QString& toName, const QString& toAddress,
+                          const QString& subject, const QString& body, const QStringList& attachments = {});
 
 } // namespace kv

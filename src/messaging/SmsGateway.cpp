@@ -16,8 +16,7 @@ struct GetOutcome {
     QString error;
 };
 
-GetOutcome httpGet(const QByteArray& url, const SmsGatewayOptions& o,
-                   const std::atomic<bool>* abort)
+GetOutcome httpGet(const QByteArray& url, const SmsGatewayOptions& o, const std::atomic<bool>* abort)
 {
     curl::ensureInitialised();
     GetOutcome out;
@@ -56,46 +55,46 @@ GetOutcome httpGet(const QByteArray& url, const SmsGatewayOptions& o,
 } // namespace
 
 SmsGateway::SmsGateway(QString preparedTemplate, SmsGatewayOptions options)
-    : options_(options), template_(std::move(preparedTemplate))
+    : m_options(options), m_template(std::move(preparedTemplate))
 {
-    worker_ = std::thread([this] { run(); });
+    m_worker = std::thread([this] { run(); });
 }
 
 SmsGateway::~SmsGateway()
 {
     {
-        std::unique_lock lock(mutex_);
-        stopping_ = true;
-        wake_.notify_all();
-        const bool drained = idle_.wait_for(lock, std::chrono::milliseconds(options_.shutdownGraceMs),
-                                            [this] { return queue_.empty() && !busy_; });
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        m_wake.notify_all();
+        const bool drained = m_idle.wait_for(lock, std::chrono::milliseconds(m_options.shutdownGraceMs),
+                                             [this] { return m_queue.empty() && !m_busy; });
         if (!drained) {
-            queue_.clear();
-            abort_ = true;
+            m_queue.clear();
+            m_abort = true;
         }
     }
-    worker_.join();
+    m_worker.join();
 }
 
 void SmsGateway::setPreparedTemplate(const QString& preparedTemplate)
 {
-    std::lock_guard lock(mutex_);
-    template_ = preparedTemplate;
+    std::lock_guard lock(m_mutex);
+    m_template = preparedTemplate;
 }
 
 QString SmsGateway::preparedTemplate() const
 {
-    std::lock_guard lock(mutex_);
-    return template_;
+    std::lock_guard lock(m_mutex);
+    return m_template;
 }
 
 void SmsGateway::sendSms(const QString& mobile, const QString& message)
 {
-    std::lock_guard lock(mutex_);
-    if (template_.isEmpty() || stopping_)
+    std::lock_guard lock(m_mutex);
+    if (m_template.isEmpty() || m_stopping)
         return;
-    queue_.push_back(sms::fillTemplate(template_, mobile, message).toUtf8());
-    wake_.notify_one();
+    m_queue.push_back(sms::fillTemplate(m_template, mobile, message).toUtf8());
+    m_wake.notify_one();
 }
 
 SmsTestResult SmsGateway::testSms(const QString& mobile, const QString& message) const
@@ -106,7 +105,7 @@ SmsTestResult SmsGateway::testSms(const QString& mobile, const QString& message)
         r.error = QStringLiteral("No SMS gateway address is set.");
         return r;
     }
-    const GetOutcome got = httpGet(sms::fillTemplate(prepared, mobile, message).toUtf8(), options_, nullptr);
+    const GetOutcome got = httpGet(sms::fillTemplate(prepared, mobile, message).toUtf8(), m_options, nullptr);
     r.httpStatus = got.code == CURLE_OK ? got.status : 0;
     r.ok = got.code == CURLE_OK && got.status >= 200 && got.status < 300;
     r.error = got.error;
@@ -115,28 +114,28 @@ SmsTestResult SmsGateway::testSms(const QString& mobile, const QString& message)
 
 bool SmsGateway::waitUntilIdle(int timeoutMs)
 {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return queue_.empty() && !busy_; });
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_queue.empty() && !m_busy; });
 }
 
 void SmsGateway::run()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty())
-            return;  // stopping and nothing left
-        const QByteArray url = queue_.front();
-        queue_.pop_front();
-        busy_ = true;
+        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            return; // stopping and nothing left
+        const QByteArray url = m_queue.front();
+        m_queue.pop_front();
+        m_busy = true;
         lock.unlock();
-        httpGet(url, options_, &abort_);  // fire-and-forget: the outcome is not used
-        ++requestsMade_;
+        httpGet(url, m_options, &m_abort); // fire-and-forget: the outcome is not used
+        ++m_requestsMade;
         lock.lock();
-        busy_ = false;
-        if (queue_.empty())
-            idle_.notify_all();
+        m_busy = false;
+        if (m_queue.empty())
+            m_idle.notify_all();
     }
 }
 

@@ -15,16 +15,16 @@
 namespace kv {
 
 struct SmsGatewayOptions {
-    int connectTimeoutMs = 10'000;  // reaching the gateway
-    int requestTimeoutMs = 30'000;  // one whole request, answer included
-    int shutdownGraceMs = 5'000;    // how long closing lets queued messages go out
+    int connectTimeoutMs = 10'000; // reaching the gateway
+    int requestTimeoutMs = 30'000; // one whole request, answer included
+    int shutdownGraceMs = 5'000; // how long closing lets queued messages go out
 };
 
 // Outcome of a test message: the gateway's HTTP status, or why there was none.
 struct SmsTestResult {
-    bool ok = false;       // the gateway answered with a 2xx status
-    long httpStatus = 0;   // 0 when no answer arrived
-    QString error;         // transport error, empty when an answer arrived
+    bool ok = false; // the gateway answered with a 2xx status
+    long httpStatus = 0; // 0 when no answer arrived
+    QString error; // transport error, empty when an answer arrived
 };
 
 // The SMS gateway: one HTTP GET of the filled template per message. Messages go out
@@ -38,7 +38,7 @@ struct SmsTestResult {
 class SmsGateway final : public SmsSender {
 public:
     explicit SmsGateway(QString preparedTemplate = {}, SmsGatewayOptions options = {});
-    ~SmsGateway() override;  // waits at most shutdownGraceMs, then drops the rest
+    ~SmsGateway() override; // waits at most shutdownGraceMs, then drops the rest
 
     SmsGateway(const SmsGateway&) = delete;
     SmsGateway& operator=(const SmsGateway&) = delete;
@@ -55,22 +55,22 @@ public:
 
     // True once every queued message has been requested (for shutdown, tests, benchmarks).
     bool waitUntilIdle(int timeoutMs);
-    std::uint64_t requestsMade() const { return requestsMade_.load(); }
+    std::uint64_t requestsMade() const { return m_requestsMade.load(); }
 
 private:
     void run();
 
-    SmsGatewayOptions options_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    QString template_;
-    std::deque<QByteArray> queue_;
-    bool busy_ = false;
-    bool stopping_ = false;
-    std::atomic<bool> abort_{false};
-    std::atomic<std::uint64_t> requestsMade_{0};
-    std::thread worker_;
+    SmsGatewayOptions m_options;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    QString m_template;
+    std::deque<QByteArray> m_queue;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::atomic<bool> m_abort{false};
+    std::atomic<std::uint64_t> m_requestsMade{0};
+    std::thread m_worker;
 };
 
 } // namespace kv

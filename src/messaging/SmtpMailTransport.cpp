@@ -100,10 +100,10 @@ int watchExchange(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 // What did not answer, in words: the step the exchange had reached.
 QString stallText(const Exchange& ex, const QString& host, int seconds)
 {
-    const QString what = ex.value < 30   ? QStringLiteral("did not answer the connection")
-                         : ex.value < 50 ? QStringLiteral("did not answer the login")
-                         : ex.value < 60 ? QStringLiteral("did not accept the addresses")
-                                         : QStringLiteral("took the message but did not confirm it");
+    const QString what = ex.value < 30 ? QStringLiteral("did not answer the connection")
+        : ex.value < 50                ? QStringLiteral("did not answer the login")
+        : ex.value < 60                ? QStringLiteral("did not accept the addresses")
+                                       : QStringLiteral("took the message but did not confirm it");
     return QStringLiteral("The mail server %1 %2 within %3 seconds.").arg(host, what).arg(seconds);
 }
 
@@ -153,7 +153,7 @@ struct CurlHandles {
     ~CurlHandles()
     {
         if (easy)
-            curl_easy_cleanup(easy);  // before the mime: the connection may still use it
+            curl_easy_cleanup(easy); // before the mime: the connection may still use it
         curl_mime_free(mime);
         curl_slist_free_all(rcpt);
         curl_slist_free_all(headers);
@@ -169,7 +169,7 @@ curl_slist* append(curl_slist* list, const QByteArray& line)
 
 QString SmtpMailTransport::serverLine() const
 {
-    return settings_.host + QStringLiteral(" : ") + QString::number(settings_.port);
+    return m_settings.host + QStringLiteral(" : ") + QString::number(m_settings.port);
 }
 
 MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProgress& progress,
@@ -188,7 +188,8 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
         return r;
     }
     if (s.passwordUnreadable) {
-        r.error = QStringLiteral("The mail account's password: ") + QString::fromLatin1(kUnreadablePassword) + u'.';
+        r.error =
+            QStringLiteral("The mail account's password: ") + QString::fromLatin1(kUnreadablePassword) + u'.';
         return r;
     }
     if (from.isEmpty()) {
@@ -216,7 +217,7 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
 
     curl::ensureInitialised();
     char err[CURL_ERROR_SIZE] = {};
-    CurlHandles h;  // after everything libcurl may still touch while closing
+    CurlHandles h; // after everything libcurl may still touch while closing
     h.easy = curl_easy_init();
     if (!h.easy) {
         r.error = QStringLiteral("Could not start the mail transfer.");
@@ -268,7 +269,8 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
         h.rcpt = append(h.rcpt, '<' + rcpt.toUtf8() + '>');
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, h.rcpt);
 
-    h.headers = append(h.headers, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
+    h.headers =
+        append(h.headers, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
     h.headers = append(h.headers, "From: " + mh::mailbox(m.fromName, from));
     h.headers = append(h.headers, "To: " + mh::mailbox(m.toName, to));
     const QString cc = mh::clean(m.cc);
@@ -288,8 +290,8 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
         curl_mime_filename(part, QFileInfo(a->file.fileName()).fileName().toUtf8().constData());
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
-        curl_mime_data_cb(part, curl_off_t(a->file.size()), &readAttachment, &seekAttachment,
-                          nullptr, a.get());
+        curl_mime_data_cb(part, curl_off_t(a->file.size()), &readAttachment, &seekAttachment, nullptr,
+                          a.get());
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
 

@@ -9,25 +9,24 @@ namespace kv {
 // a plain-text body and the attachments in list order. Blocks until the server has
 // taken the message or the exchange failed; the time-outs bound every wait.
 MailResult sendEmail(const MailMessage& message, const SmtpSettings& settings,
-                     const MailProgress& progress = {},
-                     const std::atomic<bool>* cancel = nullptr);
+                     const MailProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
 class SmtpMailTransport final : public MailTransport {
 public:
-    explicit SmtpMailTransport(SmtpSettings settings) : settings_(std::move(settings)) {}
+    explicit SmtpMailTransport(SmtpSettings settings) : m_settings(std::move(settings)) {}
 
-    const SmtpSettings& settings() const { return settings_; }
+    const SmtpSettings& settings() const { return m_settings; }
     // The line the sender windows show before the first step, e.g. "smtp.gmail.com : 465".
     QString serverLine() const;
 
     MailResult send(const MailMessage& message, const MailProgress& progress = {},
                     const std::atomic<bool>* cancel = nullptr) override
     {
-        return sendEmail(message, settings_, progress, cancel);
+        return sendEmail(message, m_settings, progress, cancel);
     }
 
 private:
-    SmtpSettings settings_;
+    SmtpSettings m_settings;
 };
 
 } // namespace kv

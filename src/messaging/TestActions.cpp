@@ -40,10 +40,10 @@ SmsJob smsJob(const SettingsSnapshot& settings, const QString& mobile)
 MailJob mailJob(const AppContext& ctx, const SettingsSnapshot& settings, const QString& address)
 {
     const QString body = QStringLiteral("This is a test e-mail from ") + settings.businessName
-                         + QStringLiteral(".\r\n") + (ctx.db ? signatureBlock(*ctx.db) : QString());
+        + QStringLiteral(".\r\n") + (ctx.db ? signatureBlock(*ctx.db) : QString());
     MailMessage m = automaticMail(settings, QString(), address,
                                   QStringLiteral("Test e-mail from ") + settings.businessName, body);
-    m.bcc.clear();  // a test goes to the given address only
+    m.bcc.clear(); // a test goes to the given address only
     SmtpSettings smtp = smtpSettingsFor(ctx);
     smtp.user = settings.mailUser;
     smtp.password = settings.mailPassword;
@@ -61,7 +61,7 @@ TestSendOutcome runSms(const SmsJob& job)
     // Sent with an empty password the gateway may still answer 200: never a false success.
     if (job.passwordUnreadable) {
         out.report = QStringLiteral("Test SMS failed: the SMS gateway's password: ")
-                     + QString::fromLatin1(kUnreadablePassword) + u'.';
+            + QString::fromLatin1(kUnreadablePassword) + u'.';
         return out;
     }
     const SmsGateway gateway(job.preparedTemplate);
@@ -123,7 +123,7 @@ void startTestEmail(const AppContext& ctx, const QString& address, QObject* cont
                     std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {
     startInBackground(mailJob(ctx, settings ? *settings : ctx.settings, address), &runMail, context,
-                    std::move(done));
+                      std::move(done));
 }
 
 namespace messaging_cli {
@@ -135,7 +135,7 @@ const QString kEmail = QStringLiteral("test-email");
 bool isAction(const QByteArray& arg)
 {
     return arg == "--test-sms" || arg == "--test-email" || arg.startsWith("--test-sms=")
-           || arg.startsWith("--test-email=");
+        || arg.startsWith("--test-email=");
 }
 
 void addOptions(QCommandLineParser& cli)

@@ -14,8 +14,8 @@ struct SettingsSnapshot;
 
 // Outcome of a test message, in words an operator can act on.
 struct TestSendOutcome {
-    bool ok = false;   // the gateway answered 2xx / the mail server took the message
-    QString report;    // e.g. "Test SMS handed over: the gateway answered HTTP 200."
+    bool ok = false; // the gateway answered 2xx / the mail server took the message
+    QString report; // e.g. "Test SMS handed over: the gateway answered HTTP 200."
 };
 
 // Sends one test SMS through the prepared template of the settings snapshot (whatever the

@@ -15,12 +15,10 @@
 namespace kv::reports {
 namespace {
 
-constexpr const char* kRecordSent =
-    "UPDATE PGDetails SET EmailSent = ?, Emailsenton = ? "
-    "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1)";
-constexpr const char* kRecordRetry =
-    "UPDATE PGDetails SET EmailSent = ? "
-    "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1)";
+constexpr const char* kRecordSent = "UPDATE PGDetails SET EmailSent = ?, Emailsenton = ? "
+                                    "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1)";
+constexpr const char* kRecordRetry = "UPDATE PGDetails SET EmailSent = ? "
+                                     "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1)";
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -29,8 +27,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 QString dailyWorkbookPath(const QString& programFolder, Report report, const QDate& today)
 {
     // The report names are fixed texts; the name still goes through the file-name rule.
-    const QString name = QStringLiteral("EX - ") + reportName(report) + u' ' + dates::screen(today)
-                         + QStringLiteral(".xlsx");
+    const QString name =
+        QStringLiteral("EX - ") + reportName(report) + u' ' + dates::screen(today) + QStringLiteral(".xlsx");
     const QString folder = QDir(programFolder).filePath(QString::fromLatin1(kDailyFolder));
     return files::fileInside(folder, name).value_or(QDir(folder).filePath(files::safeFileName(name)));
 }
@@ -101,13 +99,14 @@ MailMessage dailyReportMail(const SettingsSnapshot& settings, const QString& sig
     m.toAddress = settings.mailUser.trimmed();
     m.cc = settings.ownerEmail.trimmed();
     m.bcc = settings.mailUser.trimmed();
-    m.subject = (QStringLiteral("Korvel Vivirave - Daily Report") + QStringLiteral(" - ") + dates::screen(today))
-                    .trimmed();
+    m.subject =
+        (QStringLiteral("Korvel Vivirave - Daily Report") + QStringLiteral(" - ") + dates::screen(today))
+            .trimmed();
     QString body = QStringLiteral("Dear Sir, ") + kCrLf + kCrLf
-                   + QStringLiteral("As per your Order, I had prepared reports and attached with this email. "
-                                    "please have a look.")
-                   + kCrLf + kCrLf + QStringLiteral(" In case of any corrections, please contact respective Staff")
-                   + kCrLf + kCrLf;
+        + QStringLiteral("As per your Order, I had prepared reports and attached with this email. "
+                         "please have a look.")
+        + kCrLf + kCrLf + QStringLiteral(" In case of any corrections, please contact respective Staff")
+        + kCrLf + kCrLf;
     if (!workbooks.problems.isEmpty()) {
         body += QStringLiteral("These reports could not be prepared and are not attached:") + kCrLf;
         for (const QString& p : workbooks.problems)
@@ -162,8 +161,8 @@ DailyRunResult runDailyReportNow(AppContext& ctx)
                              .arg(books.attachments.size())
                              .arg(kReportCount);
         if (!books.complete())
-            result.summary += QStringLiteral(" (not prepared: ") + books.problems.join(QStringLiteral("; "))
-                              + u')';
+            result.summary +=
+                QStringLiteral(" (not prepared: ") + books.problems.join(QStringLiteral("; ")) + u')';
         result.summary += u'.';
     } else {
         result.summary = QStringLiteral("Daily report not sent: ") + sent.summary();

@@ -33,7 +33,7 @@ ReportInput dailyReportInput(const QDate& today, const std::vector<QString>& bed
 
 struct DailyWorkbooks {
     QStringList attachments; // the written workbooks, in list order
-    QStringList problems;    // one line per report that could not be prepared, with why
+    QStringList problems; // one line per report that could not be prepared, with why
     bool complete() const { return problems.isEmpty(); }
 };
 

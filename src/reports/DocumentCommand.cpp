@@ -17,19 +17,18 @@ const QString kDocument = QStringLiteral("document");
 const QString kOut = QStringLiteral("out");
 } // namespace
 
-bool isAction(const QByteArray& arg)
-{
-    return arg == "--document" || arg.startsWith("--document=");
-}
+bool isAction(const QByteArray& arg) { return arg == "--document" || arg.startsWith("--document="); }
 
 void addOptions(QCommandLineParser& cli)
 {
-    cli.addOption({kDocument,
-                   QStringLiteral("Make the document of a stored record: KIND is application (KEY: the form "
-                                  "number), receipt (KEY: AR0012 or RR0012) or settlement (KEY: \"<bed>|<yyyy-MM-dd>\", "
-                                  "the bed and the settlement day). KIND templates writes the built-in layouts to DIR/Templates "
-                                  "for editing."),
-                   QStringLiteral("KIND")});
+    cli.addOption(
+        {kDocument,
+         QStringLiteral(
+             "Make the document of a stored record: KIND is application (KEY: the form "
+             "number), receipt (KEY: AR0012 or RR0012) or settlement (KEY: \"<bed>|<yyyy-MM-dd>\", "
+             "the bed and the settlement day). KIND templates writes the built-in layouts to DIR/Templates "
+             "for editing."),
+         QStringLiteral("KIND")});
 }
 
 bool isSet(const QCommandLineParser& cli) { return cli.isSet(kDocument); }
@@ -45,7 +44,8 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
             return 1;
         }
         std::printf("Templates ready to edit in %s\n",
-                    qPrintable(QDir::toNativeSeparators(QDir(ctx.programFolder).filePath(QStringLiteral("Templates")))));
+                    qPrintable(QDir::toNativeSeparators(
+                        QDir(ctx.programFolder).filePath(QStringLiteral("Templates")))));
         return 0;
     }
     reports::DocumentKind kind;

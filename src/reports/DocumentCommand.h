@@ -7,7 +7,7 @@ class QCommandLineParser;
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::documents_cli {
 

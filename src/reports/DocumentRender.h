@@ -20,7 +20,7 @@ struct PreparedDocument {
     DocumentKind kind = DocumentKind::Receipt;
     QString title; // also the PDF's title
     QString html;
-    QImage logo;   // shown where the template says {{Logo}}
+    QImage logo; // shown where the template says {{Logo}}
 };
 
 // Placeholder values: plain text, escaped when put in. `raw` values are HTML the program

@@ -43,9 +43,11 @@ QString letterhead()
 // A two-pairs-per-row table of labels and values.
 QString fieldTable(const std::vector<Field>& fields, int padding = 4)
 {
-    QString html = QStringLiteral(
-        R"(<table width="100%" border="1" cellspacing="0" cellpadding="%1" style="border-collapse:collapse; border-color:#9aa5b5;">
-)").arg(padding);
+    QString html =
+        QStringLiteral(
+            R"(<table width="100%" border="1" cellspacing="0" cellpadding="%1" style="border-collapse:collapse; border-color:#9aa5b5;">
+)")
+            .arg(padding);
     for (size_t i = 0; i < fields.size(); i += 2) {
         html += QStringLiteral("<tr>");
         for (size_t j = i; j < i + 2; ++j) {
@@ -63,8 +65,9 @@ QString fieldTable(const std::vector<Field>& fields, int padding = 4)
 QString section(const char* heading, const std::vector<Field>& fields, int padding = 4)
 {
     return QStringLiteral(R"(<p class="section">%1</p>
-)").arg(QString::fromUtf8(heading))
-           + fieldTable(fields, padding);
+)")
+               .arg(QString::fromUtf8(heading))
+        + fieldTable(fields, padding);
 }
 
 // Signature boxes side by side, each a line with its caption below.
@@ -78,9 +81,9 @@ QString signatures(const QStringList& captions)
 
 QString page(const QString& body, double fontPoints = 9.5)
 {
-    return QStringLiteral("<html><head>") + QString::fromUtf8(kStyle).arg(fontPoints) + QStringLiteral("</head><body>\n")
-           + letterhead() + body
-           + QStringLiteral(R"(<p style="font-size:7.5pt; color:#666666;">Printed on {{PrintedOn}}</p>
+    return QStringLiteral("<html><head>") + QString::fromUtf8(kStyle).arg(fontPoints)
+        + QStringLiteral("</head><body>\n") + letterhead() + body
+        + QStringLiteral(R"(<p style="font-size:7.5pt; color:#666666;">Printed on {{PrintedOn}}</p>
 </body></html>
 )");
 }
@@ -92,56 +95,66 @@ QString applicationTemplate()
 <td><b>Form No:</b> {{FormNo}}</td><td align="right"><b>Form Date:</b> {{FormDate}}</td>
 </tr></table>
 )");
-    body += section("Accommodation", {{"Room / Bed", "RoomNo"},
-                                      {"Date of Joining", "DOJ"},
-                                      {"Monthly Rent (Rs.)", "Rent"},
-                                      {"Security Deposit (Rs.)", "SecurityDeposit"},
-                                      {"PG No", "PGNo"},
-                                      {"Booked By", "BookedBy"},
-                                      {"Status", "Status"},
-                                      {"Remarks", "Remarks"}}, 2);
-    body += section("Applicant", {{"Name", "StudentName"},
-                                  {"Sex", "Sex"},
-                                  {"Date of Birth", "DOB"},
-                                  {"Age", "Age"},
-                                  {"Nationality", "Nationality"},
-                                  {"Mobile", "Mobile"},
-                                  {"WhatsApp", "WhatsappMobile"},
-                                  {"Telephone", "Tele"},
-                                  {"E-mail", "EmailID"},
-                                  {"Permanent Address", "PerAddress"},
-                                  {"City", "City"},
-                                  {"State", "State"},
-                                  {"PIN", "Pin"}}, 2);
-    body += section("Parent", {{"Name", "ParentName"},
-                               {"Relationship", "Relationship"},
-                               {"Mobile", "ParentMobileNo"},
-                               {"Telephone", "ParentTele"},
-                               {"E-mail", "ParentEmail"},
-                               {"Address", "ParentAddress"},
-                               {"City", "ParentCity"},
-                               {"State", "ParentState"},
-                               {"PIN", "ParentPin"}}, 2);
-    body += section("Local Guardian", {{"Name", "LocalGuardian"},
-                                       {"Relationship", "GuardianRelation"},
-                                       {"Mobile", "GuardinMobileNo"},
-                                       {"Telephone", "GuardianTele"},
-                                       {"E-mail", "GuardianEmail"},
-                                       {"Address", "GuardAddress"},
-                                       {"City", "GuardianCity"},
-                                       {"State", "GuardianState"},
-                                       {"PIN", "GuardianPin"}}, 2);
-    body += section("Reference, Insurance and Devices", {{"Reference", "Reference"},
-                                                         {"Reference Mobile", "RefMobile"},
-                                                         {"Medical Insurance", "MedicalInsurance"},
-                                                         {"Insurer", "MedicalInsuranceName"},
-                                                         {"Name on Card", "NameonCard"},
-                                                         {"Policy No", "InsurancePolicyNo"},
-                                                         {"Insurer Contact", "InsuranceCompanyContact"},
-                                                         {"Mobile MAC ID", "MobileMACID"},
-                                                         {"Mobile MAC ID 2", "MobileMACID1"},
-                                                         {"Laptop MAC ID", "LaptopMacID"},
-                                                         {"Laptop MAC ID 2", "LaptopMacID1"}}, 2);
+    body += section("Accommodation",
+                    {{"Room / Bed", "RoomNo"},
+                     {"Date of Joining", "DOJ"},
+                     {"Monthly Rent (Rs.)", "Rent"},
+                     {"Security Deposit (Rs.)", "SecurityDeposit"},
+                     {"PG No", "PGNo"},
+                     {"Booked By", "BookedBy"},
+                     {"Status", "Status"},
+                     {"Remarks", "Remarks"}},
+                    2);
+    body += section("Applicant",
+                    {{"Name", "StudentName"},
+                     {"Sex", "Sex"},
+                     {"Date of Birth", "DOB"},
+                     {"Age", "Age"},
+                     {"Nationality", "Nationality"},
+                     {"Mobile", "Mobile"},
+                     {"WhatsApp", "WhatsappMobile"},
+                     {"Telephone", "Tele"},
+                     {"E-mail", "EmailID"},
+                     {"Permanent Address", "PerAddress"},
+                     {"City", "City"},
+                     {"State", "State"},
+                     {"PIN", "Pin"}},
+                    2);
+    body += section("Parent",
+                    {{"Name", "ParentName"},
+                     {"Relationship", "Relationship"},
+                     {"Mobile", "ParentMobileNo"},
+                     {"Telephone", "ParentTele"},
+                     {"E-mail", "ParentEmail"},
+                     {"Address", "ParentAddress"},
+                     {"City", "ParentCity"},
+                     {"State", "ParentState"},
+                     {"PIN", "ParentPin"}},
+                    2);
+    body += section("Local Guardian",
+                    {{"Name", "LocalGuardian"},
+                     {"Relationship", "GuardianRelation"},
+                     {"Mobile", "GuardinMobileNo"},
+                     {"Telephone", "GuardianTele"},
+                     {"E-mail", "GuardianEmail"},
+                     {"Address", "GuardAddress"},
+                     {"City", "GuardianCity"},
+                     {"State", "GuardianState"},
+                     {"PIN", "GuardianPin"}},
+                    2);
+    body += section("Reference, Insurance and Devices",
+                    {{"Reference", "Reference"},
+                     {"Reference Mobile", "RefMobile"},
+                     {"Medical Insurance", "MedicalInsurance"},
+                     {"Insurer", "MedicalInsuranceName"},
+                     {"Name on Card", "NameonCard"},
+                     {"Policy No", "InsurancePolicyNo"},
+                     {"Insurer Contact", "InsuranceCompanyContact"},
+                     {"Mobile MAC ID", "MobileMACID"},
+                     {"Mobile MAC ID 2", "MobileMACID1"},
+                     {"Laptop MAC ID", "LaptopMacID"},
+                     {"Laptop MAC ID 2", "LaptopMacID1"}},
+                    2);
     body += QStringLiteral(
         R"(<p>I declare that the particulars given above are true and that I will abide by the rules of {{PGName}}.</p>
 )");
@@ -172,31 +185,34 @@ QString receiptTemplate()
 <tr><td class="label">Amount in Words</td><td>{{AmountinWords}}</td></tr>
 </table>
 )");
-    body += signatures({QStringLiteral("Signature of the Payer"),
-                        QStringLiteral("For {{PGName}}<br>Authorised Signatory")});
+    body += signatures(
+        {QStringLiteral("Signature of the Payer"), QStringLiteral("For {{PGName}}<br>Authorised Signatory")});
     return page(body);
 }
 
 QString settlementTemplate()
 {
-    QString body = section("Tenant", {{"Name", "StudentName"},
-                                      {"Room / Bed", "RoomNo"},
-                                      {"Mobile", "Mobile"},
-                                      {"E-mail", "Email"},
-                                      {"Joining Date", "JoingDate"},
-                                      {"Intimated On", "Intimatedon"},
-                                      {"Leaving On", "LeavingOn"},
-                                      {"Settled On", "ChequeDate"}});
-    body += section("Account (Rs.)", {{"Total Rent", "TotalRent"},
-                                      {"Security Deposit", "SecurityDeposite"},
-                                      {"Amount Paid", "AmountPaid"},
-                                      {"Deduction", "Deduction"},
-                                      {"Other Deduction", "Deduction1"},
-                                      {"Final Payout", "FinalPayout"}});
-    body += section("Payment of the Payout", {{"Cheque No", "ChequeNo"},
-                                              {"Cheque Date", "ChequeDate"},
-                                              {"Cheque Amount (Rs.)", "ChequeAmount"},
-                                              {"Bank", "BankName"}});
+    QString body = section("Tenant",
+                           {{"Name", "StudentName"},
+                            {"Room / Bed", "RoomNo"},
+                            {"Mobile", "Mobile"},
+                            {"E-mail", "Email"},
+                            {"Joining Date", "JoingDate"},
+                            {"Intimated On", "Intimatedon"},
+                            {"Leaving On", "LeavingOn"},
+                            {"Settled On", "ChequeDate"}});
+    body += section("Account (Rs.)",
+                    {{"Total Rent", "TotalRent"},
+                     {"Security Deposit", "SecurityDeposite"},
+                     {"Amount Paid", "AmountPaid"},
+                     {"Deduction", "Deduction"},
+                     {"Other Deduction", "Deduction1"},
+                     {"Final Payout", "FinalPayout"}});
+    body += section("Payment of the Payout",
+                    {{"Cheque No", "ChequeNo"},
+                     {"Cheque Date", "ChequeDate"},
+                     {"Cheque Amount (Rs.)", "ChequeAmount"},
+                     {"Bank", "BankName"}});
     body += QStringLiteral(
         R"(<p>The account of the tenant named above is settled as shown and the bed is handed back.</p>
 )");
@@ -210,9 +226,12 @@ QString settlementTemplate()
 QString templateFileName(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return QStringLiteral("Application.html");
-    case DocumentKind::Receipt: return QStringLiteral("Receipt.html");
-    case DocumentKind::Settlement: return QStringLiteral("Settlement.html");
+    case DocumentKind::Application:
+        return QStringLiteral("Application.html");
+    case DocumentKind::Receipt:
+        return QStringLiteral("Receipt.html");
+    case DocumentKind::Settlement:
+        return QStringLiteral("Settlement.html");
     }
     return {};
 }
@@ -220,9 +239,12 @@ QString templateFileName(DocumentKind kind)
 QString defaultTemplate(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return applicationTemplate();
-    case DocumentKind::Receipt: return receiptTemplate();
-    case DocumentKind::Settlement: return settlementTemplate();
+    case DocumentKind::Application:
+        return applicationTemplate();
+    case DocumentKind::Receipt:
+        return receiptTemplate();
+    case DocumentKind::Settlement:
+        return settlementTemplate();
     }
     return {};
 }
@@ -262,9 +284,10 @@ std::optional<QString> loadTemplate(const QString& programFolder, DocumentKind k
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("The %1 template %2 could not be read: %3")
-                         .arg(documentWord(kind), QDir::toNativeSeparators(path),
-                              QFileInfo(path).isFile() ? f.errorString() : QStringLiteral("it is not a file"));
+            *error =
+                QStringLiteral("The %1 template %2 could not be read: %3")
+                    .arg(documentWord(kind), QDir::toNativeSeparators(path),
+                         QFileInfo(path).isFile() ? f.errorString() : QStringLiteral("it is not a file"));
         return std::nullopt;
     }
     return QString::fromUtf8(f.readAll());

@@ -31,9 +31,12 @@ namespace {
 const char* folderOf(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return "Documents/Applications";
-    case DocumentKind::Receipt: return "Documents/Receipts";
-    case DocumentKind::Settlement: return "Documents/Settlements";
+    case DocumentKind::Application:
+        return "Documents/Applications";
+    case DocumentKind::Receipt:
+        return "Documents/Receipts";
+    case DocumentKind::Settlement:
+        return "Documents/Settlements";
     }
     return "Documents";
 }
@@ -41,9 +44,12 @@ const char* folderOf(DocumentKind kind)
 const char* workTableOf(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return "TempTenantDetails";
-    case DocumentKind::Receipt: return "TempReciepts";
-    case DocumentKind::Settlement: return "TempSettelements";
+    case DocumentKind::Application:
+        return "TempTenantDetails";
+    case DocumentKind::Receipt:
+        return "TempReciepts";
+    case DocumentKind::Settlement:
+        return "TempSettelements";
     }
     return "";
 }
@@ -51,9 +57,12 @@ const char* workTableOf(DocumentKind kind)
 const char* storedTableOf(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return "TenantDetails";
-    case DocumentKind::Receipt: return "Reciepts";
-    case DocumentKind::Settlement: return "Settelements";
+    case DocumentKind::Application:
+        return "TenantDetails";
+    case DocumentKind::Receipt:
+        return "Reciepts";
+    case DocumentKind::Settlement:
+        return "Settelements";
     }
     return "";
 }
@@ -64,7 +73,8 @@ constexpr const char* kWorkApplication = "SELECT * FROM TempTenantDetails ORDER 
 constexpr const char* kWorkReceipt = "SELECT * FROM TempReciepts ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kWorkSettlement = "SELECT * FROM TempSettelements ORDER BY rowid DESC LIMIT 1";
 
-constexpr const char* kStoredApplication = "SELECT * FROM TenantDetails WHERE FormNo = ? ORDER BY rowid DESC LIMIT 1";
+constexpr const char* kStoredApplication =
+    "SELECT * FROM TenantDetails WHERE FormNo = ? ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kStoredReceipt =
     "SELECT * FROM Reciepts WHERE Type = ? AND SerialNumber = ? ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kStoredSettlement =
@@ -99,7 +109,7 @@ QString joinNonEmpty(const QStringList& parts, const QString& glue)
 bool isAdvance(const QString& type)
 {
     return type.compare(QStringLiteral("Advance"), Qt::CaseInsensitive) == 0
-           || type.compare(QStringLiteral("AR"), Qt::CaseInsensitive) == 0;
+        || type.compare(QStringLiteral("AR"), Qt::CaseInsensitive) == 0;
 }
 
 // Every column of the record under its own name; dates as the documents show them.
@@ -143,11 +153,13 @@ void addLetterhead(AppContext& ctx, TemplateValues& v, QImage* logo)
         QImage img(QDir(ctx.programFolder).filePath(logoName));
         if (!img.isNull()) {
             *logo = img.width() > 400 || img.height() > 400
-                        ? img.scaled(400, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        : img;
+                ? img.scaled(400, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : img;
             const int w = 80, h = qMax(1, 80 * logo->height() / qMax(1, logo->width()));
-            v.raw[QStringLiteral("Logo")] =
-                QStringLiteral(R"(<img src="%1" width="%2" height="%3">)").arg(QLatin1String(kLogoUrl)).arg(w).arg(h);
+            v.raw[QStringLiteral("Logo")] = QStringLiteral(R"(<img src="%1" width="%2" height="%3">)")
+                                                .arg(QLatin1String(kLogoUrl))
+                                                .arg(w)
+                                                .arg(h);
         }
     }
 }
@@ -155,11 +167,13 @@ void addLetterhead(AppContext& ctx, TemplateValues& v, QImage* logo)
 QString titleOf(DocumentKind kind, const TemplateValues& v)
 {
     switch (kind) {
-    case DocumentKind::Application: return QStringLiteral("APPLICATION FOR ADMISSION");
+    case DocumentKind::Application:
+        return QStringLiteral("APPLICATION FOR ADMISSION");
     case DocumentKind::Receipt:
         return isAdvance(v.text.value(QStringLiteral("Type"))) ? QStringLiteral("ADVANCE RECEIPT")
                                                                : QStringLiteral("RENT RECEIPT");
-    case DocumentKind::Settlement: return QStringLiteral("SETTLEMENT STATEMENT");
+    case DocumentKind::Settlement:
+        return QStringLiteral("SETTLEMENT STATEMENT");
     }
     return {};
 }
@@ -222,23 +236,31 @@ DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
     if (!QDir().mkpath(folder))
         return {false, {}, QStringLiteral("The folder %1 could not be made.").arg(shown)};
     if (!QFileInfo(folder).isWritable())
-        return {false, {}, QStringLiteral("The %1 could not be saved: the folder %2 cannot be written to.")
-                               .arg(documentWord(prepared.kind), shown)};
+        return {false,
+                {},
+                QStringLiteral("The %1 could not be saved: the folder %2 cannot be written to.")
+                    .arg(documentWord(prepared.kind), shown)};
     const QByteArray pdf = pdfBytes(prepared);
     if (pdf.isEmpty())
-        return {false, {}, QStringLiteral("The %1 could not be laid out as a PDF.").arg(documentWord(prepared.kind))};
+        return {false,
+                {},
+                QStringLiteral("The %1 could not be laid out as a PDF.").arg(documentWord(prepared.kind))};
     QString why;
     if (!files::writeAtomically(path, pdf, &why))
-        return {false, {}, QStringLiteral("The %1 could not be saved. %2").arg(documentWord(prepared.kind), why)};
+        return {
+            false, {}, QStringLiteral("The %1 could not be saved. %2").arg(documentWord(prepared.kind), why)};
     return {true, path, {}};
 }
 
 Row workRecord(AppContext& ctx, DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return ctx.db->first(kWorkApplication);
-    case DocumentKind::Receipt: return ctx.db->first(kWorkReceipt);
-    case DocumentKind::Settlement: return ctx.db->first(kWorkSettlement);
+    case DocumentKind::Application:
+        return ctx.db->first(kWorkApplication);
+    case DocumentKind::Receipt:
+        return ctx.db->first(kWorkReceipt);
+    case DocumentKind::Settlement:
+        return ctx.db->first(kWorkSettlement);
     }
     return {};
 }
@@ -259,8 +281,8 @@ Row storedRecord(AppContext& ctx, DocumentKind kind, const QString& key, QString
             return {};
         }
         const accounts::Series s = m.captured(1).compare(QStringLiteral("AR"), Qt::CaseInsensitive) == 0
-                                       ? accounts::Series::Advance
-                                       : accounts::Series::Rent;
+            ? accounts::Series::Advance
+            : accounts::Series::Rent;
         return ctx.db->first(kStoredReceipt, {accounts::seriesType(s), m.captured(2).toLongLong()});
     }
     case DocumentKind::Settlement: {
@@ -288,9 +310,12 @@ Row storedRecord(AppContext& ctx, DocumentKind kind, const QString& key, QString
 QString storedFileBase(DocumentKind kind, const Row& row, const TemplateValues& v)
 {
     switch (kind) {
-    case DocumentKind::Application: return row.text(u"FormNo") + u' ' + row.text(u"StudentName");
-    case DocumentKind::Receipt: return v.text.value(QStringLiteral("ReceiptNo"));
-    case DocumentKind::Settlement: return row.text(u"RoomNo") + u' ' + dates::screen(row.date(u"ChequeDate"));
+    case DocumentKind::Application:
+        return row.text(u"FormNo") + u' ' + row.text(u"StudentName");
+    case DocumentKind::Receipt:
+        return v.text.value(QStringLiteral("ReceiptNo"));
+    case DocumentKind::Settlement:
+        return row.text(u"RoomNo") + u' ' + dates::screen(row.date(u"ChequeDate"));
     }
     return {};
 }
@@ -300,9 +325,12 @@ QString storedFileBase(DocumentKind kind, const Row& row, const TemplateValues& 
 QString documentWord(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Application: return QStringLiteral("application");
-    case DocumentKind::Receipt: return QStringLiteral("receipt");
-    case DocumentKind::Settlement: return QStringLiteral("settlement statement");
+    case DocumentKind::Application:
+        return QStringLiteral("application");
+    case DocumentKind::Receipt:
+        return QStringLiteral("receipt");
+    case DocumentKind::Settlement:
+        return QStringLiteral("settlement statement");
     }
     return {};
 }
@@ -310,7 +338,8 @@ QString documentWord(DocumentKind kind)
 QString documentPath(const QString& programFolder, DocumentKind kind, const QString& fileBase)
 {
     const QString folder = QDir(programFolder).filePath(QString::fromLatin1(folderOf(kind)));
-    return files::fileInside(folder, files::safeFileName(fileBase) + QStringLiteral(".pdf")).value_or(QString());
+    return files::fileInside(folder, files::safeFileName(fileBase) + QStringLiteral(".pdf"))
+        .value_or(QString());
 }
 
 std::vector<int> exportProgress(DocumentKind kind)
@@ -361,7 +390,8 @@ std::optional<PreparedDocument> prepareFromWorkTable(AppContext& ctx, DocumentKi
         const Row row = workRecord(ctx, kind);
         if (row.columnCount() == 0) {
             if (error)
-                *error = QStringLiteral("There is no %1 to print: no record has been saved for it.").arg(documentWord(kind));
+                *error = QStringLiteral("There is no %1 to print: no record has been saved for it.")
+                             .arg(documentWord(kind));
             return std::nullopt;
         }
         return prepare(ctx, kind, row, workTableOf(kind), error);
@@ -402,7 +432,8 @@ QString documentHtml(AppContext& ctx, DocumentKind kind, QString* error)
     return doc ? doc->html : QString();
 }
 
-DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QString& key, const QString& outPath)
+DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QString& key,
+                                  const QString& outPath)
 {
     if (!ctx.db)
         return {false, {}, QStringLiteral("The database is not open.")};
@@ -410,8 +441,11 @@ DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QStr
         QString why;
         const Row row = storedRecord(ctx, kind, key, &why);
         if (row.columnCount() == 0)
-            return {false, {}, why.isEmpty() ? QStringLiteral("No %1 is stored under \"%2\".").arg(documentWord(kind), key)
-                                             : QStringLiteral("\"%1\" names no %2. %3").arg(key, documentWord(kind), why)};
+            return {false,
+                    {},
+                    why.isEmpty()
+                        ? QStringLiteral("No %1 is stored under \"%2\".").arg(documentWord(kind), key)
+                        : QStringLiteral("\"%1\" names no %2. %3").arg(key, documentWord(kind), why)};
         QString error;
         std::optional<PreparedDocument> doc = prepare(ctx, kind, row, storedTableOf(kind), &error);
         if (!doc)
@@ -425,8 +459,10 @@ DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QStr
         }
         return writePdf(*doc, QFileInfo(path).absoluteFilePath());
     } catch (const DbError& e) {
-        return {false, {}, QStringLiteral("The %1 could not be read from the database: %2")
-                               .arg(documentWord(kind), QString::fromUtf8(e.what()))};
+        return {false,
+                {},
+                QStringLiteral("The %1 could not be read from the database: %2")
+                    .arg(documentWord(kind), QString::fromUtf8(e.what()))};
     }
 }
 

@@ -20,7 +20,7 @@ class QWidget;
 namespace kv {
 class AppContext;
 class Db;
-}
+} // namespace kv
 
 namespace kv::reports {
 
@@ -28,7 +28,7 @@ enum class DocumentKind { Application, Receipt, Settlement };
 
 struct DocumentResult {
     bool ok = false;
-    QString path;  // the PDF file, when ok
+    QString path; // the PDF file, when ok
     QString error; // a sentence for the operator, when not ok
 };
 
@@ -71,9 +71,9 @@ QString templateFileName(DocumentKind kind);
 bool writeDefaultTemplates(const QString& programFolder, QString* error = nullptr);
 
 struct ViewerOptions {
-    QString pdfPath;                       // the file "Open in PDF viewer" opens; none: disabled
-    std::function<void(int)> progress;     // gets viewerProgress() in order
-    QString* error = nullptr;              // why no panel was shown
+    QString pdfPath; // the file "Open in PDF viewer" opens; none: disabled
+    std::function<void(int)> progress; // gets viewerProgress() in order
+    QString* error = nullptr; // why no panel was shown
 };
 
 // ViewSlips: the viewer panel FrmReportL (zoom, pages, print, open in the desktop's PDF

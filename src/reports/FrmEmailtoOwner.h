@@ -17,13 +17,14 @@ class QProgressBar;
 namespace kv {
 class AppContext;
 struct MailResult;
-}
+} // namespace kv
 
 namespace kv::reports {
 
 inline constexpr const char* kDailyOperation = "Emailing to Boss.... ";
 inline constexpr const char* kDailyHeading = "Please wait.... I am Preparing reports.... ";
-inline constexpr const char* kDailyStillWorking = "I am still working... Its taking long time for prepartion...";
+inline constexpr const char* kDailyStillWorking =
+    "I am still working... Its taking long time for prepartion...";
 inline constexpr const char* kDailyPrepared = "Preparing of all report is completed, Preparing Email .... ";
 inline constexpr const char* kDailyAllSet = "All Set, Every thing done properly...";
 inline constexpr const char* kDailyFailed = "There is some thing wrong with your computer, please check...";

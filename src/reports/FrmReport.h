@@ -16,7 +16,7 @@ class QTreeView;
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::reports {
 class ReportListModel;

@@ -35,7 +35,8 @@ QPushButton* toolButton(const QString& text, const QString& name, QWidget* paren
 
 FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, QWidget* screen,
                        std::function<void()> closed)
-    : QFrame(screen), m_ctx(ctx), m_doc(std::move(doc)), m_pdfPath(std::move(pdfPath)), m_closed(std::move(closed))
+    : QFrame(screen), m_ctx(ctx), m_doc(std::move(doc)), m_pdfPath(std::move(pdfPath)),
+      m_closed(std::move(closed))
 {
     setObjectName(QStringLiteral("FrmReportL"));
     setAutoFillBackground(true);
@@ -60,15 +61,17 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     m_close->setObjectName(QStringLiteral("PicFront"));
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setStyleSheet(QStringLiteral("color: #8a1c1c; font-size: 20px; font-weight: bold; padding: 0 6px;"));
+    m_close->setStyleSheet(
+        QStringLiteral("color: #8a1c1c; font-size: 20px; font-weight: bold; padding: 0 6px;"));
     m_close->installEventFilter(this);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(title);
     bar->addStretch();
-    for (QWidget* w : {static_cast<QWidget*>(zoomOut), static_cast<QWidget*>(zoomIn), static_cast<QWidget*>(fit),
-                       static_cast<QWidget*>(prev), static_cast<QWidget*>(m_pageLabel), static_cast<QWidget*>(next),
-                       static_cast<QWidget*>(printButton), static_cast<QWidget*>(open)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(zoomOut), static_cast<QWidget*>(zoomIn), static_cast<QWidget*>(fit),
+          static_cast<QWidget*>(prev), static_cast<QWidget*>(m_pageLabel), static_cast<QWidget*>(next),
+          static_cast<QWidget*>(printButton), static_cast<QWidget*>(open)})
         bar->addWidget(w);
     bar->addSpacing(12);
     bar->addWidget(m_close);
@@ -132,7 +135,8 @@ void FrmReportL::previousPage()
 
 void FrmReportL::showPageNumber()
 {
-    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_viewer->currentPage()).arg(m_viewer->pageCount()));
+    m_pageLabel->setText(
+        QStringLiteral("Page %1 of %2").arg(m_viewer->currentPage()).arg(m_viewer->pageCount()));
 }
 
 void FrmReportL::print()
@@ -174,8 +178,8 @@ bool FrmReportL::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-QWidget* showDocument(AppContext& ctx, DocumentKind kind, QWidget* screen, const std::function<void()>& closed,
-                      const ViewerOptions& options)
+QWidget* showDocument(AppContext& ctx, DocumentKind kind, QWidget* screen,
+                      const std::function<void()>& closed, const ViewerOptions& options)
 {
     const std::vector<int> bar = viewerProgress();
     auto step = [&](size_t i) {

@@ -17,7 +17,7 @@ class QTextDocument;
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::reports {
 

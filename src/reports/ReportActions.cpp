@@ -62,8 +62,9 @@ int exportReport(AppContext& ctx, const QCommandLineParser& cli)
     if (cli.isSet(kSearchIn)) {
         field = reports::searchFieldByName(cli.value(kSearchIn));
         if (!field || *field == reports::SearchField::None)
-            return badArgument(QStringLiteral("Unknown search field \"%1\". Fields: %2.")
-                                   .arg(cli.value(kSearchIn), reports::searchFieldNames().join(QStringLiteral(", "))));
+            return badArgument(
+                QStringLiteral("Unknown search field \"%1\". Fields: %2.")
+                    .arg(cli.value(kSearchIn), reports::searchFieldNames().join(QStringLiteral(", "))));
     }
     const QString out = cli.value(kOut);
     if (out.trimmed().isEmpty())
@@ -88,16 +89,19 @@ int exportReport(AppContext& ctx, const QCommandLineParser& cli)
             list = reports::runReport(*ctx.db, *report, in);
     }
     if (!list.ok) {
-        std::printf("Report %s not exported: %s\n", qPrintable(reports::reportName(*report)), qPrintable(list.error));
+        std::printf("Report %s not exported: %s\n", qPrintable(reports::reportName(*report)),
+                    qPrintable(list.error));
         return 1;
     }
     const QString title = reports::exportTitle(searchText, reports::reportName(*report));
     if (!reports::writeWorkbook(reports::toSheet(list, title), out, &why)) {
-        std::printf("Report %s not exported: %s\n", qPrintable(reports::reportName(*report)), qPrintable(why));
+        std::printf("Report %s not exported: %s\n", qPrintable(reports::reportName(*report)),
+                    qPrintable(why));
         return 1;
     }
     std::printf("Exported %s%s: %zu rows to %s\n", qPrintable(reports::reportName(*report)),
-                field ? qPrintable(QStringLiteral(" (search in ") + reports::searchFieldName(*field) + u')') : "",
+                field ? qPrintable(QStringLiteral(" (search in ") + reports::searchFieldName(*field) + u')')
+                      : "",
                 list.rows.size(), qPrintable(out));
     return 0;
 }
@@ -111,17 +115,19 @@ bool isAction(const QByteArray& arg)
 
 void addOptions(QCommandLineParser& cli)
 {
-    cli.addOption({kExport, QStringLiteral("Write the workbook of report NAME (Bday, Booked, Collection, DOJ, Due, "
-                                           "How Many Bookings, Intimation, Leaving, PreBooking Details, "
-                                           "Settlement, Vacancy) to the --out file."),
+    cli.addOption({kExport,
+                   QStringLiteral("Write the workbook of report NAME (Bday, Booked, Collection, DOJ, Due, "
+                                  "How Many Bookings, Intimation, Leaving, PreBooking Details, "
+                                  "Settlement, Vacancy) to the --out file."),
                    QStringLiteral("NAME")});
     cli.addOption({kFrom, QStringLiteral("First day of the report's range (yyyy-MM-dd; default today)."),
                    QStringLiteral("DATE")});
     cli.addOption({kTo, QStringLiteral("Last day of the report's range (yyyy-MM-dd; default today + 7)."),
                    QStringLiteral("DATE")});
     cli.addOption({kSearch, QStringLiteral("Search text (matched literally)."), QStringLiteral("TEXT")});
-    cli.addOption({kSearchIn, QStringLiteral("Field to search in (Booked By, DOJ, Email, Form No, Insurance, "
-                                             "Mobile, Name, Ref, Room No, AR No, RR No)."),
+    cli.addOption({kSearchIn,
+                   QStringLiteral("Field to search in (Booked By, DOJ, Email, Form No, Insurance, "
+                                  "Mobile, Name, Ref, Room No, AR No, RR No)."),
                    QStringLiteral("FIELD")});
     cli.addOption({kDaily, QStringLiteral("Prepare the daily report to the owner and mail it now.")});
 }

@@ -8,7 +8,7 @@ class QCommandLineParser;
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::reports_cli {
 

@@ -11,9 +11,11 @@ namespace kv::reports {
 namespace {
 
 // Ties keep the order the rows were written in, so two runs give the same list.
-constexpr const char* kBedList = "SELECT MasterRoomNo, RoomNo FROM RoomGraph ORDER BY MasterRoomNo, RoomNo, rowid";
+constexpr const char* kBedList =
+    "SELECT MasterRoomNo, RoomNo FROM RoomGraph ORDER BY MasterRoomNo, RoomNo, rowid";
 
-constexpr const char* kTenantsOfStatus = "SELECT * FROM TenantDetails WHERE Status = ? ORDER BY StudentName, rowid";
+constexpr const char* kTenantsOfStatus =
+    "SELECT * FROM TenantDetails WHERE Status = ? ORDER BY StudentName, rowid";
 
 struct SearchQuery {
     SearchField field;
@@ -24,24 +26,31 @@ struct SearchQuery {
 // Each searchable column has its own query; the column never comes from the operator.
 constexpr SearchQuery kSearches[] = {
     {SearchField::BookedBy, "Booked By",
-     "SELECT * FROM TenantDetails WHERE BookedBy LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE BookedBy LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::Doj, "DOJ",
      "SELECT * FROM TenantDetails WHERE DOJ LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
     {SearchField::Email, "Email",
-     "SELECT * FROM TenantDetails WHERE EmailID LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE EmailID LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::FormNo, "Form No",
-     "SELECT * FROM TenantDetails WHERE FormNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE FormNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::Insurance, "Insurance",
      "SELECT * FROM TenantDetails WHERE MedicalInsurance LIKE ? ESCAPE '\\' AND Status = ? "
      "ORDER BY StudentName, rowid"},
     {SearchField::Mobile, "Mobile",
-     "SELECT * FROM TenantDetails WHERE Mobile LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE Mobile LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::Name, "Name",
-     "SELECT * FROM TenantDetails WHERE StudentName LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE StudentName LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::Ref, "Ref",
-     "SELECT * FROM TenantDetails WHERE Reference LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE Reference LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::RoomNo, "Room No",
-     "SELECT * FROM TenantDetails WHERE RoomNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE RoomNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
+     "rowid"},
     {SearchField::ArNo, "AR No",
      "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
     {SearchField::RrNo, "RR No",
@@ -68,12 +77,10 @@ constexpr const char* kBedsPreBooked =
     "SELECT * FROM RoomGraph WHERE PreBooked = ? AND WillJoin BETWEEN ? AND ? ORDER BY WillJoin, rowid";
 
 const QStringList kReportNames = {
-    QStringLiteral("Bday"),        QStringLiteral("Booked"),
-    QStringLiteral("Collection"),  QStringLiteral("DOJ"),
-    QStringLiteral("Due"),         QStringLiteral("How Many Bookings"),
-    QStringLiteral("Intimation"),  QStringLiteral("Leaving"),
-    QStringLiteral("PreBooking Details"), QStringLiteral("Settlement"),
-    QStringLiteral("Vacancy"),
+    QStringLiteral("Bday"),       QStringLiteral("Booked"),  QStringLiteral("Collection"),
+    QStringLiteral("DOJ"),        QStringLiteral("Due"),     QStringLiteral("How Many Bookings"),
+    QStringLiteral("Intimation"), QStringLiteral("Leaving"), QStringLiteral("PreBooking Details"),
+    QStringLiteral("Settlement"), QStringLiteral("Vacancy"),
 };
 
 // How one cell is read from its row.
@@ -94,11 +101,16 @@ using Defs = std::vector<ColumnDef>;
 const Defs& tenantDefs()
 {
     static const Defs d = {
-        {"Form No", 1000, CellKind::Text, {"FormNo"}},       {"Room No", 1000, CellKind::Text, {"RoomNo"}},
-        {"Name", 2000, CellKind::Text, {"StudentName"}},     {"DOJ", 1200, CellKind::Date, {"DOJ"}},
-        {"DOB", 1200, CellKind::Date, {"DOB"}},              {"Email", 1500, CellKind::Text, {"EmailID"}},
-        {"Mobile", 1200, CellKind::Text, {"Mobile"}},        {"Insurance", 1000, CellKind::Text, {"MedicalInsurance"}},
-        {"Ref", 1000, CellKind::Text, {"Reference"}},        {"Booked By", 1000, CellKind::Text, {"BookedBy"}},
+        {"Form No", 1000, CellKind::Text, {"FormNo"}},
+        {"Room No", 1000, CellKind::Text, {"RoomNo"}},
+        {"Name", 2000, CellKind::Text, {"StudentName"}},
+        {"DOJ", 1200, CellKind::Date, {"DOJ"}},
+        {"DOB", 1200, CellKind::Date, {"DOB"}},
+        {"Email", 1500, CellKind::Text, {"EmailID"}},
+        {"Mobile", 1200, CellKind::Text, {"Mobile"}},
+        {"Insurance", 1000, CellKind::Text, {"MedicalInsurance"}},
+        {"Ref", 1000, CellKind::Text, {"Reference"}},
+        {"Booked By", 1000, CellKind::Text, {"BookedBy"}},
     };
     return d;
 }
@@ -107,9 +119,9 @@ const Defs& tenantDefs()
 const Defs& receiptDefs(bool collection)
 {
     static const Defs search = {
-        {"AR No", 1000, CellKind::Text, {"SerialNo"}},       {"Date", 1000, CellKind::Date, {"PaymentDate"}},
-        {"Name", 2000, CellKind::Text, {"RecievedFrom"}},    {"Mobile ", 1200, CellKind::Text, {"MobileNo"}},
-        {"Room No", 1200, CellKind::Text, {"RoomNo"}},       {"Amount", 1500, CellKind::Number, {"Amount"}},
+        {"AR No", 1000, CellKind::Text, {"SerialNo"}},    {"Date", 1000, CellKind::Date, {"PaymentDate"}},
+        {"Name", 2000, CellKind::Text, {"RecievedFrom"}}, {"Mobile ", 1200, CellKind::Text, {"MobileNo"}},
+        {"Room No", 1200, CellKind::Text, {"RoomNo"}},    {"Amount", 1500, CellKind::Number, {"Amount"}},
     };
     static const Defs collected = [] {
         Defs d = search;
@@ -176,9 +188,9 @@ const Defs& bedDefs()
 const Defs& dueDefs()
 {
     static const Defs d = {
-        {"Room No", 1000, CellKind::Text, {}},       {"Name", 2000, CellKind::Text, {}},
-        {"Mobile ", 1200, CellKind::Text, {}},       {"Due Amount", 1000, CellKind::Number, {}},
-        {"Recieved", 1200, CellKind::Number, {}},    {"Balance", 1200, CellKind::Number, {}},
+        {"Room No", 1000, CellKind::Text, {}},    {"Name", 2000, CellKind::Text, {}},
+        {"Mobile ", 1200, CellKind::Text, {}},    {"Due Amount", 1000, CellKind::Number, {}},
+        {"Recieved", 1200, CellKind::Number, {}}, {"Balance", 1200, CellKind::Number, {}},
     };
     return d;
 }

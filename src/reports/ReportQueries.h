@@ -14,7 +14,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::reports {
 
@@ -42,7 +42,20 @@ std::optional<Report> reportByName(const QString& name);
 std::vector<Report> allReports();
 
 // The "Search In" list. None: no field chosen (every tenant of the status; the text unused).
-enum class SearchField { None, BookedBy, Doj, Email, FormNo, Insurance, Mobile, Name, Ref, RoomNo, ArNo, RrNo };
+enum class SearchField {
+    None,
+    BookedBy,
+    Doj,
+    Email,
+    FormNo,
+    Insurance,
+    Mobile,
+    Name,
+    Ref,
+    RoomNo,
+    ArNo,
+    RrNo
+};
 
 // "Booked By", "DOJ", "Email", "Form No", "Insurance", "Mobile", "Name", "Ref", "Room No",
 // "AR No", "RR No".
@@ -81,7 +94,7 @@ struct ReportList {
 struct ReportInput {
     QDate today;
     QDate from; // inclusive
-    QDate to;   // inclusive
+    QDate to; // inclusive
     StatusFilter status;
     // The bed list (GetMSCValues, loadBedList); only "Due" uses it.
     std::vector<QString> beds;

@@ -22,8 +22,8 @@ namespace kv::reports {
 
 namespace {
 
-constexpr int kTitleRow = 0;    // A1
-constexpr int kHeaderRow = 1;   // row 2
+constexpr int kTitleRow = 0; // A1
+constexpr int kHeaderRow = 1; // row 2
 constexpr int kFirstDataRow = 3; // row 4 (row 3 stays empty)
 constexpr int kMaxCellText = 32767; // the workbook format's limit for one cell
 constexpr double kMaxWidth = 80;
@@ -75,15 +75,9 @@ QDate dateOf(const QString& text)
     return d;
 }
 
-QByteArray cellText(const QString& text)
-{
-    return text.left(kMaxCellText).toUtf8();
-}
+QByteArray cellText(const QString& text) { return text.left(kMaxCellText).toUtf8(); }
 
-QString libraryError(lxw_error e)
-{
-    return QString::fromUtf8(lxw_strerror(e));
-}
+QString libraryError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
 } // namespace
 
@@ -99,7 +93,8 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     if (!QFileInfo(folder).isDir())
         return fail(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
     if (!QFileInfo(folder).isWritable())
-        return fail(QStringLiteral("The folder %1 cannot be written to.").arg(QDir::toNativeSeparators(folder)));
+        return fail(
+            QStringLiteral("The folder %1 cannot be written to.").arg(QDir::toNativeSeparators(folder)));
     if (sheet.rows.size() + kFirstDataRow > LXW_ROW_MAX)
         return fail(QStringLiteral("The list has too many rows for one worksheet."));
     if (sheet.headers.size() > LXW_COL_MAX)
@@ -141,7 +136,8 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     // Text is always written as a string cell: a name such as "=1+1" is a name, not a formula.
     lxw_error rc = worksheet_write_string(ws, kTitleRow, 0, cellText(sheet.title).constData(), titleFormat);
     for (int c = 0; c < columns && rc == LXW_NO_ERROR; ++c) {
-        rc = worksheet_write_string(ws, kHeaderRow, lxw_col_t(c), cellText(sheet.headers[c]).constData(), headerFormat);
+        rc = worksheet_write_string(ws, kHeaderRow, lxw_col_t(c), cellText(sheet.headers[c]).constData(),
+                                    headerFormat);
         widen(c, sheet.headers[c].size() * 1.15 + 2);
     }
 
@@ -171,7 +167,8 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
                     continue;
                 }
                 break;
-            case CellKind::Text: break;
+            case CellKind::Text:
+                break;
             }
             rc = worksheet_write_string(ws, row, col, cellText(text).constData(), nullptr);
             widen(c, text.size() + 2);
@@ -199,8 +196,9 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     QString why;
     if (!synced) {
         QFile::remove(temporary);
-        return fail(QStringLiteral("The workbook %1 could not be written: %2.")
-                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(syncError))));
+        return fail(
+            QStringLiteral("The workbook %1 could not be written: %2.")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(syncError))));
     }
     if (!files::replaceWith(temporary, path, &why)) {
         QFile::remove(temporary);
@@ -218,8 +216,8 @@ QString exportFileName(const QString& folder, const QDateTime& now)
 {
     // "KV13-12-2026 - 09.30.15 PM.xlsx"; English AM/PM whatever the machine's locale.
     const QString name = QStringLiteral("KV") + now.date().toString(QStringLiteral("dd-MM-yyyy"))
-                         + QStringLiteral(" - ") + QLocale::c().toString(now.time(), QStringLiteral("hh.mm.ss AP"))
-                         + QStringLiteral(".xlsx");
+        + QStringLiteral(" - ") + QLocale::c().toString(now.time(), QStringLiteral("hh.mm.ss AP"))
+        + QStringLiteral(".xlsx");
     return QDir(folder).filePath(name);
 }
 
@@ -227,8 +225,8 @@ QString exportFileName(const QString& programFolder, const QString& searchText, 
                        const QDateTime& now)
 {
     const QString name = QStringLiteral("KV - ") + searchText + reportName + u' '
-                         + now.date().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" - ")
-                         + QLocale::c().toString(now.time(), QStringLiteral("hh.mm.ss AP")) + QStringLiteral(".xlsx");
+        + now.date().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" - ")
+        + QLocale::c().toString(now.time(), QStringLiteral("hh.mm.ss AP")) + QStringLiteral(".xlsx");
     return files::fileInside(programFolder, name).value_or(QString());
 }
 

@@ -17,9 +17,9 @@ enum class CellKind { Text, Number, Date };
 struct Sheet {
     QString title;
     QStringList headers;
-    std::vector<CellKind> kinds;        // one per header; missing entries count as Text
-    std::vector<QStringList> rows;      // the list's texts, in list order
-    std::vector<bool> skipped;          // rows ticked in the list (not written); may be empty
+    std::vector<CellKind> kinds; // one per header; missing entries count as Text
+    std::vector<QStringList> rows; // the list's texts, in list order
+    std::vector<bool> skipped; // rows ticked in the list (not written); may be empty
 };
 
 // The export's title: "Result for Searched Text -  " (two trailing blanks), one more blank,

@@ -66,15 +66,51 @@ std::vector<BusinessField> buildFields()
 
 // Every column the screen writes, in one fixed order; the statements below are built from
 // these names once, values are always bound.
-const QStringList kWriteColumns = {
-    "PGName", "PGAddress", "PGCity", "PGTel", "PGMobile", "PGFax", "PGWeb", "PGEmail",
-    "PGUsername", "PGpassword", "PGLogoName", "SMSSend", "SMSUserID", "SMSPassword", "SenderID",
-    "SMSCode", "OwnerMobile", "AccountManagerMobile", "MaintananceManagerMobile",
-    "RoomReadyManagerMobile", "OwnerEmail", "AccountManagerEmail", "MaintananceManagerEmail",
-    "RoomReadyManagerEmail", "SentEmailDuration", "EmailSent", "UpdateCheckon",
-    "BirthdayReminder", "intimationdays", "reminder1", "reminder2", "DefaultStay",
-    "VacantShowDays", "BankName", "AccountName", "AccountNo", "Branch", "IFSCCode", "StartFormNo",
-    "StartARNo", "StartRRNo", "PGSMTP", "PGsmtpport", "PGPOP", "PGpopport"};
+const QStringList kWriteColumns = {"PGName",
+                                   "PGAddress",
+                                   "PGCity",
+                                   "PGTel",
+                                   "PGMobile",
+                                   "PGFax",
+                                   "PGWeb",
+                                   "PGEmail",
+                                   "PGUsername",
+                                   "PGpassword",
+                                   "PGLogoName",
+                                   "SMSSend",
+                                   "SMSUserID",
+                                   "SMSPassword",
+                                   "SenderID",
+                                   "SMSCode",
+                                   "OwnerMobile",
+                                   "AccountManagerMobile",
+                                   "MaintananceManagerMobile",
+                                   "RoomReadyManagerMobile",
+                                   "OwnerEmail",
+                                   "AccountManagerEmail",
+                                   "MaintananceManagerEmail",
+                                   "RoomReadyManagerEmail",
+                                   "SentEmailDuration",
+                                   "EmailSent",
+                                   "UpdateCheckon",
+                                   "BirthdayReminder",
+                                   "intimationdays",
+                                   "reminder1",
+                                   "reminder2",
+                                   "DefaultStay",
+                                   "VacantShowDays",
+                                   "BankName",
+                                   "AccountName",
+                                   "AccountNo",
+                                   "Branch",
+                                   "IFSCCode",
+                                   "StartFormNo",
+                                   "StartARNo",
+                                   "StartRRNo",
+                                   "PGSMTP",
+                                   "PGsmtpport",
+                                   "PGPOP",
+                                   "PGpopport"};
 
 const std::string kFirstRow = "SELECT rowid AS KvRowId, * FROM PGDetails ORDER BY rowid LIMIT 1";
 
@@ -258,8 +294,8 @@ QString savedMessage(BusinessSaveResult r)
 QString savedHelpLine(BusinessSaveResult r)
 {
     return r == BusinessSaveResult::Created
-               ? QStringLiteral("Hoooorrrreeeeyyyyyy New Data is Saved now and its ready to use....")
-               : QStringLiteral("Hoooorrrreeeeyyyyyy Data is updated now and its ready to use....");
+        ? QStringLiteral("Hoooorrrreeeeyyyyyy New Data is Saved now and its ready to use....")
+        : QStringLiteral("Hoooorrrreeeeyyyyyy Data is updated now and its ready to use....");
 }
 
 WebcodeCheck checkWebcode(const QString& webcode)
@@ -267,8 +303,7 @@ WebcodeCheck checkWebcode(const QString& webcode)
     static const std::pair<const char*, const char*> kPlaceholders[] = {
         {"(USERID)", "No User ID mentioned, Please mentions (USERID) in the same format"},
         {"(PASSWORD)", "No Password is mentioned, Please mentions (PASSWORD) in the same format"},
-        {"(USERMOBILE)",
-         "No User Mobile is mentioned, Please mentions (USERMOBILE) in the same format"},
+        {"(USERMOBILE)", "No User Mobile is mentioned, Please mentions (USERMOBILE) in the same format"},
         {"(SENDERID)", "No Sender ID mentioned, Please mentions (SENDERID) in the same format"},
         {"(MSG)", "No Message is mentioned, Please mentions (MSG) in the same format"},
     };

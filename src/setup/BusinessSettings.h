@@ -12,23 +12,23 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::setup {
 
 // How a field's value reaches its column.
 enum class FieldKind {
-    Plain,     // stored as typed
-    Secret,    // stored protected
-    Sms,       // written only while SMS is switched on
+    Plain, // stored as typed
+    Secret, // stored protected
+    Sms, // written only while SMS is switched on
     SmsSecret, // both
 };
 
 struct BusinessField {
-    const char* name;   // the field's object name
+    const char* name; // the field's object name
     const char* column; // PGDetails column
     int maxLength;
-    QString allowed;    // empty: any printable character
+    QString allowed; // empty: any printable character
     QString defaultText;
     FieldKind kind = FieldKind::Plain;
 };

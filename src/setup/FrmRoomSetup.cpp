@@ -259,9 +259,10 @@ void FrmRoomSetup::entered(QObject* f)
     } else if (f == m_type) {
         setHelp(QStringLiteral("What is Room Type ? 2 Sharing ? 3 Sharing ? Deluxe ? AC ?"), 1);
     } else if (f == m_persons) {
-        setHelp(QStringLiteral("How many perosns going to stay in room no ") + room()
-                    + QStringLiteral(" I will add Bed Number, you dont worry. Just provide me how many peoples."),
-                0);
+        setHelp(
+            QStringLiteral("How many perosns going to stay in room no ") + room()
+                + QStringLiteral(" I will add Bed Number, you dont worry. Just provide me how many peoples."),
+            0);
     } else if (f == m_advance) {
         setHelp(QStringLiteral("How much Advance you want to take from each person in Room No ") + room(), 1);
     } else if (f == m_rent) {
@@ -270,14 +271,19 @@ void FrmRoomSetup::entered(QObject* f)
         if (!proposal.isEmpty())
             setRent(proposal);
     } else if (f == m_facilities) {
-        setHelp(QStringLiteral(" What are the facilities your going to provide ? AC, TV, Fridge, etc etc "), 1);
+        setHelp(QStringLiteral(" What are the facilities your going to provide ? AC, TV, Fridge, etc etc "),
+                1);
     } else if (f == m_notes) {
-        setHelp(QStringLiteral(" What extra you want me to store in software ? this is only shown here no where else."),
+        setHelp(QStringLiteral(
+                    " What extra you want me to store in software ? this is only shown here no where else."),
                 0);
     } else if (f == m_ladies) {
-        setHelp(QStringLiteral(" Do you want me to resereve Room No ") + room() + QStringLiteral(" for Ladies ? "), -1);
+        setHelp(QStringLiteral(" Do you want me to resereve Room No ") + room()
+                    + QStringLiteral(" for Ladies ? "),
+                -1);
     } else if (f == m_negotiable) {
-        setHelp(QStringLiteral(" You like Negotiation ??? If you allow me to do then will book room in lower rate .."),
+        setHelp(QStringLiteral(
+                    " You like Negotiation ??? If you allow me to do then will book room in lower rate .."),
                 -1);
     }
 }
@@ -361,7 +367,8 @@ void FrmRoomSetup::showRoom(const LoadedRoom& room)
     m_existing = true;
     m_beds->clear();
     for (const BedLine& bed : room.beds) {
-        auto* item = new QTreeWidgetItem(m_beds, {bed.fullBedNo, QString(), bed.type, QString(), bed.rent, QString()});
+        auto* item =
+            new QTreeWidgetItem(m_beds, {bed.fullBedNo, QString(), bed.type, QString(), bed.rent, QString()});
         item->setIcon(0, QIcon(bedIcon()));
     }
     m_view->setCurrentWidget(m_beds);

@@ -104,8 +104,8 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             return;
-        m_ctx.prompt->plain(QStringLiteral(
-            "You must have Internet access to enable software to send SMS to customers"));
+        m_ctx.prompt->plain(
+            QStringLiteral("You must have Internet access to enable software to send SMS to customers"));
         m_no->setChecked(false);
     });
     connect(m_no, &QCheckBox::toggled, this, [this](bool on) {
@@ -138,8 +138,8 @@ QWidget* FrmUserSetup::buildBusinessBox()
     auto* box = new QGroupBox(QStringLiteral("Business"));
     auto* g = new QGridLayout(box);
     const std::pair<const char*, const char*> rows[] = {
-        {"Name", "TxtCompanyName"}, {"Address", "TxtAdd1"},     {"City", "TxtAdd2"},
-        {"Phone", "TxtPhone"},      {"Fax", "TxtFax"},          {"Web", "TxtPGWeb"},
+        {"Name", "TxtCompanyName"}, {"Address", "TxtAdd1"},      {"City", "TxtAdd2"},
+        {"Phone", "TxtPhone"},      {"Fax", "TxtFax"},           {"Web", "TxtPGWeb"},
         {"Mobile", "TxtPGMobile"},  {"Email ", "TxtCodeIntial"}, {"Password", "TxtEmailPass"}};
     int r = 0;
     for (const auto& [text, name] : rows) {
@@ -205,8 +205,10 @@ QWidget* FrmUserSetup::buildSmsBox()
     m_testSms->setObjectName(QStringLiteral("cmdTestSms"));
     m_testEmail = new QPushButton(QStringLiteral("Send test e-mail"));
     m_testEmail->setObjectName(QStringLiteral("cmdTestEmail"));
-    m_testSms->setToolTip(QStringLiteral("Sends one SMS to the owner's mobile with the saved gateway settings"));
-    m_testEmail->setToolTip(QStringLiteral("Sends one e-mail to the owner's address from the saved mail account"));
+    m_testSms->setToolTip(
+        QStringLiteral("Sends one SMS to the owner's mobile with the saved gateway settings"));
+    m_testEmail->setToolTip(
+        QStringLiteral("Sends one e-mail to the owner's address from the saved mail account"));
     auto* tests = new QHBoxLayout;
     tests->addWidget(m_testSms);
     tests->addWidget(m_testEmail);
@@ -339,7 +341,8 @@ LimitBox* FrmUserSetup::field(const QString& name) const
 void FrmUserSetup::toggleBlink()
 {
     m_blinkRed = !m_blinkRed;
-    m_bankLine->setStyleSheet(kBankLineStyle.arg(m_blinkRed ? QStringLiteral("red") : QStringLiteral("white")));
+    m_bankLine->setStyleSheet(
+        kBankLineStyle.arg(m_blinkRed ? QStringLiteral("red") : QStringLiteral("white")));
 }
 
 void FrmUserSetup::showBankPanel()
@@ -375,7 +378,7 @@ bool FrmUserSetup::eventFilter(QObject* watched, QEvent* event)
     } else if (type == QEvent::FocusIn && operatorMove(event)) {
         if (watched == field(QStringLiteral("TxtCodeIntial")))
             m_ctx.prompt->plain(QStringLiteral("As of now I am supporting only Gmail, if you dont have "
-                                              "gmail then please do open and update me"));
+                                               "gmail then please do open and update me"));
     } else if (type == QEvent::FocusOut && operatorMove(event) && !m_leaving) {
         // The business's address and mobile are offered as the owner's; an empty one would
         // only wipe what the owner's fields hold.
@@ -456,7 +459,8 @@ void FrmUserSetup::browseLogo()
     const QString name = logoFileName(chosen);
     QString error;
     if (!copyPicture(chosen, QDir(m_ctx.programFolder).filePath(name), &error)) {
-        m_ctx.prompt->critical(QStringLiteral("The logo could not be copied; the old one is kept.\n") + error);
+        m_ctx.prompt->critical(QStringLiteral("The logo could not be copied; the old one is kept.\n")
+                               + error);
         return;
     }
     showPicture(m_logo, chosen);
@@ -496,8 +500,8 @@ void FrmUserSetup::runTestSend(bool sms)
         return t.isEmpty() ? fallback : t;
     };
     if (sms)
-        startTestSms(m_ctx, typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text()), this,
-                     done, &saved);
+        startTestSms(m_ctx, typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text()), this, done,
+                     &saved);
     else
         startTestEmail(m_ctx, typed("TxtOwnerEmail", saved.mailUser), this, done, &saved);
 }

@@ -19,7 +19,7 @@ class QPushButton;
 namespace kv {
 class AppContext;
 class LimitBox;
-}
+} // namespace kv
 
 namespace kv::setup {
 struct BusinessForm;

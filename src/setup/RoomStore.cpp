@@ -26,10 +26,7 @@ QString yesNo(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"
 
 } // namespace
 
-QString bedLetter(int bed)
-{
-    return QStringLiteral(" ") + QChar(u'A' + (bed - 1));
-}
+QString bedLetter(int bed) { return QStringLiteral(" ") + QChar(u'A' + (bed - 1)); }
 
 QString roomKey(const QString& typed) { return typed.trimmed(); }
 
@@ -95,8 +92,8 @@ std::optional<LoadedRoom> RoomStore::find(const QString& roomNo)
     d.ladies = first.text(u"ReservedforLadies") == QLatin1String("Yes");
     d.negotiable = first.text(u"Negotiable") == QLatin1String("Yes");
     for (const Row& r : rows)
-        room.beds.push_back({r.text(u"MasterRoomNo") + r.text(u"RoomNo"), r.text(u"RoomType"),
-                             r.text(u"Rent")});
+        room.beds.push_back(
+            {r.text(u"MasterRoomNo") + r.text(u"RoomNo"), r.text(u"RoomType"), r.text(u"Rent")});
     return room;
 }
 
@@ -120,14 +117,14 @@ RoomSaveResult RoomStore::save(const RoomDetails& room, const QString& persons, 
         return RoomSaveResult::AlreadyExists;
     }
     for (int i = 1; i <= n; ++i)
-        m_db.exec(kAddBasics, {room.roomType, room.rent, room.advance, roomNo, bedLetter(i),
-                               room.facilities, room.imageRef, room.notes, yesNo(room.ladies),
-                               yesNo(room.negotiable)});
+        m_db.exec(kAddBasics,
+                  {room.roomType, room.rent, room.advance, roomNo, bedLetter(i), room.facilities,
+                   room.imageRef, room.notes, yesNo(room.ladies), yesNo(room.negotiable)});
     // The beds of an existing room stay as they are, occupants included.
     if (!existing)
         for (int i = 1; i <= n; ++i)
-            m_db.exec(kAddBed, {room.roomType, room.rent, room.advance, roomNo, yesNo(room.ladies),
-                                bedLetter(i)});
+            m_db.exec(kAddBed,
+                      {room.roomType, room.rent, room.advance, roomNo, yesNo(room.ladies), bedLetter(i)});
     tx.commit();
     return RoomSaveResult::Saved;
 }

@@ -10,7 +10,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::setup {
 

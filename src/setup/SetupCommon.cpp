@@ -30,8 +30,7 @@ QString dialogFilter(const QString& pairs)
 PictureChooser fileDialogChooser()
 {
     return [](QWidget* parent, const QString& filter) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(),
-                                            dialogFilter(filter));
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), dialogFilter(filter));
     };
 }
 
@@ -149,9 +148,9 @@ QPixmap bedIcon(int size)
     const qreal s = size;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(29, 79, 145));
-    p.drawRect(QRectF(s * 0.05, s * 0.3, s * 0.12, s * 0.6));  // head board
-    p.drawRect(QRectF(s * 0.05, s * 0.6, s * 0.9, s * 0.15));  // frame
-    p.drawRect(QRectF(s * 0.83, s * 0.6, s * 0.12, s * 0.3));  // foot
+    p.drawRect(QRectF(s * 0.05, s * 0.3, s * 0.12, s * 0.6)); // head board
+    p.drawRect(QRectF(s * 0.05, s * 0.6, s * 0.9, s * 0.15)); // frame
+    p.drawRect(QRectF(s * 0.83, s * 0.6, s * 0.12, s * 0.3)); // foot
     p.setBrush(QColor(230, 236, 245));
     p.drawRoundedRect(QRectF(s * 0.2, s * 0.42, s * 0.25, s * 0.16), 2, 2); // pillow
     p.setBrush(QColor(120, 170, 220));

@@ -5,7 +5,7 @@
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::setup {
 

@@ -136,10 +136,7 @@ Params rowValues(const Admission& a, const QVariant& rowId)
     return p;
 }
 
-int count(Db& db, const char* sql, const Params& p = {})
-{
-    return int(db.first(sql, p).integer(u"n"));
-}
+int count(Db& db, const char* sql, const Params& p = {}) { return int(db.first(sql, p).integer(u"n")); }
 
 QStringList values(Db& db, const char* sql)
 {
@@ -197,8 +194,8 @@ bool isFormNumber(const QString& text)
 QString proposeFormNo(Db& db, const QString& startFormNo)
 {
     const Row r = db.first(kLargestFormNo);
-    const qulonglong largest = r.columnCount() > 0 ? r.text(u"n").toULongLong()
-                                                   : startFormNo.trimmed().toULongLong();
+    const qulonglong largest =
+        r.columnCount() > 0 ? r.text(u"n").toULongLong() : startFormNo.trimmed().toULongLong();
     return QString::number(largest + 1);
 }
 
@@ -234,11 +231,16 @@ std::optional<LoadedAdmission> loadAdmission(Db& db, const QString& formNo)
 QStringList choiceList(Db& db, ChoiceList list)
 {
     switch (list) {
-    case ChoiceList::City: return values(db, kCities);
-    case ChoiceList::State: return values(db, kStates);
-    case ChoiceList::BookedBy: return values(db, kBookedBy);
-    case ChoiceList::Reference: return values(db, kReferences);
-    case ChoiceList::InsuranceCompany: return values(db, kInsurers);
+    case ChoiceList::City:
+        return values(db, kCities);
+    case ChoiceList::State:
+        return values(db, kStates);
+    case ChoiceList::BookedBy:
+        return values(db, kBookedBy);
+    case ChoiceList::Reference:
+        return values(db, kReferences);
+    case ChoiceList::InsuranceCompany:
+        return values(db, kInsurers);
     }
     return {};
 }
@@ -246,7 +248,10 @@ QStringList choiceList(Db& db, ChoiceList list)
 int admissionCount(Db& db) { return count(db, kCountAll); }
 int bookedByCount(Db& db, const QString& v) { return count(db, kCountBookedBy, {v}); }
 int referenceCount(Db& db, const QString& v) { return count(db, kCountReference, {v}); }
-QString referenceMobile(Db& db, const QString& v) { return db.first(kReferenceMobile, {v}).text(u"RefMobile"); }
+QString referenceMobile(Db& db, const QString& v)
+{
+    return db.first(kReferenceMobile, {v}).text(u"RefMobile");
+}
 QString insuranceContact(Db& db, const QString& v)
 {
     return db.first(kInsuranceContact, {v}).text(u"InsuranceCompanyContact");
@@ -268,12 +273,11 @@ QString preBookingNotice(Db& db, const QString& fullBed)
     const auto bed = findBed(db, fullBed);
     if (!bed || !bed->preBooked)
         return {};
-    return QStringLiteral("This room is Pre-Booked by ") + bed->preName + QStringLiteral(" | ") +
-           bed->preMobile + QStringLiteral(" on ") + dates::message(bed->willJoin);
+    return QStringLiteral("This room is Pre-Booked by ") + bed->preName + QStringLiteral(" | ")
+        + bed->preMobile + QStringLiteral(" on ") + dates::message(bed->willJoin);
 }
 
-SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission* loaded,
-                          const QDate& today)
+SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission* loaded, const QDate& today)
 {
     Admission a = input;
     a.set(QStringLiteral("FormNo"), zeroFill(a.formNo().trimmed()));
@@ -305,11 +309,13 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
         if (!bed)
             return refused(SaveOutcome::UnknownBed,
                            QStringLiteral("There is no bed \"%1\". Please choose a bed from the Room No "
-                                          "list. Nothing was saved.").arg(a.bed()));
+                                          "list. Nothing was saved.")
+                               .arg(a.bed()));
         if (!loaded && !bed->vacant)
             return refused(SaveOutcome::BedTaken,
                            QStringLiteral("The bed \"%1\" is not vacant. Please choose a vacant bed. "
-                                          "Nothing was saved.").arg(a.bed()));
+                                          "Nothing was saved.")
+                               .arg(a.bed()));
 
         // The admission row: an update writes over the row it loaded, nothing else.
         db.exec(kWriteTenant, rowValues(a, loaded ? QVariant(loaded->rowId) : QVariant()));
@@ -320,8 +326,9 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
         const QString month = a.dob.isValid() ? QString::fromLatin1(kMonths[a.dob.month() - 1]) : QString();
         int replaced = 0;
         if (loaded)
-            replaced = db.exec(kReplaceBirthday, {day, month, day, month, a.name(), a.mobile(), day,
-                                                  month, loaded->record.name(), loaded->record.mobile()});
+            replaced = db.exec(kReplaceBirthday,
+                               {day, month, day, month, a.name(), a.mobile(), day, month,
+                                loaded->record.name(), loaded->record.mobile()});
         if (replaced == 0)
             db.exec(kInsertBirthday, {a.name(), a.mobile(), day, month});
 
@@ -352,7 +359,8 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
     } catch (const DbError& e) {
         return refused(SaveOutcome::Failed,
                        QStringLiteral("The admission could not be saved, so nothing was stored and no "
-                                      "message was sent.\n\n%1").arg(QString::fromUtf8(e.what())));
+                                      "message was sent.\n\n%1")
+                           .arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -402,19 +410,16 @@ QString welcomeMailSubject(const SettingsSnapshot& s)
 
 QString welcomeSms(const Admission& a, const SettingsSnapshot& s)
 {
-    return QStringLiteral("Dear ") + properCase(a.name()) + QStringLiteral(" we warmly welcome you to ") +
-           s.businessName + QStringLiteral(" , your Booking Details are,  Room no ") + a.bed() +
-           QStringLiteral(" & Date of Joining is ") + dates::message(a.joining) + QStringLiteral(", ") +
-           QStringLiteral("Rent Rs. ") + a.rent() + QStringLiteral(" Per Month & Security Deposit Rs. ") +
-           a.deposit() + QStringLiteral(" Thank you & have pleasant stay.") + QStringLiteral(" ") +
-           QStringLiteral("In case of any issue, please do contact us for Maintenance : ") +
-           s.maintenanceManagerMobile + QStringLiteral(" Finance : ") + s.accountManagerMobile +
-           QStringLiteral(" Owner : ") + s.ownerMobile;
+    return QStringLiteral("Dear ") + properCase(a.name()) + QStringLiteral(" we warmly welcome you to ")
+        + s.businessName + QStringLiteral(" , your Booking Details are,  Room no ") + a.bed()
+        + QStringLiteral(" & Date of Joining is ") + dates::message(a.joining) + QStringLiteral(", ")
+        + QStringLiteral("Rent Rs. ") + a.rent() + QStringLiteral(" Per Month & Security Deposit Rs. ")
+        + a.deposit() + QStringLiteral(" Thank you & have pleasant stay.") + QStringLiteral(" ")
+        + QStringLiteral("In case of any issue, please do contact us for Maintenance : ")
+        + s.maintenanceManagerMobile + QStringLiteral(" Finance : ") + s.accountManagerMobile
+        + QStringLiteral(" Owner : ") + s.ownerMobile;
 }
 
-QString applicationFileBase(const Admission& a)
-{
-    return a.formNo() + QStringLiteral(" ") + a.name();
-}
+QString applicationFileBase(const Admission& a) { return a.formNo() + QStringLiteral(" ") + a.name(); }
 
 } // namespace kv::tenancy

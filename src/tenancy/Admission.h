@@ -13,7 +13,7 @@
 namespace kv {
 class Db;
 struct SettingsSnapshot;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 
@@ -80,7 +80,7 @@ struct SaveOutcome {
     enum Kind { Saved, DuplicateFormNo, BadFormNo, UnknownBed, BedTaken, Settled, Gone, Failed };
     Kind kind = Failed;
     QString message; // for the operator, when not saved
-    Admission saved;   // the record as stored (form number zero-filled, name in capitals, age)
+    Admission saved; // the record as stored (form number zero-filled, name in capitals, age)
     qlonglong rowId = 0;
     bool ok() const { return kind == Saved; }
 };
@@ -91,8 +91,7 @@ inline constexpr const char* kDuplicateFormNo =
 // CmdSave's data steps in one transaction. `loaded` is the admission an update replaces
 // (null for a new admission). Status is stored "Active"; the age is the completed years
 // from the birth date to the form date. Nothing is stored unless everything is.
-SaveOutcome saveAdmission(Db& db, const Admission& record, const LoadedAdmission* loaded,
-                          const QDate& today);
+SaveOutcome saveAdmission(Db& db, const Admission& record, const LoadedAdmission* loaded, const QDate& today);
 
 // --- Messages ---------------------------------------------------------------------------
 QString properCase(const QString& text);

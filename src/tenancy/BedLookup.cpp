@@ -24,8 +24,9 @@ QStringList loadBedNumbers(Db& db, BedList which)
     QStringList beds;
     for (const Row& r : db.query(which == BedList::All ? kAllBeds : kOccupiedBeds))
         beds << bedNumberOf(r);
-    std::stable_sort(beds.begin(), beds.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(beds.begin(), beds.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     return beds;
 }
 
@@ -55,7 +56,7 @@ std::optional<Row> occupantAdmission(Db& db, const QString& fullBedNo, const QSt
     if (fallback == AdmissionFallback::ByOccupant && name.isEmpty() && mobile.isEmpty())
         return std::nullopt;
     const Rows rows = fallback == AdmissionFallback::FromBed ? db.query(kBedAdmissions, {fullBedNo})
-                                                              : db.query(kOccupantAdmissions, {name, mobile});
+                                                             : db.query(kOccupantAdmissions, {name, mobile});
     if (rows.empty())
         return std::nullopt;
     return rows.back();

@@ -43,8 +43,9 @@ int writePreBooking(Db& db, const QString& fullBed, const PreBookingColumns& val
     const BedKey key = bedKeyOf(fullBed);
     if (key.room.isEmpty())
         return 0;
-    return db.exec(kWritePreBooking, {values.amount, dateValue(values.willJoin), values.name, values.mobile,
-                                      key.room, key.letter});
+    return db.exec(
+        kWritePreBooking,
+        {values.amount, dateValue(values.willJoin), values.name, values.mobile, key.room, key.letter});
 }
 
 int writeNotice(Db& db, const QString& fullBed, const QDate& intimatedOn, const QDate& leavingOn)
@@ -77,8 +78,7 @@ std::optional<BedRow> findBed(Db& db, const QString& fullBed)
 int occupyBed(Db& db, const QString& fullBed, const Occupant& o)
 {
     const BedKey key = bedKeyOf(fullBed);
-    return db.exec(kOccupyBed,
-                   {o.name, dateValue(o.dob), o.mobile, o.deposit, o.rent, key.room, key.letter});
+    return db.exec(kOccupyBed, {o.name, dateValue(o.dob), o.mobile, o.deposit, o.rent, key.room, key.letter});
 }
 
 int resetPreBooking(Db& db, const QString& fullBed)

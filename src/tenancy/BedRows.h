@@ -10,7 +10,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 
@@ -26,10 +26,10 @@ BedKey bedKeyOf(const QString& fullBed);
 // The pre-booking: PreBooked "Yes" with the pre-booker's name, mobile, the amount as typed and
 // the joining day. An earlier pre-booking of the bed is replaced.
 struct PreBookingColumns {
-    QString name;    // PreName
-    QString mobile;  // PReMobile
-    QString amount;  // Amount
-    QDate willJoin;  // WillJoin
+    QString name; // PreName
+    QString mobile; // PReMobile
+    QString amount; // Amount
+    QDate willJoin; // WillJoin
 };
 // AddDatatoSettels. Returns the rows changed (0: no such bed).
 int writePreBooking(Db& db, const QString& fullBed, const PreBookingColumns& values);

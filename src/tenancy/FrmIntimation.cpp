@@ -172,7 +172,7 @@ void FrmIntimation::intimationChanged()
     try {
         latest = LoadLastIntimationdate(*m_ctx.db, today);
     } catch (const DbError&) {
-        return;  // checked again at Save
+        return; // checked again at Save
     }
     if (!isBackDated(m_intimation->date(), latest))
         return;
@@ -192,8 +192,9 @@ bool FrmIntimation::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             // Dates: Enter finishes the typed date first, then moves on.
-            QWidget* next = watched == m_leaving && m_intimation->isEnabled() ? static_cast<QWidget*>(m_intimation)
-                                                                              : m_save;
+            QWidget* next = watched == m_leaving && m_intimation->isEnabled()
+                ? static_cast<QWidget*>(m_intimation)
+                : m_save;
             auto* field = static_cast<QDateEdit*>(watched);
             field->interpretText();
             next->setFocus();
@@ -231,11 +232,13 @@ void FrmIntimation::save()
         }
         saved = saveNotice(*m_ctx.db, bed, check.intimation, request.leaving);
     } catch (const DbError& e) {
-        m_ctx.prompt->critical(QStringLiteral("The intimation could not be saved: ") + QString::fromUtf8(e.what()));
+        m_ctx.prompt->critical(QStringLiteral("The intimation could not be saved: ")
+                               + QString::fromUtf8(e.what()));
         return;
     }
     if (!saved) {
-        m_ctx.prompt->critical(QStringLiteral("Room No ") + bed + QStringLiteral(" is no longer there. Nothing was saved."));
+        m_ctx.prompt->critical(QStringLiteral("Room No ") + bed
+                               + QStringLiteral(" is no longer there. Nothing was saved."));
         return;
     }
     // Only what is stored is confirmed, in the words of the stored row.
@@ -243,7 +246,8 @@ void FrmIntimation::save()
     if (m_ctx.settings.smsOn)
         outbox.sms(saved->bed.mobile, saved->message);
     outbox.mail(MailSender::Intimation,
-                automaticMail(m_ctx.settings, saved->bed.name, saved->bed.email, QLatin1String(kIntimationSubject),
+                automaticMail(m_ctx.settings, saved->bed.name, saved->bed.email,
+                              QLatin1String(kIntimationSubject),
                               saved->message + QStringLiteral("\r\n") + AutoTextLoa(*m_ctx.db)));
     deliver(m_ctx, outbox);
 }

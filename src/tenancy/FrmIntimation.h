@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace kv {
 class AppContext;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 

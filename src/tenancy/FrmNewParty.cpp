@@ -97,9 +97,7 @@ QLabel* caption(const QString& text)
 } // namespace
 
 FrmNewParty::FrmNewParty(AppContext& ctx, QWidget* parent)
-    : QWidget(parent),
-      m_ctx(ctx),
-      m_chooser([](QWidget* p, const QString& filter) {
+    : QWidget(parent), m_ctx(ctx), m_chooser([](QWidget* p, const QString& filter) {
           return QFileDialog::getOpenFileName(p, QString(), QString(), dialogFilter(filter));
       })
 {
@@ -221,7 +219,8 @@ void FrmNewParty::buildTab1(QWidget* page)
     place(QStringLiteral("Tele"), box("TxtTele", 250, Chars::Digits), QStringLiteral("Tele"));
     place(QStringLiteral("Mobile"), m_mobile, QStringLiteral("Mobile"));
     place(QStringLiteral("Sex"), m_sex, QStringLiteral("Sex"));
-    place(QStringLiteral("Permanent Address"), box("TxtPerAdd", 250, QString()), QStringLiteral("PerAddress"));
+    place(QStringLiteral("Permanent Address"), box("TxtPerAdd", 250, QString()),
+          QStringLiteral("PerAddress"));
     place(QStringLiteral("City"), combo("CmbCity", true), QStringLiteral("City"));
     place(QStringLiteral("State"), combo("CmbState", true), QStringLiteral("State"));
     place(QStringLiteral("Pin"), box("TxtPincode", 6, Chars::Digits), QStringLiteral("Pin"));
@@ -336,23 +335,33 @@ void FrmNewParty::buildTab2(QWidget* page)
     title(0, QStringLiteral("Parent"));
     m_parentName = box("TxtParentName", 250, kUpperName);
     place(0, QStringLiteral("Name"), m_parentName, QStringLiteral("ParentName"));
-    place(0, QStringLiteral("Relation"), box("TxtParentRetion", 250, kUpperName), QStringLiteral("Relationship"));
-    place(0, QStringLiteral("Mobile"), box("TxtParentMobile", 250, Chars::Digits), QStringLiteral("ParentMobileNo"));
-    place(0, QStringLiteral("Email ID"), box("TxtParentEmailID", 250, kEmailChars), QStringLiteral("ParentEmail"));
+    place(0, QStringLiteral("Relation"), box("TxtParentRetion", 250, kUpperName),
+          QStringLiteral("Relationship"));
+    place(0, QStringLiteral("Mobile"), box("TxtParentMobile", 250, Chars::Digits),
+          QStringLiteral("ParentMobileNo"));
+    place(0, QStringLiteral("Email ID"), box("TxtParentEmailID", 250, kEmailChars),
+          QStringLiteral("ParentEmail"));
     place(0, QStringLiteral("Tele"), box("TxtParentTele", 250, Chars::Digits), QStringLiteral("ParentTele"));
-    place(0, QStringLiteral("Permanent Address"), box("TxtParentAddress", 250, QString()), QStringLiteral("ParentAddress"));
+    place(0, QStringLiteral("Permanent Address"), box("TxtParentAddress", 250, QString()),
+          QStringLiteral("ParentAddress"));
     place(0, QStringLiteral("City"), combo("cmbParentCity", true), QStringLiteral("ParentCity"));
     place(0, QStringLiteral("State"), combo("CmbParentState", true), QStringLiteral("ParentState"));
     place(0, QStringLiteral("Pin"), box("TxtParentPin", 6, Chars::Digits), QStringLiteral("ParentPin"));
     const int parentRows = row;
     row = 0;
     title(1, QStringLiteral("Local Guardian"));
-    place(1, QStringLiteral("Name"), box("TxtGuardianName", 250, kUpperName), QStringLiteral("LocalGuardian"));
-    place(1, QStringLiteral("Relation"), box("TxtGuardianRelation", 250, kUpperName), QStringLiteral("GuardianRelation"));
-    place(1, QStringLiteral("Mobile"), box("TxtGuardianMobile", 250, Chars::Digits), QStringLiteral("GuardinMobileNo"));
-    place(1, QStringLiteral("Email ID"), box("TxtGuardianEmailId", 250, kEmailChars), QStringLiteral("GuardianEmail"));
-    place(1, QStringLiteral("Tele"), box("TxtGuardianTele", 250, Chars::Digits), QStringLiteral("GuardianTele"));
-    place(1, QStringLiteral("Address"), box("TxtGuardianAddress", 250, QString()), QStringLiteral("GuardAddress"));
+    place(1, QStringLiteral("Name"), box("TxtGuardianName", 250, kUpperName),
+          QStringLiteral("LocalGuardian"));
+    place(1, QStringLiteral("Relation"), box("TxtGuardianRelation", 250, kUpperName),
+          QStringLiteral("GuardianRelation"));
+    place(1, QStringLiteral("Mobile"), box("TxtGuardianMobile", 250, Chars::Digits),
+          QStringLiteral("GuardinMobileNo"));
+    place(1, QStringLiteral("Email ID"), box("TxtGuardianEmailId", 250, kEmailChars),
+          QStringLiteral("GuardianEmail"));
+    place(1, QStringLiteral("Tele"), box("TxtGuardianTele", 250, Chars::Digits),
+          QStringLiteral("GuardianTele"));
+    place(1, QStringLiteral("Address"), box("TxtGuardianAddress", 250, QString()),
+          QStringLiteral("GuardAddress"));
     place(1, QStringLiteral("City"), combo("cmbGuardianCity", true), QStringLiteral("GuardianCity"));
     place(1, QStringLiteral("State"), combo("CmbGuardianState", true), QStringLiteral("GuardianState"));
     place(1, QStringLiteral("Pin"), box("TxtGuardianPin", 6, Chars::Digits), QStringLiteral("GuardianPin"));
@@ -366,7 +375,8 @@ void FrmNewParty::buildTab2(QWidget* page)
     m_cardName = box("TxtCardName", 250, kUpperName);
     place(0, QStringLiteral("Card Name"), m_cardName, QStringLiteral("NameonCard"));
     row = medical;
-    place(1, QStringLiteral("Policy No"), box("TxtPolicyNo", 250, kPolicyChars), QStringLiteral("InsurancePolicyNo"));
+    place(1, QStringLiteral("Policy No"), box("TxtPolicyNo", 250, kPolicyChars),
+          QStringLiteral("InsurancePolicyNo"));
     m_insuranceContact = box("TxtInsuranceContact", 250, Chars::Digits + QStringLiteral(" /-"));
     place(1, QStringLiteral("Contact No"), m_insuranceContact, QStringLiteral("InsuranceCompanyContact"));
     grid->setRowStretch(medical + 4, 1);
@@ -385,9 +395,8 @@ void FrmNewParty::buildTab2(QWidget* page)
     v->addLayout(grid);
     v->addLayout(buttons);
 
-    connect(m_insurer, &QComboBox::activated, this, [this] {
-        m_insuranceContact->setText(insuranceContact(*m_ctx.db, m_insurer->currentText()));
-    });
+    connect(m_insurer, &QComboBox::activated, this,
+            [this] { m_insuranceContact->setText(insuranceContact(*m_ctx.db, m_insurer->currentText())); });
 }
 
 void FrmNewParty::buildTab3(QWidget* page)
@@ -618,7 +627,8 @@ void FrmNewParty::showCount(QComboBox* combo)
     try {
         const int n = combo == m_bookedBy ? tenancy::bookedByCount(*m_ctx.db, combo->currentText())
                                           : referenceCount(*m_ctx.db, combo->currentText());
-        (combo == m_bookedBy ? m_bookedByCount : m_refCount)->setText(QStringLiteral("Total: ") + QString::number(n));
+        (combo == m_bookedBy ? m_bookedByCount : m_refCount)
+            ->setText(QStringLiteral("Total: ") + QString::number(n));
     } catch (const std::exception&) {
     }
 }
@@ -691,7 +701,8 @@ void FrmNewParty::loadAdmission()
         return;
     }
     if (!loaded) {
-        m_ctx.prompt->info(QStringLiteral("No admission has the form number %1.").arg(m_formNo->currentText()));
+        m_ctx.prompt->info(
+            QStringLiteral("No admission has the form number %1.").arg(m_formNo->currentText()));
         return;
     }
     ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
@@ -740,7 +751,8 @@ void FrmNewParty::showDocumentPicture(int kind, const QByteArray& data)
     if (!image.loadFromData(data))
         return;
     QLabel* pic = m_pictures[size_t(kind)];
-    pic->setPixmap(QPixmap::fromImage(image.scaled(pic->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    pic->setPixmap(
+        QPixmap::fromImage(image.scaled(pic->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool FrmNewParty::documentKeyMissing()
@@ -766,7 +778,8 @@ void FrmNewParty::pickDocument(int kind)
     QImage image;
     if (data.isEmpty() || !image.loadFromData(data)) {
         m_ctx.prompt->warning(QStringLiteral("The file %1 is not a picture that can be shown. Nothing was "
-                                             "stored.").arg(QFileInfo(picked).fileName()));
+                                             "stored.")
+                                  .arg(QFileInfo(picked).fileName()));
         return;
     }
     const QString formNo = zeroFill(m_formNo->currentText().trimmed());
@@ -777,7 +790,8 @@ void FrmNewParty::pickDocument(int kind)
     }
     ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
     setBusy(progress);
-    const QString name = documentFileName(formNo, QString::fromLatin1(documentKinds()[size_t(kind)].tag), picked);
+    const QString name =
+        documentFileName(formNo, QString::fromLatin1(documentKinds()[size_t(kind)].tag), picked);
     QString error;
     const auto stored = storeDocument(m_ctx.path(QStringLiteral("/Documents")), name, data,
                                       m_ctx.secrets.documentKey, &error);
@@ -796,8 +810,8 @@ void FrmNewParty::save()
 {
     if (m_viewer)
         return;
-    const std::array<QWidget*, 8> required = {m_name, m_email, m_mobile, m_sex,
-                                              m_bed, m_deposit, m_rent, m_bookedBy};
+    const std::array<QWidget*, 8> required = {m_name, m_email,   m_mobile, m_sex,
+                                              m_bed,  m_deposit, m_rent,   m_bookedBy};
     for (QWidget* w : required) {
         if (textOf(w).trimmed().isEmpty()) {
             m_tabs->setCurrentIndex(0);
@@ -814,8 +828,8 @@ void FrmNewParty::save()
     ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
     setBusy(progress);
     progress->setValue(0);
-    const SaveOutcome outcome = saveAdmission(*m_ctx.db, fromFields(),
-                                              m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today());
+    const SaveOutcome outcome =
+        saveAdmission(*m_ctx.db, fromFields(), m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today());
     if (!outcome.ok()) {
         endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
@@ -823,8 +837,8 @@ void FrmNewParty::save()
         else
             m_ctx.prompt->warning(outcome.message);
         QWidget* back = outcome.kind == SaveOutcome::UnknownBed || outcome.kind == SaveOutcome::BedTaken
-                            ? static_cast<QWidget*>(m_bed)
-                            : static_cast<QWidget*>(m_formNo);
+            ? static_cast<QWidget*>(m_bed)
+            : static_cast<QWidget*>(m_formNo);
         m_tabs->setCurrentIndex(0);
         back->setFocus();
         return;
@@ -835,9 +849,9 @@ void FrmNewParty::save()
     toFields(saved);
     enterUpdateMode();
 
-    const reports::DocumentResult doc = reports::makeDocument(
-        m_ctx, reports::DocumentKind::Application, applicationFileBase(saved),
-        [progress](int v) { progress->setValue(v); });
+    const reports::DocumentResult doc =
+        reports::makeDocument(m_ctx, reports::DocumentKind::Application, applicationFileBase(saved),
+                              [progress](int v) { progress->setValue(v); });
     progress->setValue(100);
     endBusy(progress);
 
@@ -855,7 +869,8 @@ void FrmNewParty::save()
 
     if (!doc.ok) {
         m_ctx.prompt->warning(QStringLiteral("The admission is saved, but its application could not be made:"
-                                             "\n%1").arg(doc.error));
+                                             "\n%1")
+                                  .arg(doc.error));
         return;
     }
     m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Application, this, [this] {

@@ -20,7 +20,7 @@ namespace kv {
 class AppContext;
 class LimitBox;
 class ProgressWindow;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 
@@ -58,7 +58,7 @@ public:
 
     void save();
     void pickDocument(int kind);
-    void retrieveList();  // F2
+    void retrieveList(); // F2
     void loadAdmission(); // F5 in retrieve mode
     void goHome();
 

@@ -249,17 +249,27 @@ void FrmPreBook::save()
     try {
         outcome = AddDatatoSettels(*m_ctx.db, request);
     } catch (const DbError& e) {
-        m_ctx.prompt->critical(QStringLiteral("The pre-booking could not be saved: ") + QString::fromUtf8(e.what()));
+        m_ctx.prompt->critical(QStringLiteral("The pre-booking could not be saved: ")
+                               + QString::fromUtf8(e.what()));
         return;
     }
     if (outcome.missing != PreBookField::None) {
         QWidget* field = nullptr;
         switch (outcome.missing) {
-        case PreBookField::Bed: field = m_bed; break;
-        case PreBookField::Name: field = m_name; break;
-        case PreBookField::Mobile: field = m_mobile; break;
-        case PreBookField::Amount: field = m_amount; break;
-        case PreBookField::None: break;
+        case PreBookField::Bed:
+            field = m_bed;
+            break;
+        case PreBookField::Name:
+            field = m_name;
+            break;
+        case PreBookField::Mobile:
+            field = m_mobile;
+            break;
+        case PreBookField::Amount:
+            field = m_amount;
+            break;
+        case PreBookField::None:
+            break;
         }
         m_ctx.prompt->info(missingPreBookText(outcome.missing));
         if (field)

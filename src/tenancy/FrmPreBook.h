@@ -12,7 +12,7 @@ class QPushButton;
 namespace kv {
 class AppContext;
 class LimitBox;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 

@@ -100,8 +100,8 @@ NoticeCheck checkNotice(Db& db, const QDate& today, const NoticeRequest& request
 
 QString intimationMessage(const QString& fullBedNo, const QDate& intimation)
 {
-    return QStringLiteral("We confirmed to have your intimation for room no ") + fullBedNo + QStringLiteral(" Dt. ")
-           + dates::message(intimation) + QStringLiteral(" Thank You.");
+    return QStringLiteral("We confirmed to have your intimation for room no ") + fullBedNo
+        + QStringLiteral(" Dt. ") + dates::message(intimation) + QStringLiteral(" Thank You.");
 }
 
 std::optional<SavedNotice> saveNotice(Db& db, const QString& fullBedNo, const QDate& intimation,

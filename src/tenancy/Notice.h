@@ -13,7 +13,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 
@@ -60,12 +60,12 @@ bool isLateNotice(const QDate& intimation, const QDate& leaving, int noticeDays)
 // The chosen bed (GEtRoomDetails of this screen).
 struct NoticeBed {
     bool found = false;
-    QString bed;      // full bed number
-    QString name;     // the bed row's StudentName
-    QString mobile;   // the bed row's Mobile
-    QString email;    // EmailID of the occupant's admission
-    QDate recordedIntimation;  // IntimatedOn when the bed already has a notice
-    QDate recordedLeaving;     // LeavingOn of that notice
+    QString bed; // full bed number
+    QString name; // the bed row's StudentName
+    QString mobile; // the bed row's Mobile
+    QString email; // EmailID of the occupant's admission
+    QDate recordedIntimation; // IntimatedOn when the bed already has a notice
+    QDate recordedLeaving; // LeavingOn of that notice
 };
 NoticeBed noticeBed(Db& db, const QString& fullBedNo);
 
@@ -86,7 +86,7 @@ struct NoticeRequest {
 };
 
 struct NoticeCheck {
-    QDate intimation;  // after the corrections
+    QDate intimation; // after the corrections
     std::vector<NoticeNote> notes;
 };
 
@@ -102,7 +102,7 @@ QString intimationMessage(const QString& fullBedNo, const QDate& intimation);
 // What the bed row holds once the notice is committed; the confirmation is built from it.
 struct SavedNotice {
     NoticeBed bed;
-    QString message;  // intimationMessage of the stored bed and day
+    QString message; // intimationMessage of the stored bed and day
 };
 
 // Writes IntimatedOn and LeavingOn of the bed in one transaction and reads the row back.

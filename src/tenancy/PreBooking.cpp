@@ -29,7 +29,9 @@ PreBookBedInfo preBookBedInfo(Db& db, const QString& fullBedNo)
 
 PreBookCaptions preBookCaptions(const PreBookBedInfo& info)
 {
-    const auto after = [](const QString& value) { return value.isEmpty() ? QString() : QStringLiteral(" ") + value; };
+    const auto after = [](const QString& value) {
+        return value.isEmpty() ? QString() : QStringLiteral(" ") + value;
+    };
     PreBookCaptions c;
     c.name = QStringLiteral("Name: ") + after(info.name);
     c.mobile = QStringLiteral("Mobile: ") + after(info.mobile);
@@ -54,12 +56,16 @@ PreBookField missingPreBookField(const PreBookRequest& r)
 QString missingPreBookText(PreBookField field)
 {
     switch (field) {
-    case PreBookField::Bed: return QStringLiteral("Please choose the Room No to pre-book. Nothing was saved.");
-    case PreBookField::Name: return QStringLiteral("Please enter the Name. Nothing was saved.");
-    case PreBookField::Mobile: return QStringLiteral("Please enter the Mobile. Nothing was saved.");
+    case PreBookField::Bed:
+        return QStringLiteral("Please choose the Room No to pre-book. Nothing was saved.");
+    case PreBookField::Name:
+        return QStringLiteral("Please enter the Name. Nothing was saved.");
+    case PreBookField::Mobile:
+        return QStringLiteral("Please enter the Mobile. Nothing was saved.");
     case PreBookField::Amount:
         return QStringLiteral("Please enter the Amount Paid, more than 0. Nothing was saved.");
-    case PreBookField::None: break;
+    case PreBookField::None:
+        break;
     }
     return {};
 }
@@ -71,8 +77,8 @@ PreBookOutcome AddDatatoSettels(Db& db, const PreBookRequest& request)
     if (out.missing != PreBookField::None)
         return out;
     Db::Transaction tx(db);
-    const int changed = writePreBooking(db, request.bed,
-                                        {request.name, request.mobile, request.amount, request.joining});
+    const int changed =
+        writePreBooking(db, request.bed, {request.name, request.mobile, request.amount, request.joining});
     if (changed == 0) {
         out.result = PreBookResult::NoSuchBed;
         return out;

@@ -8,7 +8,7 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 
@@ -25,10 +25,10 @@ QStringList preBookBeds(Db& db);
 // What the screen shows about the chosen bed's current occupant (GEtRoomDetails).
 struct PreBookBedInfo {
     bool found = false;
-    QString name;     // the bed row's StudentName
-    QString mobile;   // the bed row's Mobile
-    QDate leavingOn;  // the bed row's LeavingOn
-    QDate joinedOn;   // DOJ of the bed's admission
+    QString name; // the bed row's StudentName
+    QString mobile; // the bed row's Mobile
+    QDate leavingOn; // the bed row's LeavingOn
+    QDate joinedOn; // DOJ of the bed's admission
 };
 PreBookBedInfo preBookBedInfo(Db& db, const QString& fullBedNo);
 
@@ -40,7 +40,7 @@ struct PreBookCaptions {
 PreBookCaptions preBookCaptions(const PreBookBedInfo& info);
 
 struct PreBookRequest {
-    QString bed;  // full bed number as chosen
+    QString bed; // full bed number as chosen
     QDate joining;
     QString name;
     QString mobile;

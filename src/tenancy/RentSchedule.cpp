@@ -46,8 +46,7 @@ Schedule DraftRepaySchedule(const QString& deposit, const QString& monthlyRent, 
     return rows;
 }
 
-ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& name,
-                                  const QString& mobile)
+ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& name, const QString& mobile)
 {
     ReminderStates states;
     for (const Row& r : db.query(kLiveReminders, {bed, name, mobile})) {
@@ -58,16 +57,15 @@ ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& nam
     return states;
 }
 
-void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows,
-                   const ReminderStates& kept)
+void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows, const ReminderStates& kept)
 {
     for (const ScheduleRow& r : rows) {
         QVariant reminder;
         if (!r.advance)
             reminder = kept.value(r.due, QStringLiteral("0"));
-        db.exec(kInsertRow, {owner.bed, owner.name, owner.mobile, owner.email,
-                             QString::fromLatin1(r.advance ? "Advance" : "Rent"), r.rent, reminder,
-                             dateValue(r.due)});
+        db.exec(kInsertRow,
+                {owner.bed, owner.name, owner.mobile, owner.email,
+                 QString::fromLatin1(r.advance ? "Advance" : "Rent"), r.rent, reminder, dateValue(r.due)});
     }
 }
 

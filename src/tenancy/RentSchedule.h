@@ -13,13 +13,13 @@
 
 namespace kv {
 class Db;
-}
+} // namespace kv
 
 namespace kv::tenancy {
 
 struct ScheduleRow {
     bool advance = false; // the deposit row ("Advance"); the others are "Rent"
-    QString rent;         // the amount as stored
+    QString rent; // the amount as stored
     QDate due;
 };
 
@@ -46,15 +46,13 @@ struct ScheduleOwner {
 
 // Reminder state of the live rent rows of a tenant, by due date (what a rewrite keeps).
 using ReminderStates = QMap<QDate, QString>;
-ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& name,
-                                  const QString& mobile);
+ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& name, const QString& mobile);
 
 // Appends the twelve rows, Status "Yes", SMSSent "0" on rent rows and empty on the deposit.
 // A rent row whose due date is in `kept` takes that reminder state instead of "0", so a
 // rewritten schedule does not remind twice about the same month.
 // Runs inside the caller's transaction.
-void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows,
-                   const ReminderStates& kept = {});
+void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows, const ReminderStates& kept = {});
 
 // Removes the live rows (Status "Yes") of that bed and tenant; settled history stays.
 int deleteLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile);

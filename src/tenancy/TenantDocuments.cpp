@@ -26,8 +26,8 @@ QByteArray fileKey(const QByteArray& documentKey)
     QByteArray key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, '\0');
     const QByteArray input = QByteArray(kKeyContext) + '\0' + documentKey;
     crypto_generichash(reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()),
-                       reinterpret_cast<const unsigned char*>(input.constData()),
-                       size_t(input.size()), nullptr, 0);
+                       reinterpret_cast<const unsigned char*>(input.constData()), size_t(input.size()),
+                       nullptr, 0);
     return key;
 }
 
@@ -76,12 +76,19 @@ qint64 scrambledLength(qint64 length)
     return blocks * kBlock;
 }
 
-QByteArray scrambleLegacy(QByteArray data, const QByteArray& key) { return transform(std::move(data), key, +1); }
-QByteArray unscrambleLegacy(QByteArray data, const QByteArray& key) { return transform(std::move(data), key, -1); }
+QByteArray scrambleLegacy(QByteArray data, const QByteArray& key)
+{
+    return transform(std::move(data), key, +1);
+}
+QByteArray unscrambleLegacy(QByteArray data, const QByteArray& key)
+{
+    return transform(std::move(data), key, -1);
+}
 
 bool isSealedDocument(const QByteArray& data)
 {
-    return data.size() >= kMagicSize && std::equal(kDocumentMagic, kDocumentMagic + kMagicSize, data.constData());
+    return data.size() >= kMagicSize
+        && std::equal(kDocumentMagic, kDocumentMagic + kMagicSize, data.constData());
 }
 
 QByteArray sealDocument(const QByteArray& plain, const QByteArray& documentKey)
@@ -94,17 +101,17 @@ QByteArray sealDocument(const QByteArray& plain, const QByteArray& documentKey)
     randombytes_buf(o + kMagicSize, kNonceSize);
     const QByteArray key = fileKey(documentKey);
     unsigned long long written = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(
-        o + kMagicSize + kNonceSize, &written, reinterpret_cast<const unsigned char*>(plain.constData()),
-        size_t(plain.size()), o, kMagicSize, nullptr, o + kMagicSize,
-        reinterpret_cast<const unsigned char*>(key.constData()));
+    crypto_aead_xchacha20poly1305_ietf_encrypt(o + kMagicSize + kNonceSize, &written,
+                                               reinterpret_cast<const unsigned char*>(plain.constData()),
+                                               size_t(plain.size()), o, kMagicSize, nullptr, o + kMagicSize,
+                                               reinterpret_cast<const unsigned char*>(key.constData()));
     return out;
 }
 
 std::optional<QByteArray> openSealedDocument(const QByteArray& sealed, const QByteArray& documentKey)
 {
-    if (!sodiumReady() || documentKey.isEmpty() || !isSealedDocument(sealed) ||
-        sealed.size() < kMagicSize + kNonceSize + kMacSize)
+    if (!sodiumReady() || documentKey.isEmpty() || !isSealedDocument(sealed)
+        || sealed.size() < kMagicSize + kNonceSize + kMacSize)
         return std::nullopt;
     const auto* s = reinterpret_cast<const unsigned char*>(sealed.constData());
     QByteArray plain(sealed.size() - kMagicSize - kNonceSize - kMacSize, '\0');
@@ -113,7 +120,8 @@ std::optional<QByteArray> openSealedDocument(const QByteArray& sealed, const QBy
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             reinterpret_cast<unsigned char*>(plain.data()), &length, nullptr, s + kMagicSize + kNonceSize,
             size_t(sealed.size() - kMagicSize - kNonceSize), s, kMagicSize, s + kMagicSize,
-            reinterpret_cast<const unsigned char*>(key.constData())) != 0)
+            reinterpret_cast<const unsigned char*>(key.constData()))
+        != 0)
         return std::nullopt;
     plain.resize(qsizetype(length));
     return plain;
@@ -139,12 +147,13 @@ std::optional<QByteArray> readDocument(const QString& path, const QByteArray& do
     auto plain = openSealedDocument(data, documentKey);
     if (!plain)
         return fail(QStringLiteral("The document file %1 has been changed or damaged, or was stored "
-                                   "with another key; it is not shown.").arg(path));
+                                   "with another key; it is not shown.")
+                        .arg(path));
     return plain;
 }
 
-std::optional<QString> storeDocument(const QString& folder, const QString& fileName,
-                                     const QByteArray& plain, const QByteArray& documentKey, QString* error)
+std::optional<QString> storeDocument(const QString& folder, const QString& fileName, const QByteArray& plain,
+                                     const QByteArray& documentKey, QString* error)
 {
     if (documentKey.isEmpty()) {
         if (error)

@@ -14,10 +14,10 @@ namespace kv::tenancy {
 
 struct DocumentKindInfo {
     const char* caption; // on the Proofs tab
-    const char* button;  // object name of its "&Browse" button
+    const char* button; // object name of its "&Browse" button
     const char* picture; // object name of its picture
-    const char* tag;     // part of the file name
-    const char* column;  // TenantDetails column holding the file name
+    const char* tag; // part of the file name
+    const char* column; // TenantDetails column holding the file name
 };
 // Photo, ID Proof, ID Proof (second), Address Proof, Address Proof (second), Medical Policy.
 const std::array<DocumentKindInfo, 6>& documentKinds();
@@ -57,8 +57,7 @@ std::optional<QByteArray> readDocument(const QString& path, const QByteArray& do
 
 // Stores `plain` as `fileName` inside `folder`, sealed, through a temporary file renamed
 // into place. Gives the full path, or nullopt with a reason.
-std::optional<QString> storeDocument(const QString& folder, const QString& fileName,
-                                     const QByteArray& plain, const QByteArray& documentKey,
-                                     QString* error = nullptr);
+std::optional<QString> storeDocument(const QString& folder, const QString& fileName, const QByteArray& plain,
+                                     const QByteArray& documentKey, QString* error = nullptr);
 
 } // namespace kv::tenancy

@@ -46,9 +46,9 @@ int textImageWidth(const QString& text);
 // house run to hundreds of thousands of pixels) costs no picture of its full width.
 struct TextImage {
     int strip = 0;
-    std::vector<int> x;         // left edge of each piece in the image
-    std::vector<Glyph> pieces;  // where each piece lies in the strip
-    int width = 0;              // T
+    std::vector<int> x; // left edge of each piece in the image
+    std::vector<Glyph> pieces; // where each piece lies in the strip
+    int width = 0; // T
 };
 TextImage layoutTextImage(const QString& text, int foreColor);
 // Draws columns [srcX, srcX + width) of the image with their left edge at destX.

@@ -17,8 +17,7 @@ CredentialChangeScreen::CredentialChangeScreen(AppContext& ctx, Kind kind, QWidg
 {
     const bool user = kind == Kind::UserName;
     setObjectName(user ? QStringLiteral("frmUser") : QStringLiteral("frmPass"));
-    setWindowTitle(user ? QStringLiteral("Change of User Name")
-                        : QStringLiteral("Change of User Password"));
+    setWindowTitle(user ? QStringLiteral("Change of User Name") : QStringLiteral("Change of User Password"));
     m_home->setObjectName(QStringLiteral("cmdCancel"));
     m_save->setObjectName(QStringLiteral("cmdSave"));
 
@@ -92,8 +91,8 @@ void CredentialChangeScreen::save()
     const bool user = m_kind == Kind::UserName;
     const QString a = m_fields[0]->text(), b = m_fields[1]->text(), c = m_fields[2]->text(),
                   d = m_fields[3]->text();
-    const AccountOutcome outcome = user ? m_ctx.account->changeUserName(a, b, c, d)
-                                        : m_ctx.account->changePassword(a, b, c, d);
+    const AccountOutcome outcome =
+        user ? m_ctx.account->changeUserName(a, b, c, d) : m_ctx.account->changePassword(a, b, c, d);
     switch (outcome) {
     case AccountOutcome::FileRecreated:
         m_ctx.prompt->critical(missingCredentialsText(m_ctx.install.initialUser, true),

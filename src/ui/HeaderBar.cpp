@@ -14,8 +14,7 @@ namespace {
 
 constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
-QLabel* makeLabel(QWidget* parent, const QString& family, double points, bool bold,
-                  const QColor& colour)
+QLabel* makeLabel(QWidget* parent, const QString& family, double points, bool bold, const QColor& colour)
 {
     auto* l = new QLabel(parent);
     QFont f(family);
@@ -67,8 +66,7 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
     m_reportCaption = makeLabel(this, kTextFace, 8, false, Qt::white);
     m_reportCaption->hide();
 
-    const StateIcon kinds[4] = {StateIcon::Birthday, StateIcon::Email, StateIcon::Sms,
-                                StateIcon::Internet};
+    const StateIcon kinds[4] = {StateIcon::Birthday, StateIcon::Email, StateIcon::Sms, StateIcon::Internet};
     const QString tips[4] = {QStringLiteral("BDay Plugin"), QStringLiteral("Email Plugin"),
                              QStringLiteral("SMS Plugin "), QString()};
     for (int i = 0; i < 4; ++i) {

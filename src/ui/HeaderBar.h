@@ -40,7 +40,7 @@ public:
     QProgressBar* reportBar() const { return m_reportBar; }
     QLabel* reportCaption() const { return m_reportCaption; }
     QLabel* stateIconLabel(int i) const { return m_icons[size_t(i)]; } // bday, email, sms, net
-    QLabel* readyLabel(int i) const { return m_ready[size_t(i)]; }      // bday, email, sms
+    QLabel* readyLabel(int i) const { return m_ready[size_t(i)]; } // bday, email, sms
     bool internetConnected() const { return m_connected; }
     bool statesShown() const { return m_statesShown; }
     const ReportCountdown& countdown() const { return m_countdown; }

@@ -21,16 +21,16 @@ const char* kHintProperty = "kvShowingHint";
 
 void confirmQuit(AppContext& ctx)
 {
-    if (ctx.prompt->question(QStringLiteral("Do you really want to quit kve?"),
-                             QStringLiteral("DORVL"), PromptButtons::YesNo, PromptAnswer::No)
+    if (ctx.prompt->question(QStringLiteral("Do you really want to quit kve?"), QStringLiteral("DORVL"),
+                             PromptButtons::YesNo, PromptAnswer::No)
         == PromptAnswer::Yes)
         ctx.terminate(0);
 }
 
 LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_ctx(ctx), m_user(new LimitBox(50)),
-      m_pass(new LimitBox(50)), m_login(new QPushButton(QStringLiteral("Login"))),
-      m_logo(new QLabel), m_close(new QLabel(QStringLiteral("\u2715")))
+      m_pass(new LimitBox(50)), m_login(new QPushButton(QStringLiteral("Login"))), m_logo(new QLabel),
+      m_close(new QLabel(QStringLiteral("\u2715")))
 {
     setObjectName(QStringLiteral("frmLogin"));
     setFixedSize(460, 300);
@@ -85,8 +85,7 @@ void LoginWindow::showHint(LimitBox* field, bool hint)
 {
     field->setProperty(kHintProperty, hint);
     // The password is masked with a degree sign; a hint stands in grey.
-    const QString mask = field == m_pass ? QStringLiteral(" lineedit-password-character: 176;")
-                                         : QString();
+    const QString mask = field == m_pass ? QStringLiteral(" lineedit-password-character: 176;") : QString();
     if (hint) {
         field->setEchoMode(QLineEdit::Normal);
         field->setText(field == m_user ? kUserHint : kPassHint);
@@ -114,8 +113,7 @@ bool LoginWindow::eventFilter(QObject* watched, QEvent* event)
     auto* field = qobject_cast<LimitBox*>(watched);
     if (field && event->type() == QEvent::FocusIn && field->property(kHintProperty).toBool()) {
         showHint(field, false);
-    } else if (field && event->type() == QEvent::FocusOut && field == m_user
-               && m_user->text().isEmpty()) {
+    } else if (field && event->type() == QEvent::FocusOut && field == m_user && m_user->text().isEmpty()) {
         showHint(m_user, true);
     } else if (field && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -74,8 +74,8 @@ bool MainWindow::isIdleAtHome() const
 {
     // A modal box or dialog runs its own event loop: whatever opened it is mid-way.
     return m_current && m_currentScreen == Screen::Board && m_current->widget()
-           && m_current->widget()->isEnabled() && !QApplication::activeModalWidget()
-           && !QApplication::activePopupWidget();
+        && m_current->widget()->isEnabled() && !QApplication::activeModalWidget()
+        && !QApplication::activePopupWidget();
 }
 
 bool MainWindow::canOpen(Screen screen) const { return m_ctx.screens.count(screen) > 0; }
@@ -133,10 +133,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         && watched->isWindowType()) {
         // Lock keys are followed as they are pressed; the platform gives no direct reading.
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_CapsLock: m_caps = !m_caps; break;
-        case Qt::Key_NumLock: m_num = !m_num; break;
-        case Qt::Key_Insert: m_insert = !m_insert; break;
-        default: break;
+        case Qt::Key_CapsLock:
+            m_caps = !m_caps;
+            break;
+        case Qt::Key_NumLock:
+            m_num = !m_num;
+            break;
+        case Qt::Key_Insert:
+            m_insert = !m_insert;
+            break;
+        default:
+            break;
         }
     }
     return QMainWindow::eventFilter(watched, event);

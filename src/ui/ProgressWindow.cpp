@@ -58,7 +58,7 @@ void ProgressWindow::closeEvent(QCloseEvent* e)
 ProgressWindow* createProgressWindow(const QString& name, QWidget* parent)
 {
     const QString line = name == QLatin1String("FrmProLoading") ? QString::fromLatin1(kBackupLine)
-                                                                 : QString::fromLatin1(kWorkingLine);
+                                                                : QString::fromLatin1(kWorkingLine);
     return new ProgressWindow(name, line, parent);
 }
 

@@ -10,8 +10,7 @@
 namespace kv {
 
 SplashWindow::SplashWindow(const QString& programFolder, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::Tool)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_TranslucentBackground);

@@ -9,18 +9,18 @@ namespace kvu {
 BusyIndicator::BusyIndicator(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
-    timer_.setInterval(80);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        step_ = (step_ + 1) % 12;
+    m_timer.setInterval(80);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
         update();
     });
 }
 
 void BusyIndicator::setRunning(bool on)
 {
-    if (on == timer_.isActive())
+    if (on == m_timer.isActive())
         return;
-    on ? timer_.start() : timer_.stop();
+    on ? m_timer.start() : m_timer.stop();
     setVisible(on);
 }
 
@@ -33,7 +33,7 @@ void BusyIndicator::paintEvent(QPaintEvent*)
     const double r = width() / 2.0 - 5;
     for (int i = 0; i < 12; ++i) {
         const double a = i * M_PI / 6.0;
-        const int age = (step_ - i + 12) % 12;
+        const int age = (m_step - i + 12) % 12;
         QColor col(0x2a, 0x6f, 0xb8);
         col.setAlphaF(1.0 - age / 13.0);
         p.setBrush(col);

@@ -11,15 +11,15 @@ class BusyIndicator : public QWidget {
 public:
     explicit BusyIndicator(QWidget* parent = nullptr);
     void setRunning(bool on);
-    bool isRunning() const { return timer_.isActive(); }
+    bool isRunning() const { return m_timer.isActive(); }
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QTimer timer_;
-    int step_ = 0;
+    QTimer m_timer;
+    int m_step = 0;
 };
 
 } // namespace kvu

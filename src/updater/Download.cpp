@@ -41,8 +41,7 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
         t->lastReport = at;
         const qint64 got = now, all = total;
         QMetaObject::invokeMethod(
-            t->owner, [o = t->owner, got, all] { emit o->progress(got, all); },
-            Qt::QueuedConnection);
+            t->owner, [o = t->owner, got, all] { emit o->progress(got, all); }, Qt::QueuedConnection);
     }
     return 0;
 }
@@ -58,22 +57,19 @@ Download::Download(QObject* parent) : QObject(parent)
 Download::~Download()
 {
     cancel();
-    if (worker_.joinable())
-        worker_.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
-void Download::cancel()
-{
-    cancel_ = true;
-}
+void Download::cancel() { m_cancel = true; }
 
 void Download::start(const QString& url, const QString& destination, qint64 maxBytes)
 {
-    if (worker_.joinable())
-        worker_.join();
-    cancel_ = false;
-    running_ = true;
-    worker_ = std::thread([this, url, destination, maxBytes] { run(url, destination, maxBytes); });
+    if (m_worker.joinable())
+        m_worker.join();
+    m_cancel = false;
+    m_running = true;
+    m_worker = std::thread([this, url, destination, maxBytes] { run(url, destination, maxBytes); });
 }
 
 void Download::run(QString url, QString destination, qint64 maxBytes)
@@ -84,7 +80,7 @@ void Download::run(QString url, QString destination, qint64 maxBytes)
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("cannot write %1: %2").arg(destination, file.errorString());
     } else if (CURL* curl = curl_easy_init()) {
-        Transfer t{this, &file, &cancel_, std::chrono::steady_clock::now()};
+        Transfer t{this, &file, &m_cancel, std::chrono::steady_clock::now()};
         const QByteArray u = url.toUtf8();
         char curlError[CURL_ERROR_SIZE] = {};
         curl_slist* headers = nullptr;
@@ -132,9 +128,9 @@ void Download::run(QString url, QString destination, qint64 maxBytes)
     QMetaObject::invokeMethod(
         this,
         [this, ok, bytes, error] {
-            running_ = false;
-            if (worker_.joinable())
-                worker_.join();
+            m_running = false;
+            if (m_worker.joinable())
+                m_worker.join();
             emit completed(ok, bytes, error);
         },
         Qt::QueuedConnection);

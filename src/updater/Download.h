@@ -22,7 +22,7 @@ public:
     // `maxBytes` 0 means no limit.
     void start(const QString& url, const QString& destination, qint64 maxBytes = 0);
     void cancel();
-    bool running() const { return running_; }
+    bool running() const { return m_running; }
 
 signals:
     void progress(qint64 bytesReceived, qint64 bytesTotal);
@@ -31,9 +31,9 @@ signals:
 private:
     void run(QString url, QString destination, qint64 maxBytes);
 
-    std::thread worker_;
-    std::atomic_bool cancel_{false};
-    bool running_ = false;
+    std::thread m_worker;
+    std::atomic_bool m_cancel{false};
+    bool m_running = false;
 };
 
 } // namespace kvu

@@ -8,8 +8,7 @@
 
 namespace kvu {
 
-ReplaceResult replaceWithDownload(const QString& downloadPath, const QString& targetPath,
-                                  bool isProgram)
+ReplaceResult replaceWithDownload(const QString& downloadPath, const QString& targetPath, bool isProgram)
 {
     ReplaceResult r;
     if (!QFileInfo::exists(downloadPath)) {
@@ -17,12 +16,10 @@ ReplaceResult replaceWithDownload(const QString& downloadPath, const QString& ta
         return r;
     }
     const QFileInfo target(targetPath);
-    QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup
-        | QFileDevice::ReadOther;
+    QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (isProgram)
-        perms |= QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
-            | QFileDevice::ExeOther;
+        perms |= QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     if (target.exists()) {
         perms = QFile::permissions(targetPath);
         if (!(perms & QFileDevice::WriteOwner)) {
@@ -38,8 +35,7 @@ ReplaceResult replaceWithDownload(const QString& downloadPath, const QString& ta
     QFile::setPermissions(downloadPath, perms);
     // rename(2) replaces the old file in one step, even while a program runs from
     // it; when it fails the download stays where it is.
-    if (std::rename(QFile::encodeName(downloadPath).constData(),
-                    QFile::encodeName(targetPath).constData())
+    if (std::rename(QFile::encodeName(downloadPath).constData(), QFile::encodeName(targetPath).constData())
         != 0) {
         r.error = QStringLiteral("the file cannot be replaced");
         return r;

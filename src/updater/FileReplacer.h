@@ -15,7 +15,6 @@ struct ReplaceResult {
 // A target marked read-only is left alone (the file is protected, as a file
 // in use would be). A new file gets the old file's permissions, or those of a
 // program when `isProgram` and there was no old file.
-ReplaceResult replaceWithDownload(const QString& downloadPath, const QString& targetPath,
-                                  bool isProgram);
+ReplaceResult replaceWithDownload(const QString& downloadPath, const QString& targetPath, bool isProgram);
 
 } // namespace kvu

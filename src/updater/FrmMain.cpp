@@ -34,15 +34,14 @@ QProgressBar* bar(QWidget* parent, const char* name)
     b->setObjectName(QString::fromLatin1(name));
     b->setRange(0, 100);
     b->setTextVisible(false);
-    b->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid #8aa4c0; border-radius: 3px; background: #f4f7fb; "
-        "height: 16px; } QProgressBar::chunk { background: #2a6fb8; }"));
+    b->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #8aa4c0; border-radius: 3px; background: #f4f7fb; "
+                       "height: 16px; } QProgressBar::chunk { background: #2a6fb8; }"));
     return b;
 }
 
-QWidget* progressPage(QWidget* parent, BusyIndicator** busy, QProgressBar** progress,
-                      QLabel** line, const char* barName, const char* lineName,
-                      const QString& intro)
+QWidget* progressPage(QWidget* parent, BusyIndicator** busy, QProgressBar** progress, QLabel** line,
+                      const char* barName, const char* lineName, const QString& intro)
 {
     auto* page = new QWidget(parent);
     auto* v = new QVBoxLayout(page);
@@ -66,51 +65,51 @@ QWidget* progressPage(QWidget* parent, BusyIndicator** busy, QProgressBar** prog
 
 } // namespace
 
-FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& settings,
-                 Prompt& prompt, Timings timings, UrlOpener openUrl, QWidget* parent)
-    : QMainWindow(parent), run_(new UpdateRun(programFolder, settings, prompt, timings, this)),
-      makerPage_(settings.makerWebPage), openUrl_(std::move(openUrl))
+FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& settings, Prompt& prompt,
+                 Timings timings, UrlOpener openUrl, QWidget* parent)
+    : QMainWindow(parent), m_run(new UpdateRun(programFolder, settings, prompt, timings, this)),
+      m_makerPage(settings.makerWebPage), m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(texts::kCaption);
-    if (!openUrl_)
-        openUrl_ = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    if (!m_openUrl)
+        m_openUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
 
     auto* central = new QWidget(this);
     auto* v = new QVBoxLayout(central);
-    heading_ = new QLabel(central);
-    heading_->setObjectName(QStringLiteral("LblHeading"));
-    heading_->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold; color: #1d4f86;"));
-    v->addWidget(heading_);
+    m_heading = new QLabel(central);
+    m_heading->setObjectName(QStringLiteral("LblHeading"));
+    m_heading->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold; color: #1d4f86;"));
+    v->addWidget(m_heading);
     v->addWidget(separator(central));
 
-    pages_ = new QStackedWidget(central);
-    pages_->addWidget(progressPage(pages_, &checkingBusy_, &movingBar_, &checkingLine_,
-                                   "PbMoving", "LblListLine",
-                                   QStringLiteral("Looking for new versions of Korvel Vivirave "
-                                                  "Zavize V UR files on the update server.")));
-    lvData_ = new QTreeWidget(pages_);
-    lvData_->setObjectName(QStringLiteral("lvData"));
-    lvData_->setRootIsDecorated(false);
-    lvData_->setHeaderLabels({QStringLiteral("Update"), QStringLiteral("Description"),
-                              QStringLiteral("File Path"), QStringLiteral("File Name")});
-    lvData_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    lvData_->setColumnWidth(0, 150);
-    lvData_->setColumnWidth(1, 230);
-    lvData_->setColumnWidth(2, 120);
-    pages_->addWidget(lvData_);
-    pages_->addWidget(progressPage(pages_, &downloadBusy_, &downloadBar_, &downloadLine_,
-                                   "PbDownload", "LblDownloadLine",
-                                   QStringLiteral("The selected updates are downloaded and "
-                                                  "installed one after the other.")));
-    finishMessage_ = new QLabel(pages_);
-    finishMessage_->setObjectName(QStringLiteral("LblMessage"));
-    finishMessage_->setWordWrap(true);
-    finishMessage_->setTextFormat(Qt::PlainText);
-    finishMessage_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    finishMessage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pages_->addWidget(finishMessage_);
-    v->addWidget(pages_, 1);
+    m_pages = new QStackedWidget(central);
+    m_pages->addWidget(progressPage(m_pages, &m_checkingBusy, &m_movingBar, &m_checkingLine, "PbMoving",
+                                    "LblListLine",
+                                    QStringLiteral("Looking for new versions of Korvel Vivirave "
+                                                   "Zavize V UR files on the update server.")));
+    m_lvData = new QTreeWidget(m_pages);
+    m_lvData->setObjectName(QStringLiteral("lvData"));
+    m_lvData->setRootIsDecorated(false);
+    m_lvData->setHeaderLabels({QStringLiteral("Update"), QStringLiteral("Description"),
+                               QStringLiteral("File Path"), QStringLiteral("File Name")});
+    m_lvData->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_lvData->setColumnWidth(0, 150);
+    m_lvData->setColumnWidth(1, 230);
+    m_lvData->setColumnWidth(2, 120);
+    m_pages->addWidget(m_lvData);
+    m_pages->addWidget(progressPage(m_pages, &m_downloadBusy, &m_downloadBar, &m_downloadLine, "PbDownload",
+                                    "LblDownloadLine",
+                                    QStringLiteral("The selected updates are downloaded and "
+                                                   "installed one after the other.")));
+    m_finishMessage = new QLabel(m_pages);
+    m_finishMessage->setObjectName(QStringLiteral("LblMessage"));
+    m_finishMessage->setWordWrap(true);
+    m_finishMessage->setTextFormat(Qt::PlainText);
+    m_finishMessage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_finishMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pages->addWidget(m_finishMessage);
+    v->addWidget(m_pages, 1);
     v->addWidget(separator(central));
 
     auto* buttons = new QHBoxLayout;
@@ -122,24 +121,24 @@ FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& setti
     connect(online, &QPushButton::clicked, this, &FrmMain::openMakerPage);
     buttons->addWidget(online);
     buttons->addStretch(1);
-    back_ = new QPushButton(texts::kBack, central);
-    back_->setObjectName(QStringLiteral("CmdBack"));
-    back_->setEnabled(false);
-    next_ = new QPushButton(texts::kNext, central);
-    next_->setObjectName(QStringLiteral("CmdNext"));
-    cancel_ = new QPushButton(texts::kCancel, central);
-    cancel_->setObjectName(QStringLiteral("CmdCancel"));
-    for (QPushButton* b : {back_, next_, cancel_}) {
+    m_back = new QPushButton(texts::kBack, central);
+    m_back->setObjectName(QStringLiteral("CmdBack"));
+    m_back->setEnabled(false);
+    m_next = new QPushButton(texts::kNext, central);
+    m_next->setObjectName(QStringLiteral("CmdNext"));
+    m_cancel = new QPushButton(texts::kCancel, central);
+    m_cancel->setObjectName(QStringLiteral("CmdCancel"));
+    for (QPushButton* b : {m_back, m_next, m_cancel}) {
         b->setMinimumWidth(90);
         buttons->addWidget(b);
     }
     v->addLayout(buttons);
     setCentralWidget(central);
 
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("LblStatus"));
-    status_->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(status_, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("LblStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(m_status, 1);
     statusBar()->setSizeGripEnabled(false);
 
     // The window menu's extra entry; Linux window managers keep their own
@@ -149,20 +148,20 @@ FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& setti
     central->addAction(onlineAction);
     central->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    movingTimer_.setInterval(run_->timings().movingBarMs);
-    connect(&movingTimer_, &QTimer::timeout, this, [this] {
-        movingBar_->setValue(movingBar_->value() >= movingBar_->maximum() ? movingBar_->minimum()
-                                                                          : movingBar_->value() + 1);
+    m_movingTimer.setInterval(m_run->timings().movingBarMs);
+    connect(&m_movingTimer, &QTimer::timeout, this, [this] {
+        m_movingBar->setValue(m_movingBar->value() >= m_movingBar->maximum() ? m_movingBar->minimum()
+                                                                             : m_movingBar->value() + 1);
     });
 
-    connect(next_, &QPushButton::clicked, run_, &UpdateRun::next);
-    connect(cancel_, &QPushButton::clicked, run_, &UpdateRun::cancel);
-    connect(run_, &UpdateRun::viewChanged, this, &FrmMain::render);
-    connect(run_, &UpdateRun::entriesChanged, this, &FrmMain::fillCheckList);
-    connect(run_, &UpdateRun::quitRequested, this, &FrmMain::quitRequested);
-    connect(lvData_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (!filling_ && column == 0)
-            run_->setTicked(lvData_->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
+    connect(m_next, &QPushButton::clicked, m_run, &UpdateRun::next);
+    connect(m_cancel, &QPushButton::clicked, m_run, &UpdateRun::cancel);
+    connect(m_run, &UpdateRun::viewChanged, this, &FrmMain::render);
+    connect(m_run, &UpdateRun::entriesChanged, this, &FrmMain::fillCheckList);
+    connect(m_run, &UpdateRun::quitRequested, this, &FrmMain::quitRequested);
+    connect(m_lvData, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (!m_filling && column == 0)
+            m_run->setTicked(m_lvData->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
     });
 
     resize(620, 420);
@@ -171,33 +170,33 @@ FrmMain::FrmMain(const QString& programFolder, const InstallationSettings& setti
 
 void FrmMain::openMakerPage()
 {
-    const QUrl url(makerPage_);
+    const QUrl url(m_makerPage);
     // Only a web page is opened, whatever the setting holds.
     if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
-        openUrl_(url);
+        m_openUrl(url);
 }
 
 void FrmMain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
-    run_->begin();
+    m_run->begin();
 }
 
 void FrmMain::closeEvent(QCloseEvent* e)
 {
-    run_->abort();
+    m_run->abort();
     e->accept();
     emit quitRequested();
 }
 
 void FrmMain::fillCheckList()
 {
-    filling_ = true;
-    const auto& entries = run_->entries();
-    if (lvData_->topLevelItemCount() != entries.size()) {
-        lvData_->clear();
+    m_filling = true;
+    const auto& entries = m_run->entries();
+    if (m_lvData->topLevelItemCount() != entries.size()) {
+        m_lvData->clear();
         for (const UpdateEntry& e : entries) {
-            auto* item = new QTreeWidgetItem(lvData_);
+            auto* item = new QTreeWidgetItem(m_lvData);
             item->setText(0, e.name);
             item->setText(1, e.description);
             item->setText(2, e.location);
@@ -206,31 +205,31 @@ void FrmMain::fillCheckList()
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         }
     }
-    for (int i = 0; i < lvData_->topLevelItemCount(); ++i)
-        lvData_->topLevelItem(i)->setCheckState(0, run_->isTicked(i) ? Qt::Checked : Qt::Unchecked);
-    filling_ = false;
+    for (int i = 0; i < m_lvData->topLevelItemCount(); ++i)
+        m_lvData->topLevelItem(i)->setCheckState(0, m_run->isTicked(i) ? Qt::Checked : Qt::Unchecked);
+    m_filling = false;
 }
 
 void FrmMain::render()
 {
-    const WizardView& v = run_->view();
-    heading_->setText(v.heading);
-    status_->setText(v.status);
-    pages_->setCurrentIndex(static_cast<int>(v.page));
-    checkingLine_->setText(v.line);
-    downloadLine_->setText(v.page == Page::Downloading ? v.line : QString());
-    downloadBar_->setValue(v.percent);
-    finishMessage_->setText(v.message);
-    next_->setText(v.nextText);
-    next_->setEnabled(v.nextEnabled);
-    cancel_->setEnabled(v.cancelEnabled);
-    checkingBusy_->setRunning(v.busy && v.page == Page::Checking);
-    downloadBusy_->setRunning(v.busy && v.page == Page::Downloading);
+    const WizardView& v = m_run->view();
+    m_heading->setText(v.heading);
+    m_status->setText(v.status);
+    m_pages->setCurrentIndex(static_cast<int>(v.page));
+    m_checkingLine->setText(v.line);
+    m_downloadLine->setText(v.page == Page::Downloading ? v.line : QString());
+    m_downloadBar->setValue(v.percent);
+    m_finishMessage->setText(v.message);
+    m_next->setText(v.nextText);
+    m_next->setEnabled(v.nextEnabled);
+    m_cancel->setEnabled(v.cancelEnabled);
+    m_checkingBusy->setRunning(v.busy && v.page == Page::Checking);
+    m_downloadBusy->setRunning(v.busy && v.page == Page::Downloading);
     const bool moving = v.page == Page::Checking && v.busy;
-    if (moving != movingTimer_.isActive())
-        moving ? movingTimer_.start() : movingTimer_.stop();
+    if (moving != m_movingTimer.isActive())
+        moving ? m_movingTimer.start() : m_movingTimer.stop();
     if (v.page == Page::Finished)
-        next_->setFocus();
+        m_next->setFocus();
 }
 
 } // namespace kvu

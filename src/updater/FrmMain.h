@@ -28,7 +28,7 @@ public:
     FrmMain(const QString& programFolder, const InstallationSettings& settings, Prompt& prompt,
             Timings timings = {}, UrlOpener openUrl = {}, QWidget* parent = nullptr);
 
-    UpdateRun& run() { return *run_; }
+    UpdateRun& run() { return *m_run; }
     void openMakerPage();
 
 signals:
@@ -42,26 +42,26 @@ private:
     void render();
     void fillCheckList();
 
-    UpdateRun* run_;
-    QString makerPage_;
-    UrlOpener openUrl_;
-    bool filling_ = false;
+    UpdateRun* m_run;
+    QString m_makerPage;
+    UrlOpener m_openUrl;
+    bool m_filling = false;
 
-    QLabel* heading_;
-    QStackedWidget* pages_;
-    BusyIndicator* checkingBusy_;
-    QProgressBar* movingBar_;
-    QLabel* checkingLine_;
-    QTreeWidget* lvData_;
-    BusyIndicator* downloadBusy_;
-    QProgressBar* downloadBar_;
-    QLabel* downloadLine_;
-    QLabel* finishMessage_;
-    QLabel* status_;
-    QPushButton* back_;
-    QPushButton* next_;
-    QPushButton* cancel_;
-    QTimer movingTimer_;
+    QLabel* m_heading;
+    QStackedWidget* m_pages;
+    BusyIndicator* m_checkingBusy;
+    QProgressBar* m_movingBar;
+    QLabel* m_checkingLine;
+    QTreeWidget* m_lvData;
+    BusyIndicator* m_downloadBusy;
+    QProgressBar* m_downloadBar;
+    QLabel* m_downloadLine;
+    QLabel* m_finishMessage;
+    QLabel* m_status;
+    QPushButton* m_back;
+    QPushButton* m_next;
+    QPushButton* m_cancel;
+    QTimer m_movingTimer;
 };
 
 } // namespace kvu

@@ -30,10 +30,9 @@ public:
 
 } // namespace
 
-FrmProcesses::FrmProcesses(QString processName, Prompt& prompt, QWidget* parent,
-                           QStringList programFiles)
-    : QWidget(parent, Qt::Window), processName_(std::move(processName)), prompt_(prompt),
-      lvProcesses_(new QTreeWidget(this)), programFiles_(std::move(programFiles))
+FrmProcesses::FrmProcesses(QString processName, Prompt& prompt, QWidget* parent, QStringList programFiles)
+    : QWidget(parent, Qt::Window), m_processName(std::move(processName)), m_prompt(prompt),
+      m_lvProcesses(new QTreeWidget(this)), m_programFiles(std::move(programFiles))
 {
     setObjectName(QStringLiteral("frmProcesses"));
     setWindowTitle(texts::kProcessesCaption);
@@ -41,49 +40,49 @@ FrmProcesses::FrmProcesses(QString processName, Prompt& prompt, QWidget* parent,
     auto* label = new QLabel(texts::kProcessesExplanation, this);
     label->setWordWrap(true);
     layout->addWidget(label);
-    lvProcesses_->setObjectName(QStringLiteral("lvProcesses"));
-    lvProcesses_->setRootIsDecorated(false);
-    lvProcesses_->setHeaderLabels({QStringLiteral("Session ID"), QStringLiteral("Process ID"),
-                                   QStringLiteral("Process Name"), QStringLiteral("User ID")});
-    lvProcesses_->setSortingEnabled(false);
-    lvProcesses_->header()->setSectionsClickable(true);
-    connect(lvProcesses_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { lvProcesses_->sortItems(column, Qt::AscendingOrder); });
-    layout->addWidget(lvProcesses_);
+    m_lvProcesses->setObjectName(QStringLiteral("lvProcesses"));
+    m_lvProcesses->setRootIsDecorated(false);
+    m_lvProcesses->setHeaderLabels({QStringLiteral("Session ID"), QStringLiteral("Process ID"),
+                                    QStringLiteral("Process Name"), QStringLiteral("User ID")});
+    m_lvProcesses->setSortingEnabled(false);
+    m_lvProcesses->header()->setSectionsClickable(true);
+    connect(m_lvProcesses->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_lvProcesses->sortItems(column, Qt::AscendingOrder); });
+    layout->addWidget(m_lvProcesses);
 }
 
 void FrmProcesses::fill()
 {
-    lvProcesses_->clear();
-    lvProcesses_->setColumnWidth(
-        UserID, qMax(80, lvProcesses_->width() - 3 * lvProcesses_->columnWidth(SessionID) - 20));
+    m_lvProcesses->clear();
+    m_lvProcesses->setColumnWidth(
+        UserID, qMax(80, m_lvProcesses->width() - 3 * m_lvProcesses->columnWidth(SessionID) - 20));
     const ProcessListing listing = listProcesses();
     if (!listing.ok) {
-        prompt_.ask({Prompt::Icon::Critical, texts::processListErrorTitle(listing.error),
-                     texts::kProcessListError, false});
+        m_prompt.ask({Prompt::Icon::Critical, texts::processListErrorTitle(listing.error),
+                      texts::kProcessListError, false});
         return;
     }
     const QList<qint64> targets =
-        processesToStop(listing.processes, processName_, getuid(), getpid(), programFiles_);
+        processesToStop(listing.processes, m_processName, getuid(), getpid(), m_programFiles);
     for (const ProcessInfo& p : listing.processes) {
-        auto* item = new ProcessItem(lvProcesses_);
+        auto* item = new ProcessItem(m_lvProcesses);
         item->setText(SessionID, QString::number(p.sessionId));
         item->setText(ProcessID, QString::number(p.processId));
         item->setText(ProcessName, p.name);
         item->setText(UserID, p.user);
         if (targets.contains(p.processId)) {
-            lvProcesses_->setCurrentItem(item);
+            m_lvProcesses->setCurrentItem(item);
             if (stopProcess(p.processId))
-                stopped_ << p.processId;
+                m_stopped << p.processId;
         }
     }
 }
 
 int FrmProcesses::stopMatching()
 {
-    stopped_.clear();
+    m_stopped.clear();
     fill();
-    return static_cast<int>(stopped_.size());
+    return static_cast<int>(m_stopped.size());
 }
 
 } // namespace kvu

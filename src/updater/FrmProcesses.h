@@ -21,17 +21,17 @@ public:
 
     // Lists and stops; the number of processes stopped.
     int stopMatching();
-    QList<qint64> stoppedIds() const { return stopped_; }
-    QTreeWidget* list() const { return lvProcesses_; }
+    QList<qint64> stoppedIds() const { return m_stopped; }
+    QTreeWidget* list() const { return m_lvProcesses; }
 
 private:
     void fill();
 
-    QString processName_;
-    Prompt& prompt_;
-    QTreeWidget* lvProcesses_;
-    QList<qint64> stopped_;
-    QStringList programFiles_;
+    QString m_processName;
+    Prompt& m_prompt;
+    QTreeWidget* m_lvProcesses;
+    QList<qint64> m_stopped;
+    QStringList m_programFiles;
 };
 
 } // namespace kvu

@@ -6,10 +6,7 @@
 namespace kvu {
 namespace {
 
-bool isComment(const QString& trimmed)
-{
-    return trimmed.startsWith(u';') || trimmed.startsWith(u'#');
-}
+bool isComment(const QString& trimmed) { return trimmed.startsWith(u';') || trimmed.startsWith(u'#'); }
 
 // "[Name]" -> "Name"; anything else -> null string.
 QString sectionName(const QString& trimmed)
@@ -33,8 +30,8 @@ bool splitKey(const QString& trimmed, QString* key, QString* value)
 QString cleanValue(QString v)
 {
     // A value wrapped in matching quotes reads without them.
-    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"'))
-                          || (v.startsWith(u'\'') && v.endsWith(u'\''))))
+    if (v.size() >= 2
+        && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
         v = v.mid(1, v.size() - 2);
     return v.left(IniFile::kMaxValueLength);
 }
@@ -49,9 +46,9 @@ IniFile IniFile::fromText(const QString& text)
         t.remove(0, 1);
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(u'\r', u'\n');
-    ini.lines_ = t.split(u'\n');
-    if (!ini.lines_.isEmpty() && ini.lines_.last().isEmpty())
-        ini.lines_.removeLast();
+    ini.m_lines = t.split(u'\n');
+    if (!ini.m_lines.isEmpty() && ini.m_lines.last().isEmpty())
+        ini.m_lines.removeLast();
     return ini;
 }
 
@@ -66,7 +63,7 @@ IniFile IniFile::load(const QString& path)
 QString IniFile::value(const QString& section, const QString& key) const
 {
     bool inSection = false;
-    for (const QString& line : lines_) {
+    for (const QString& line : m_lines) {
         const QString t = line.trimmed();
         if (t.isEmpty() || isComment(t))
             continue;
@@ -87,8 +84,8 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     const QString newLine = key + u'=' + value;
     qsizetype sectionEnd = -1; // index after the last line of the wanted section
     bool inSection = false;
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const QString t = lines_[i].trimmed();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QString t = m_lines[i].trimmed();
         const QString name = sectionName(t);
         if (!name.isNull()) {
             if (inSection)
@@ -103,26 +100,26 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         QString k;
         if (!t.isEmpty() && !isComment(t) && splitKey(t, &k, nullptr)
             && k.compare(key, Qt::CaseInsensitive) == 0) {
-            lines_[i] = newLine;
+            m_lines[i] = newLine;
             return;
         }
         if (!t.isEmpty())
             sectionEnd = i + 1;
     }
     if (sectionEnd < 0) {
-        if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
-            lines_.append(QString());
-        lines_.append(u'[' + section + u']');
-        lines_.append(newLine);
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(u'[' + section + u']');
+        m_lines.append(newLine);
         return;
     }
-    lines_.insert(sectionEnd, newLine);
+    m_lines.insert(sectionEnd, newLine);
 }
 
 QString IniFile::toText() const
 {
     QString out;
-    for (const QString& l : lines_)
+    for (const QString& l : m_lines)
         out += l + u'\n';
     return out;
 }
@@ -141,8 +138,7 @@ QString readIniValue(const QString& path, const QString& section, const QString&
     return IniFile::load(path).value(section, key);
 }
 
-bool writeIniValue(const QString& path, const QString& section, const QString& key,
-                   const QString& value)
+bool writeIniValue(const QString& path, const QString& section, const QString& key, const QString& value)
 {
     IniFile ini = IniFile::load(path);
     ini.setValue(section, key, value);

@@ -25,13 +25,12 @@ public:
     bool save(const QString& path) const;
 
 private:
-    QStringList lines_;
+    QStringList m_lines;
 };
 
 // Reads one value straight from a file.
 QString readIniValue(const QString& path, const QString& section, const QString& key);
 // Sets one value in a file, keeping the rest of it; false when the file cannot be written.
-bool writeIniValue(const QString& path, const QString& section, const QString& key,
-                   const QString& value);
+bool writeIniValue(const QString& path, const QString& section, const QString& key, const QString& value);
 
 } // namespace kvu

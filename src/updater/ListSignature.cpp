@@ -69,21 +69,24 @@ SignatureCheck verifyDetached(const QByteArray& message, const QByteArray& signa
     const QByteArray sig = fromHexExact(signatureHex, crypto_sign_BYTES);
     if (sig.isEmpty())
         return SignatureCheck::BadSignature;
-    const int rc = crypto_sign_verify_detached(
-        reinterpret_cast<const unsigned char*>(sig.constData()),
-        reinterpret_cast<const unsigned char*>(message.constData()),
-        static_cast<unsigned long long>(message.size()),
-        reinterpret_cast<const unsigned char*>(pk.constData()));
+    const int rc = crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig.constData()),
+                                               reinterpret_cast<const unsigned char*>(message.constData()),
+                                               static_cast<unsigned long long>(message.size()),
+                                               reinterpret_cast<const unsigned char*>(pk.constData()));
     return rc == 0 ? SignatureCheck::Valid : SignatureCheck::BadSignature;
 }
 
 QString describe(SignatureCheck check)
 {
     switch (check) {
-    case SignatureCheck::Valid: return QStringLiteral("signature valid");
-    case SignatureCheck::NoKey: return QStringLiteral("no update public key is installed");
-    case SignatureCheck::BadKey: return QStringLiteral("the installed update public key is not valid");
-    case SignatureCheck::BadSignature: return QStringLiteral("the list signature does not verify");
+    case SignatureCheck::Valid:
+        return QStringLiteral("signature valid");
+    case SignatureCheck::NoKey:
+        return QStringLiteral("no update public key is installed");
+    case SignatureCheck::BadKey:
+        return QStringLiteral("the installed update public key is not valid");
+    case SignatureCheck::BadSignature:
+        return QStringLiteral("the list signature does not verify");
     }
     return {};
 }

@@ -131,8 +131,8 @@ QList<qint64> processesToStop(const QList<ProcessInfo>& processes, const QString
             wanted << canonical;
     }
     for (const ProcessInfo& p : processes)
-        if (p.name == name && p.uid == uid && p.processId != ownPid && p.processId > 0
-            && !p.exePath.isEmpty() && wanted.contains(p.exePath))
+        if (p.name == name && p.uid == uid && p.processId != ownPid && p.processId > 0 && !p.exePath.isEmpty()
+            && wanted.contains(p.exePath))
             pids.append(p.processId);
     return pids;
 }

@@ -6,12 +6,20 @@ namespace kvu {
 
 bool MessageBoxPrompt::ask(const Request& r)
 {
-    QMessageBox box(parent_);
+    QMessageBox box(m_parent);
     switch (r.icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     box.setWindowTitle(r.title);
     // File names and server text are shown as they are, never read as markup.

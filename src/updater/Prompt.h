@@ -24,12 +24,12 @@ public:
 // Real message boxes, modal for the whole utility and kept on top.
 class MessageBoxPrompt : public Prompt {
 public:
-    explicit MessageBoxPrompt(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
+    explicit MessageBoxPrompt(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
     bool ask(const Request& request) override;
 
 private:
-    QWidget* parent_;
+    QWidget* m_parent;
 };
 
 } // namespace kvu

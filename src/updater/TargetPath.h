@@ -9,9 +9,9 @@ namespace kvu {
 // leave the folder (absolute, "..", a link pointing elsewhere) are refused.
 struct UpdateTarget {
     bool ok = false;
-    QString path;         // absolute target path
+    QString path; // absolute target path
     QString downloadPath; // path + ".1231287318637146.data"
-    QString error;        // why it was refused
+    QString error; // why it was refused
 };
 
 UpdateTarget resolveUpdateTarget(const QString& programFolder, const QString& location);

@@ -3,10 +3,7 @@
 namespace kvu {
 
 namespace {
-QDate stamp(const QString& text)
-{
-    return QDate::fromString(text.trimmed(), Qt::ISODate);
-}
+QDate stamp(const QString& text) { return QDate::fromString(text.trimmed(), Qt::ISODate); }
 } // namespace
 
 ListCheck checkUpdateList(const IniFile& list, const QString& storedDate, const QDate& today)

@@ -15,19 +15,19 @@ inline const QString kDownloadSuffix = QStringLiteral(".1231287318637146.data");
 inline const QString kLogFileName = QStringLiteral("updateslog.rtf");
 
 struct UpdateEntry {
-    QString name;        // UpdateNAME
+    QString name; // UpdateNAME
     QString description; // UpdateDESCRIPTION
-    QString location;    // UpdateLOCATION, relative to the program folder, "\KorvelPG"
-    QString address;     // UpdateADDRESS
+    QString location; // UpdateLOCATION, relative to the program folder, "\KorvelPG"
+    QString address; // UpdateADDRESS
     QString processName; // ProcessName
-    QString sha256;      // UpdateSHA256, hex
+    QString sha256; // UpdateSHA256, hex
 };
 
 // What the check of the list leads to.
 enum class ListOutcome {
-    NoUpdates,      // "Could not Find Any Updates."
+    NoUpdates, // "Could not Find Any Updates."
     ServerNotFound, // "Could not Contact the Update Server."
-    Offer,          // the check list
+    Offer, // the check list
 };
 
 struct ListCheck {

@@ -5,14 +5,14 @@
 
 namespace kvu {
 
-UpdateLog::UpdateLog(QString path) : path_(std::move(path)) {}
+UpdateLog::UpdateLog(QString path) : m_path(std::move(path)) {}
 
 void UpdateLog::add(const QString& line)
 {
-    lines_ << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss  ")) + line;
-    QSaveFile f(path_);
+    m_lines << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss  ")) + line;
+    QSaveFile f(m_path);
     if (f.open(QIODevice::WriteOnly)) {
-        f.write(toRtf(lines_).toLatin1());
+        f.write(toRtf(m_lines).toLatin1());
         f.commit();
     }
 }

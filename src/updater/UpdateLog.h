@@ -12,15 +12,15 @@ class UpdateLog {
 public:
     explicit UpdateLog(QString path);
     void add(const QString& line);
-    const QStringList& lines() const { return lines_; }
-    QString path() const { return path_; }
+    const QStringList& lines() const { return m_lines; }
+    QString path() const { return m_path; }
 
     // Rich text that any word processor opens; the lines stay readable as plain text.
     static QString toRtf(const QStringList& lines);
 
 private:
-    QString path_;
-    QStringList lines_;
+    QString m_path;
+    QStringList m_lines;
 };
 
 } // namespace kvu

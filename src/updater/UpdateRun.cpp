@@ -29,168 +29,158 @@ QByteArray readAll(const QString& path)
 
 bool isPlaceholderMessage(const QString& m)
 {
-    return m.isEmpty() || m == QLatin1String(" ") || m == QLatin1String("  ")
-        || m == QLatin1String(".") || m == QLatin1String("-");
+    return m.isEmpty() || m == QLatin1String(" ") || m == QLatin1String("  ") || m == QLatin1String(".")
+        || m == QLatin1String("-");
 }
 
 } // namespace
 
-UpdateRun::UpdateRun(QString programFolder, InstallationSettings settings, Prompt& prompt,
-                     Timings timings, QObject* parent)
-    : QObject(parent), folder_(QDir(programFolder).absolutePath()), settings_(std::move(settings)),
-      prompt_(prompt), timings_(timings), log_(QDir(folder_).filePath(kLogFileName)),
-      listDownload_(new Download(this)), signatureDownload_(new Download(this)),
-      fileDownload_(new Download(this))
+UpdateRun::UpdateRun(QString programFolder, InstallationSettings settings, Prompt& prompt, Timings timings,
+                     QObject* parent)
+    : QObject(parent), m_folder(QDir(programFolder).absolutePath()), m_settings(std::move(settings)),
+      m_prompt(prompt), m_timings(timings), m_log(QDir(m_folder).filePath(kLogFileName)),
+      m_listDownload(new Download(this)), m_signatureDownload(new Download(this)),
+      m_fileDownload(new Download(this))
 {
-    view_.heading = texts::kHeadingChecking;
-    view_.nextText = texts::kNext;
-    connect(listDownload_, &Download::progress, this, [this](qint64 got, qint64 total) {
-        WizardView v = view_;
+    m_view.heading = texts::kHeadingChecking;
+    m_view.nextText = texts::kNext;
+    connect(m_listDownload, &Download::progress, this, [this](qint64 got, qint64 total) {
+        WizardView v = m_view;
         v.line = texts::listProgressLine(got, total);
         setView(v);
     });
-    connect(listDownload_, &Download::completed, this,
+    connect(m_listDownload, &Download::completed, this,
             [this](bool ok, qint64, const QString& error) { onListDownloaded(ok, error); });
-    connect(signatureDownload_, &Download::completed, this,
+    connect(m_signatureDownload, &Download::completed, this,
             [this](bool ok, qint64, const QString& error) { onSignatureDownloaded(ok, error); });
-    connect(fileDownload_, &Download::progress, this, [this](qint64 got, qint64 total) {
-        WizardView v = view_;
+    connect(m_fileDownload, &Download::progress, this, [this](qint64 got, qint64 total) {
+        WizardView v = m_view;
         v.percent = total > 0 ? qRound(double(got) * 100.0 / double(total)) : 0;
-        v.line = texts::fileProgressLine(fileNo_, total_, got, total);
+        v.line = texts::fileProgressLine(m_fileNo, m_total, got, total);
         setView(v);
     });
-    connect(fileDownload_, &Download::completed, this,
+    connect(m_fileDownload, &Download::completed, this,
             [this](bool ok, qint64, const QString& error) { onFileDownloaded(ok, error); });
 }
 
-UpdateRun::~UpdateRun()
-{
-    abort();
-}
+UpdateRun::~UpdateRun() { abort(); }
 
-QString UpdateRun::listPath() const
-{
-    return QDir(folder_).filePath(kListFileName);
-}
+QString UpdateRun::listPath() const { return QDir(m_folder).filePath(kListFileName); }
 
 void UpdateRun::setView(const WizardView& v)
 {
-    view_ = v;
+    m_view = v;
     emit viewChanged();
 }
 
 void UpdateRun::afterDelay(void (UpdateRun::*step)())
 {
-    QTimer::singleShot(timings_.stepDelayMs, this, [this, step] {
-        if (!aborted_)
+    QTimer::singleShot(m_timings.stepDelayMs, this, [this, step] {
+        if (!m_aborted)
             (this->*step)();
     });
 }
 
 void UpdateRun::begin()
 {
-    if (begun_)
+    if (m_begun)
         return;
-    begun_ = true;
+    m_begun = true;
     QFile::remove(listPath());
-    WizardView v = view_;
+    WizardView v = m_view;
     v.page = Page::Checking;
     v.status = texts::kStatusListDownloading;
     v.busy = true;
     setView(v);
-    QTimer::singleShot(timings_.startDelayMs, this, [this] {
-        if (!aborted_)
+    QTimer::singleShot(m_timings.startDelayMs, this, [this] {
+        if (!m_aborted)
             fetchList();
     });
 }
 
 void UpdateRun::fetchList()
 {
-    stage_ = 1;
-    log_.add(QStringLiteral("Checking for updates at %1").arg(settings_.updateListUrl));
-    listDownload_->start(settings_.updateListUrl, listPath(), kMaxListBytes);
+    m_stage = 1;
+    m_log.add(QStringLiteral("Checking for updates at %1").arg(m_settings.updateListUrl));
+    m_listDownload->start(m_settings.updateListUrl, listPath(), kMaxListBytes);
 }
 
 void UpdateRun::onListDownloaded(bool ok, const QString& error)
 {
-    if (aborted_)
+    if (m_aborted)
         return;
     if (!ok) {
         listNotUsable(QStringLiteral("The update list could not be fetched: %1").arg(error));
         return;
     }
-    listBytes_ = readAll(listPath());
-    signatureDownload_->start(settings_.updateListUrl + QStringLiteral(".sig"),
-                              QDir(folder_).filePath(kSignatureFileName), kMaxSignatureBytes);
+    m_listBytes = readAll(listPath());
+    m_signatureDownload->start(m_settings.updateListUrl + QStringLiteral(".sig"),
+                               QDir(m_folder).filePath(kSignatureFileName), kMaxSignatureBytes);
 }
 
 void UpdateRun::onSignatureDownloaded(bool ok, const QString& error)
 {
-    if (aborted_)
+    if (m_aborted)
         return;
-    const QString sigPath = QDir(folder_).filePath(kSignatureFileName);
+    const QString sigPath = QDir(m_folder).filePath(kSignatureFileName);
     const QByteArray signature = ok ? readAll(sigPath) : QByteArray();
     QFile::remove(sigPath);
     if (!ok) {
         listNotUsable(QStringLiteral("The update list was not used: its signature could not be "
-                                     "fetched (%1)").arg(error));
+                                     "fetched (%1)")
+                          .arg(error));
         return;
     }
     const SignatureCheck check =
-        verifyDetached(listBytes_, signature, settings_.updatePublicKey.toLatin1());
+        verifyDetached(m_listBytes, signature, m_settings.updatePublicKey.toLatin1());
     if (check != SignatureCheck::Valid) {
         listNotUsable(QStringLiteral("The update list was not used: %1").arg(describe(check)));
         return;
     }
-    evaluateList(IniFile::fromText(QString::fromUtf8(listBytes_)));
+    evaluateList(IniFile::fromText(QString::fromUtf8(m_listBytes)));
 }
 
 void UpdateRun::listNotUsable(const QString& logLine)
 {
     // A list that cannot be had or trusted is a failure, never "fully updated".
-    log_.add(logLine);
+    m_log.add(logLine);
     QFile::remove(listPath());
-    listBytes_.clear();
+    m_listBytes.clear();
     finishEarly(texts::kServerNotFoundMessage, texts::kStatusServerNotFound, texts::kHeadingNoUpdates);
 }
 
 void UpdateRun::evaluateList(const IniFile& list)
 {
-    const QString settingsPath = QDir(folder_).filePath(kSettingsFileName);
-    const QString stored =
-        readIniValue(settingsPath, QStringLiteral("UpdateDate"), QStringLiteral("date"));
+    const QString settingsPath = QDir(m_folder).filePath(kSettingsFileName);
+    const QString stored = readIniValue(settingsPath, QStringLiteral("UpdateDate"), QStringLiteral("date"));
     const ListCheck check = checkUpdateList(list, stored);
     QFile::remove(listPath());
-    listBytes_.clear();
+    m_listBytes.clear();
     if (!check.refusal.isEmpty())
-        log_.add(QStringLiteral("The update list was not used: %1").arg(check.refusal));
+        m_log.add(QStringLiteral("The update list was not used: %1").arg(check.refusal));
 
     if (check.outcome == ListOutcome::NoUpdates) {
-        log_.add(QStringLiteral("No new updates found."));
-        finishEarly(texts::kNoUpdatesMessage, texts::kStatusNoUpdates,
-                    texts::kHeadingNoNewUpdates);
+        m_log.add(QStringLiteral("No new updates found."));
+        finishEarly(texts::kNoUpdatesMessage, texts::kStatusNoUpdates, texts::kHeadingNoNewUpdates);
         return;
     }
     if (check.outcome == ListOutcome::ServerNotFound) {
-        log_.add(QStringLiteral("Update server not found or its list not valid."));
-        finishEarly(texts::kServerNotFoundMessage, texts::kStatusServerNotFound,
-                    texts::kHeadingNoUpdates);
+        m_log.add(QStringLiteral("Update server not found or its list not valid."));
+        finishEarly(texts::kServerNotFoundMessage, texts::kStatusServerNotFound, texts::kHeadingNoUpdates);
         return;
     }
 
-    entries_ = check.entries;
-    ticked_ = QList<bool>(entries_.size(), false);
-    finishMessage_ = check.message;
+    m_entries = check.entries;
+    m_ticked = QList<bool>(m_entries.size(), false);
+    m_finishMessage = check.message;
     // Kept only once every chosen update is installed: a failed or cancelled run offers the
     // same list again next time.
-    listDate_ = check.date;
-    listExpireDate_ = check.expireDate;
-    log_.add(QStringLiteral("Update list of %1 offers %2 update(s).")
-                 .arg(check.date)
-                 .arg(entries_.size()));
+    m_listDate = check.date;
+    m_listExpireDate = check.expireDate;
+    m_log.add(QStringLiteral("Update list of %1 offers %2 update(s).").arg(check.date).arg(m_entries.size()));
     emit entriesChanged();
 
-    WizardView v = view_;
+    WizardView v = m_view;
     v.page = Page::Choose;
     v.heading = texts::kHeadingChoose;
     v.busy = false;
@@ -201,8 +191,8 @@ void UpdateRun::evaluateList(const IniFile& list)
 
 void UpdateRun::finishEarly(const QString& message, const QString& status, const QString& heading)
 {
-    stage_ = 3;
-    WizardView v = view_;
+    m_stage = 3;
+    WizardView v = m_view;
     v.page = Page::Finished;
     v.message = message;
     v.status = status;
@@ -216,12 +206,12 @@ void UpdateRun::finishEarly(const QString& message, const QString& status, const
 
 void UpdateRun::setTicked(int i, bool on)
 {
-    if (i < 0 || i >= ticked_.size() || ticked_[i] == on)
+    if (i < 0 || i >= m_ticked.size() || m_ticked[i] == on)
         return;
-    ticked_[i] = on;
-    if (stage_ == 1 && view_.page == Page::Choose) {
-        WizardView v = view_;
-        v.nextEnabled = ticked_.contains(true);
+    m_ticked[i] = on;
+    if (m_stage == 1 && m_view.page == Page::Choose) {
+        WizardView v = m_view;
+        v.nextEnabled = m_ticked.contains(true);
         setView(v);
     }
     emit entriesChanged();
@@ -229,16 +219,16 @@ void UpdateRun::setTicked(int i, bool on)
 
 void UpdateRun::next()
 {
-    if (stage_ == 3) {
+    if (m_stage == 3) {
         emit quitRequested();
         return;
     }
-    if (stage_ != 1 || view_.page != Page::Choose || !ticked_.contains(true))
+    if (m_stage != 1 || m_view.page != Page::Choose || !m_ticked.contains(true))
         return;
-    stage_ = 2;
-    total_ = static_cast<int>(ticked_.count(true));
-    fileNo_ = 0;
-    WizardView v = view_;
+    m_stage = 2;
+    m_total = static_cast<int>(m_ticked.count(true));
+    m_fileNo = 0;
+    WizardView v = m_view;
     v.page = Page::Downloading;
     v.heading = texts::kHeadingDownloading;
     v.busy = true;
@@ -250,63 +240,63 @@ void UpdateRun::next()
 
 void UpdateRun::startNextDownload()
 {
-    const qsizetype i = ticked_.indexOf(true);
+    const qsizetype i = m_ticked.indexOf(true);
     if (i < 0) {
         finishUpdates();
         return;
     }
-    ticked_[i] = false;
+    m_ticked[i] = false;
     emit entriesChanged();
-    current_ = entries_[i];
+    m_current = m_entries[i];
     // Only the file whose program was stopped is started again.
-    restartMarker_ = false;
-    ++fileNo_;
-    WizardView v = view_;
+    m_restartMarker = false;
+    ++m_fileNo;
+    WizardView v = m_view;
     v.busy = true;
     v.percent = 0;
-    v.line = texts::fileProgressLine(fileNo_, total_, 0, 0);
+    v.line = texts::fileProgressLine(m_fileNo, m_total, 0, 0);
     setView(v);
 
-    target_ = resolveUpdateTarget(folder_, current_.location);
-    if (!target_.ok) {
-        ++failures_;
-        log_.add(QStringLiteral("REFUSED %1 (%2): %3")
-                     .arg(current_.name, current_.location, target_.error));
-        prompt_.ask({Prompt::Icon::Warning, texts::kCaption,
-                     texts::refusedPathMessage(current_.location), false});
+    m_target = resolveUpdateTarget(m_folder, m_current.location);
+    if (!m_target.ok) {
+        ++m_failures;
+        m_log.add(
+            QStringLiteral("REFUSED %1 (%2): %3").arg(m_current.name, m_current.location, m_target.error));
+        m_prompt.ask(
+            {Prompt::Icon::Warning, texts::kCaption, texts::refusedPathMessage(m_current.location), false});
         afterDelay(&UpdateRun::startNextDownload);
         return;
     }
     // A new file may go into a folder that does not exist yet.
-    if (!QDir().mkpath(QFileInfo(target_.downloadPath).absolutePath())) {
+    if (!QDir().mkpath(QFileInfo(m_target.downloadPath).absolutePath())) {
         failCurrent(QStringLiteral("its folder cannot be created"));
         afterDelay(&UpdateRun::startNextDownload);
         return;
     }
-    log_.add(QStringLiteral("Downloading %1 from %2").arg(current_.name, current_.address));
-    QFile::remove(target_.downloadPath); // never install a stale download
-    fileDownload_->start(current_.address, target_.downloadPath, kMaxFileBytes);
+    m_log.add(QStringLiteral("Downloading %1 from %2").arg(m_current.name, m_current.address));
+    QFile::remove(m_target.downloadPath); // never install a stale download
+    m_fileDownload->start(m_current.address, m_target.downloadPath, kMaxFileBytes);
 }
 
 void UpdateRun::onFileDownloaded(bool ok, const QString& error)
 {
-    if (aborted_)
+    if (m_aborted)
         return;
     if (!ok) {
-        log_.add(QStringLiteral("FAILED download of %1: %2").arg(current_.name, error));
-        QFile::remove(target_.downloadPath);
+        m_log.add(QStringLiteral("FAILED download of %1: %2").arg(m_current.name, error));
+        QFile::remove(m_target.downloadPath);
         failCurrent(QStringLiteral("it could not be downloaded"));
         afterDelay(&UpdateRun::startNextDownload);
         return;
     }
-    const QString expected = current_.sha256.trimmed().toLower();
-    const QString actual = fileSha256(target_.downloadPath);
+    const QString expected = m_current.sha256.trimmed().toLower();
+    const QString actual = fileSha256(m_target.downloadPath);
     if (expected.isEmpty() || actual != expected) {
-        QFile::remove(target_.downloadPath);
-        log_.add(expected.isEmpty()
-                     ? QStringLiteral("REJECTED %1: the list gives no checksum for it").arg(current_.name)
-                     : QStringLiteral("REJECTED %1: its checksum %2 differs from the list's %3")
-                           .arg(current_.name, actual, expected));
+        QFile::remove(m_target.downloadPath);
+        m_log.add(expected.isEmpty()
+                      ? QStringLiteral("REJECTED %1: the list gives no checksum for it").arg(m_current.name)
+                      : QStringLiteral("REJECTED %1: its checksum %2 differs from the list's %3")
+                            .arg(m_current.name, actual, expected));
         failCurrent(expected.isEmpty() ? QStringLiteral("the update list gives no checksum for it")
                                        : QStringLiteral("the download does not match its checksum"));
         afterDelay(&UpdateRun::startNextDownload);
@@ -314,16 +304,16 @@ void UpdateRun::onFileDownloaded(bool ok, const QString& error)
     }
     // Running programs are stopped only for a file that is really there to install, and
     // only this installation's: the file being replaced or the named program in this folder.
-    if (!current_.processName.isEmpty()) {
-        FrmProcesses processes(current_.processName, prompt_, nullptr,
-                               {target_.path, QDir(folder_).filePath(current_.processName)});
+    if (!m_current.processName.isEmpty()) {
+        FrmProcesses processes(m_current.processName, m_prompt, nullptr,
+                               {m_target.path, QDir(m_folder).filePath(m_current.processName)});
         if (processes.stopMatching() > 0) {
-            restartMarker_ = true;
+            m_restartMarker = true;
             QStringList ids;
             for (qint64 pid : processes.stoppedIds())
                 ids << QString::number(pid);
-            log_.add(QStringLiteral("Stopped %1 (process %2)")
-                         .arg(current_.processName, ids.join(QStringLiteral(", "))));
+            m_log.add(QStringLiteral("Stopped %1 (process %2)")
+                          .arg(m_current.processName, ids.join(QStringLiteral(", "))));
         }
     }
     afterDelay(&UpdateRun::replaceCurrent);
@@ -331,45 +321,44 @@ void UpdateRun::onFileDownloaded(bool ok, const QString& error)
 
 void UpdateRun::warnInUse()
 {
-    ++failures_;
-    prompt_.ask({Prompt::Icon::Warning, texts::kCaption,
-                 texts::inUseMessage(current_.location, target_.downloadPath), false});
+    ++m_failures;
+    m_prompt.ask({Prompt::Icon::Warning, texts::kCaption,
+                  texts::inUseMessage(m_current.location, m_target.downloadPath), false});
 }
 
 void UpdateRun::failCurrent(const QString& reason)
 {
-    ++failures_;
-    prompt_.ask({Prompt::Icon::Warning, texts::kCaption,
-                 texts::failedUpdateMessage(current_.location, reason), false});
+    ++m_failures;
+    m_prompt.ask({Prompt::Icon::Warning, texts::kCaption,
+                  texts::failedUpdateMessage(m_current.location, reason), false});
 }
 
 void UpdateRun::replaceCurrent()
 {
     const ReplaceResult r =
-        replaceWithDownload(target_.downloadPath, target_.path, !current_.processName.isEmpty());
+        replaceWithDownload(m_target.downloadPath, m_target.path, !m_current.processName.isEmpty());
     if (!r.ok) {
-        log_.add(QStringLiteral("NOT UPDATED %1 (%2): %3")
-                     .arg(current_.name, current_.location, r.error));
+        m_log.add(QStringLiteral("NOT UPDATED %1 (%2): %3").arg(m_current.name, m_current.location, r.error));
         // The in-use warning names the kept download: only for a file that really is in use.
-        if (QFileInfo::exists(target_.downloadPath) && fileInUse(target_.path)) {
+        if (QFileInfo::exists(m_target.downloadPath) && fileInUse(m_target.path)) {
             warnInUse();
         } else {
-            QFile::remove(target_.downloadPath);
+            QFile::remove(m_target.downloadPath);
             failCurrent(r.error);
         }
     } else {
-        ++updated_;
-        log_.add(QStringLiteral("UPDATED %1 (%2)").arg(current_.name, current_.location));
-        if (restartMarker_) {
-            if (QProcess::startDetached(target_.path, {}, folder_)) {
-                log_.add(QStringLiteral("Started %1").arg(target_.path));
+        ++m_updated;
+        m_log.add(QStringLiteral("UPDATED %1 (%2)").arg(m_current.name, m_current.location));
+        if (m_restartMarker) {
+            if (QProcess::startDetached(m_target.path, {}, m_folder)) {
+                m_log.add(QStringLiteral("Started %1").arg(m_target.path));
             } else {
                 // The file is installed; only its start failed.
-                log_.add(QStringLiteral("FAILED to start %1").arg(target_.path));
+                m_log.add(QStringLiteral("FAILED to start %1").arg(m_target.path));
             }
         }
     }
-    WizardView v = view_;
+    WizardView v = m_view;
     v.busy = false;
     setView(v);
     afterDelay(&UpdateRun::startNextDownload);
@@ -377,21 +366,21 @@ void UpdateRun::replaceCurrent()
 
 void UpdateRun::finishUpdates()
 {
-    stage_ = 3;
-    QString message = finishMessage_;
+    m_stage = 3;
+    QString message = m_finishMessage;
     if (isPlaceholderMessage(message))
-        message = failures_ ? texts::incompleteMessage(QDir::toNativeSeparators(folder_))
-                            : texts::completionMessage(QDir::toNativeSeparators(folder_));
-    log_.add(QStringLiteral("Finished: %1 updated, %2 not updated.").arg(updated_).arg(failures_));
-    if (failures_ == 0) {
-        const QString settingsPath = QDir(folder_).filePath(kSettingsFileName);
+        message = m_failures ? texts::incompleteMessage(QDir::toNativeSeparators(m_folder))
+                             : texts::completionMessage(QDir::toNativeSeparators(m_folder));
+    m_log.add(QStringLiteral("Finished: %1 updated, %2 not updated.").arg(m_updated).arg(m_failures));
+    if (m_failures == 0) {
+        const QString settingsPath = QDir(m_folder).filePath(kSettingsFileName);
         IniFile settings = IniFile::load(settingsPath);
-        settings.setValue(QStringLiteral("UpdateDate"), QStringLiteral("date"), listDate_);
-        settings.setValue(QStringLiteral("UpdateExpireDate"), QStringLiteral("date"), listExpireDate_);
+        settings.setValue(QStringLiteral("UpdateDate"), QStringLiteral("date"), m_listDate);
+        settings.setValue(QStringLiteral("UpdateExpireDate"), QStringLiteral("date"), m_listExpireDate);
         if (!settings.save(settingsPath))
-            log_.add(QStringLiteral("%1 could not be written.").arg(settingsPath));
+            m_log.add(QStringLiteral("%1 could not be written.").arg(settingsPath));
     }
-    WizardView v = view_;
+    WizardView v = m_view;
     v.page = Page::Finished;
     v.heading = texts::kHeadingComplete;
     v.message = message;
@@ -405,26 +394,25 @@ void UpdateRun::finishUpdates()
 
 void UpdateRun::cancel()
 {
-    if (stage_ == 3 || aborted_)
+    if (m_stage == 3 || m_aborted)
         return;
-    const bool downloading = view_.page == Page::Downloading;
-    const bool yes = prompt_.ask(
+    const bool downloading = m_view.page == Page::Downloading;
+    const bool yes = m_prompt.ask(
         {downloading ? Prompt::Icon::Warning : Prompt::Icon::Question, texts::kAbortTitle,
-         texts::kAbortQuestion + (downloading ? texts::kAbortWhileDownloading : texts::kAbortLater),
-         true});
+         texts::kAbortQuestion + (downloading ? texts::kAbortWhileDownloading : texts::kAbortLater), true});
     if (!yes)
         return;
-    log_.add(QStringLiteral("Update cancelled by the user."));
+    m_log.add(QStringLiteral("Update cancelled by the user."));
     abort();
     emit quitRequested();
 }
 
 void UpdateRun::abort()
 {
-    if (aborted_)
+    if (m_aborted)
         return;
-    aborted_ = true;
-    for (Download* d : {listDownload_, signatureDownload_, fileDownload_})
+    m_aborted = true;
+    for (Download* d : {m_listDownload, m_signatureDownload, m_fileDownload})
         d->cancel();
 }
 

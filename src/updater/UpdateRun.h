@@ -16,8 +16,8 @@ namespace kvu {
 // Delays of the run. The defaults are the real ones; tests shorten them.
 struct Timings {
     int startDelayMs = 1000; // from the window opening to fetching the list
-    int stepDelayMs = 100;   // between stopping processes, copying and the next file
-    int movingBarMs = 10;    // the first page's moving bar
+    int stepDelayMs = 100; // between stopping processes, copying and the next file
+    int movingBarMs = 10; // the first page's moving bar
 };
 
 enum class Page { Checking, Choose, Downloading, Finished };
@@ -27,7 +27,7 @@ struct WizardView {
     Page page = Page::Checking;
     QString heading;
     QString status;
-    QString line;    // byte counts under the bar of the first or the download page
+    QString line; // byte counts under the bar of the first or the download page
     QString message; // the last page's text
     QString nextText;
     bool nextEnabled = false;
@@ -41,8 +41,8 @@ struct WizardView {
 class UpdateRun : public QObject {
     Q_OBJECT
 public:
-    UpdateRun(QString programFolder, InstallationSettings settings, Prompt& prompt,
-              Timings timings = {}, QObject* parent = nullptr);
+    UpdateRun(QString programFolder, InstallationSettings settings, Prompt& prompt, Timings timings = {},
+              QObject* parent = nullptr);
     ~UpdateRun() override;
 
     void begin();
@@ -51,15 +51,15 @@ public:
     // Stops all work at once (the window is closing or the run is abandoned).
     void abort();
 
-    int stage() const { return stage_; }
-    const WizardView& view() const { return view_; }
-    const QList<UpdateEntry>& entries() const { return entries_; }
-    bool isTicked(int i) const { return i >= 0 && i < ticked_.size() && ticked_[i]; }
+    int stage() const { return m_stage; }
+    const WizardView& view() const { return m_view; }
+    const QList<UpdateEntry>& entries() const { return m_entries; }
+    bool isTicked(int i) const { return i >= 0 && i < m_ticked.size() && m_ticked[i]; }
     void setTicked(int i, bool on);
-    bool restartMarker() const { return restartMarker_; }
-    const UpdateLog& log() const { return log_; }
-    const Timings& timings() const { return timings_; }
-    QString programFolder() const { return folder_; }
+    bool restartMarker() const { return m_restartMarker; }
+    const UpdateLog& log() const { return m_log; }
+    const Timings& timings() const { return m_timings; }
+    QString programFolder() const { return m_folder; }
 
 signals:
     void viewChanged();
@@ -83,34 +83,34 @@ private:
     void setView(const WizardView& v);
     QString listPath() const;
 
-    QString folder_;
-    InstallationSettings settings_;
-    Prompt& prompt_;
-    Timings timings_;
-    UpdateLog log_;
+    QString m_folder;
+    InstallationSettings m_settings;
+    Prompt& m_prompt;
+    Timings m_timings;
+    UpdateLog m_log;
 
-    int stage_ = 0;
-    bool begun_ = false;
-    bool aborted_ = false;
-    WizardView view_;
-    QList<UpdateEntry> entries_;
-    QList<bool> ticked_;
-    QString finishMessage_;
-    QByteArray listBytes_;
-    QString listDate_;
-    QString listExpireDate_;
+    int m_stage = 0;
+    bool m_begun = false;
+    bool m_aborted = false;
+    WizardView m_view;
+    QList<UpdateEntry> m_entries;
+    QList<bool> m_ticked;
+    QString m_finishMessage;
+    QByteArray m_listBytes;
+    QString m_listDate;
+    QString m_listExpireDate;
 
-    int total_ = 0;
-    int fileNo_ = 0;
-    int failures_ = 0;
-    int updated_ = 0;
-    UpdateEntry current_;
-    UpdateTarget target_;
-    bool restartMarker_ = false;
+    int m_total = 0;
+    int m_fileNo = 0;
+    int m_failures = 0;
+    int m_updated = 0;
+    UpdateEntry m_current;
+    UpdateTarget m_target;
+    bool m_restartMarker = false;
 
-    Download* listDownload_;
-    Download* signatureDownload_;
-    Download* fileDownload_;
+    Download* m_listDownload;
+    Download* m_signatureDownload;
+    Download* m_fileDownload;
 };
 
 } // namespace kvu

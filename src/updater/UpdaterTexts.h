@@ -28,30 +28,29 @@ inline const QString kHeadingNoNewUpdates = QStringLiteral("No new updates.");
 inline const QString kHeadingNoUpdates = QStringLiteral("No updates.");
 inline const QString kHeadingComplete = QStringLiteral("Updates Complete...");
 
-inline const QString kNoUpdatesMessage = QStringLiteral(
-    "Korvel Vivirave Zavize V UR Could not Find Any Updates.\n"
-    "Korvel Vivirave Zavize V UR Appears to be fully updated.\n\n"
-    "Please check back for new updates later.");
+inline const QString kNoUpdatesMessage =
+    QStringLiteral("Korvel Vivirave Zavize V UR Could not Find Any Updates.\n"
+                   "Korvel Vivirave Zavize V UR Appears to be fully updated.\n\n"
+                   "Please check back for new updates later.");
 
-inline const QString kServerNotFoundMessage = QStringLiteral(
-    "Korvel Vivirave Zavize V UR Could not Contact the Update Server.\n"
-    "The Update Server may be down for maintenance, or the update address specified may be "
-    "invalid.\n\n"
-    "It may also be possible that you are not connected to the internet, or your internet "
-    "connection is refusing Update Requests. Please contact your system Administrator.\n\n\n"
-    "Please check back for new updates later.");
+inline const QString kServerNotFoundMessage =
+    QStringLiteral("Korvel Vivirave Zavize V UR Could not Contact the Update Server.\n"
+                   "The Update Server may be down for maintenance, or the update address specified may be "
+                   "invalid.\n\n"
+                   "It may also be possible that you are not connected to the internet, or your internet "
+                   "connection is refusing Update Requests. Please contact your system Administrator.\n\n\n"
+                   "Please check back for new updates later.");
 
 inline const QString kAbortTitle = QStringLiteral("Abort Update?");
-inline const QString kAbortQuestion =
-    QStringLiteral("Are you sure you want to cancel the update process?\n");
+inline const QString kAbortQuestion = QStringLiteral("Are you sure you want to cancel the update process?\n");
 inline const QString kAbortWhileDownloading =
     QStringLiteral("If you exit, this may cause data corruption with the files you are updating!");
 inline const QString kAbortLater = QStringLiteral("You can download the updates at a later time.");
 
 inline const QString kProcessesCaption = QStringLiteral("Processes");
-inline const QString kProcessesExplanation = QStringLiteral(
-    "This is a temporary form used to stop processes that would keep a file from being "
-    "updated.");
+inline const QString kProcessesExplanation =
+    QStringLiteral("This is a temporary form used to stop processes that would keep a file from being "
+                   "updated.");
 
 // "Downloaded: 10 of 20."
 inline QString downloadedBytes(qint64 got, qint64 total)
@@ -111,13 +110,10 @@ inline QString refusedPathMessage(const QString& location)
         + location;
 }
 
-inline QString processListErrorTitle(int error)
-{
-    return QStringLiteral("Error ") + QString::number(error);
-}
+inline QString processListErrorTitle(int error) { return QStringLiteral("Error ") + QString::number(error); }
 
-inline const QString kProcessListError = QStringLiteral(
-    "Error occurred calling WTSEnumerateProcesses.  "
-    "Check the Platform SDK error codes in the MSDN Documentation for more information.");
+inline const QString kProcessListError =
+    QStringLiteral("Error occurred calling WTSEnumerateProcesses.  "
+                   "Check the Platform SDK error codes in the MSDN Documentation for more information.");
 
 } // namespace kvu::texts

@@ -34,8 +34,7 @@ int main(int argc, char** argv)
     kvu::MessageBoxPrompt prompt;
     kvu::FrmMain window(QDir(home).absolutePath(), settings, prompt);
     prompt.setParent(&window);
-    QObject::connect(&window, &kvu::FrmMain::quitRequested, &app, &QApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&window, &kvu::FrmMain::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
     window.show();
     return app.exec();
 }

@@ -25,11 +25,13 @@ struct Business {
 inline void writeBusiness(kv::Db& db, const Business& b)
 {
     db.exec("DELETE FROM PGDetails");
-    db.exec("INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, PGpassword, SMSSend, "
-            "SMSUserID, SMSPassword, SenderID, SMSCode, intimationdays, BankName, StartARNo, StartRRNo) "
-            "VALUES (?, '12, Lake Road', 'Pune', '020-5550100', ?, ?, ?, ?, 'pguser', 'pw', 'SUNPG', ?, ?, ?, ?, ?)",
-            {b.name, b.mailUser, b.mailUser, b.mailPassword, b.smsSend, b.smsCode, b.intimationDays, b.bankName,
-             b.startAR, b.startRR});
+    db.exec(
+        "INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, PGpassword, SMSSend, "
+        "SMSUserID, SMSPassword, SenderID, SMSCode, intimationdays, BankName, StartARNo, StartRRNo) "
+        "VALUES (?, '12, Lake Road', 'Pune', '020-5550100', ?, ?, ?, ?, 'pguser', 'pw', 'SUNPG', ?, ?, ?, ?, "
+        "?)",
+        {b.name, b.mailUser, b.mailUser, b.mailPassword, b.smsSend, b.smsCode, b.intimationDays, b.bankName,
+         b.startAR, b.startRR});
 }
 
 // A bed row; occupied when a name is given. A pre-booked bed carries the next person.
@@ -37,7 +39,8 @@ inline void addBed(kv::Db& db, const QString& room, const QString& letter, const
                    const QString& mobile = {}, const QDate& intimated = {}, const QDate& leaving = {},
                    bool preBooked = false)
 {
-    db.exec("INSERT INTO RoomGraph (MasterRoomNo, RoomNo, Vacant, Status, StudentName, Mobile, DOB, SecurityDeposit, "
+    db.exec("INSERT INTO RoomGraph (MasterRoomNo, RoomNo, Vacant, Status, StudentName, Mobile, DOB, "
+            "SecurityDeposit, "
             "IntimatedOn, LeavingOn, PreBooked, PreName, PReMobile, WillJoin, Amount) "
             "VALUES (?, ?, ?, 'Active', ?, ?, ?, '5000', ?, ?, ?, ?, ?, ?, ?)",
             {room, letter, name.isEmpty() ? QString("Yes") : QString("No"), name, mobile,
@@ -63,9 +66,11 @@ struct Stay {
 // The admission row and its twelve-row schedule, as the admission screen leaves them.
 inline void admit(kv::Db& db, const Stay& s)
 {
-    db.exec("INSERT INTO TenantDetails (FormNo, StudentName, Mobile, EmailID, RoomNo, Rent, SecurityDeposit, DOJ, "
-            "Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {s.formNo, s.name, s.mobile, s.email, s.bed, s.rent, s.deposit, kv::dateValue(s.joining), s.status});
+    db.exec(
+        "INSERT INTO TenantDetails (FormNo, StudentName, Mobile, EmailID, RoomNo, Rent, SecurityDeposit, "
+        "DOJ, "
+        "Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {s.formNo, s.name, s.mobile, s.email, s.bed, s.rent, s.deposit, kv::dateValue(s.joining), s.status});
     kv::tenancy::writeSchedule(db, {s.bed, s.name, s.mobile, s.email},
                                kv::tenancy::DraftRepaySchedule(s.deposit, s.rent, s.joining, s.written));
 }
@@ -75,9 +80,10 @@ inline void addReceipt(kv::Db& db, const QString& bed, const QString& amount, in
                        const QDate& paid = QDate(2026, 11, 5))
 {
     const QString prefix = type == "Advance" ? "AR" : "RR";
-    db.exec("INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, Amount, Active, PaymentDate, Narration, "
-            "RecievedFrom) VALUES (?, ?, ?, ?, ?, ?, ?, 'cash', 'X')",
-            {number, prefix + " " + QString::number(number), type, bed, amount, active, kv::dateValue(paid)});
+    db.exec(
+        "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, Amount, Active, PaymentDate, Narration, "
+        "RecievedFrom) VALUES (?, ?, ?, ?, ?, ?, ?, 'cash', 'X')",
+        {number, prefix + " " + QString::number(number), type, bed, amount, active, kv::dateValue(paid)});
 }
 
 inline qlonglong count(kv::Db& db, const std::string& sql, const kv::Params& p = {})
@@ -100,7 +106,10 @@ namespace acctest {
 // SendSms that records what would have gone out.
 struct RecordingSms final : kv::SmsSender {
     std::vector<std::pair<QString, QString>> sent; // mobile, text
-    void sendSms(const QString& mobile, const QString& message) override { sent.emplace_back(mobile, message); }
+    void sendSms(const QString& mobile, const QString& message) override
+    {
+        sent.emplace_back(mobile, message);
+    }
 };
 
 // The status bar and home button, without a main window.

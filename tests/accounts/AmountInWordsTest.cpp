@@ -10,8 +10,8 @@ using namespace kv::accounts;
 namespace {
 
 struct WordsCase {
-    const char* typed;   // the amount as the operator types it
-    const char* words;   // rstowords of its value (whole rupees, every word followed by a blank)
+    const char* typed; // the amount as the operator types it
+    const char* words; // rstowords of its value (whole rupees, every word followed by a blank)
     const char* receipt; // the receipt's wording of the exact amount
 };
 
@@ -32,7 +32,8 @@ const WordsCase kCases[] = {
     {"1000", "One Thousand ", "Rupees One Thousand Only."},
     {"1001", "One Thousand One ", "Rupees One Thousand One Only."},
     {"2500", "Two Thousand Five Hundred ", "Rupees Two Thousand Five Hundred Only."},
-    {"12345", "Twelve Thousand Three Hundred Forty Five ", "Rupees Twelve Thousand Three Hundred Forty Five Only."},
+    {"12345", "Twelve Thousand Three Hundred Forty Five ",
+     "Rupees Twelve Thousand Three Hundred Forty Five Only."},
     {"100000", "One Lakh ", "Rupees One Lakh Only."},
     {"250075", "Two Lakh Fifty Thousand Seventy Five ", "Rupees Two Lakh Fifty Thousand Seventy Five Only."},
     {"1234567", "Twelve Lakh Thirty Four Thousand Five Hundred Sixty Seven ",

@@ -39,7 +39,8 @@ struct RecieptsScreen : ::testing::Test {
         addBed(inst.db(), "101", " B", "RAVI", "9800000002");
         addBed(inst.db(), "101", " A", "ASHA", "9800000001");
         addBed(inst.db(), "103", " A");
-        admit(inst.db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+        admit(inst.db(),
+              {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
         addReceipt(inst.db(), "101 A", "5000", 1, "Advance");
     }
     FrmReciepts& open()
@@ -135,8 +136,9 @@ TEST_F(RecieptsScreen, TheOperatorSavesARentReceiptWithTheKeyboard)
     EXPECT_EQ(rows[0].text(u"AmountinWords"), "Rupees One Thousand Two Hundred Fifty and Fifty Paise Only.");
     ASSERT_EQ(sms.sent.size(), 1u);
     EXPECT_EQ(sms.sent[0].first, "9800000001");
-    EXPECT_EQ(sms.sent[0].second, "Dear ASHA We confirmed to have received a sum of Rs.  1250.50 , vide Receipt No "
-                                  "RR 101 Dated : 15-12-2026 Thank U.");
+    EXPECT_EQ(sms.sent[0].second,
+              "Dear ASHA We confirmed to have received a sum of Rs.  1250.50 , vide Receipt No "
+              "RR 101 Dated : 15-12-2026 Thank U.");
     EXPECT_EQ(screen->progressSteps(),
               (std::vector<int>{0, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 65, 75, 85, 90, 95, 100}));
     // The printed receipt stays over the screen, made from the work table, until closed.
@@ -146,8 +148,8 @@ TEST_F(RecieptsScreen, TheOperatorSavesARentReceiptWithTheKeyboard)
     EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM TempReciepts WHERE SerialNo = 'RR 101'"), 1);
     EXPECT_TRUE(inst.prompt.shown.empty());
     EXPECT_FALSE(screen->saveButton()->isEnabled());
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(kvtest::child<QWidget>(screen->viewer(), "PicFront"), &release);
     QApplication::processEvents();
     EXPECT_EQ(screen->viewer(), nullptr);

@@ -35,9 +35,11 @@ struct SettlementScreen : ::testing::Test {
         inst.ctx.navigator = &nav;
         addBed(inst.db(), "101", " A", "ASHA", "9800000001", QDate(2026, 12, 1), QDate(2026, 12, 10));
         addBed(inst.db(), "101", " B", "RAVI", "9800000002");
-        admit(inst.db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
-        admit(inst.db(), {"101 B", "RAVI", "9800000002", "ravi@example.com", QDate(2026, 12, 1), QDate(2026, 12, 1),
-                          "2000", "3650", "Active", "2"});
+        admit(inst.db(),
+              {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+        admit(inst.db(),
+              {"101 B", "RAVI", "9800000002", "ravi@example.com", QDate(2026, 12, 1), QDate(2026, 12, 1),
+               "2000", "3650", "Active", "2"});
         addReceipt(inst.db(), "101 A", "5000", 1, "Advance");
         addReceipt(inst.db(), "101 A", "40000", 1);
     }
@@ -133,8 +135,9 @@ TEST_F(SettlementScreen, SaveAsksThenSettlesOnceAndTheBedLeavesTheList)
     EXPECT_EQ(s[0].text(u"BankName"), "STATE BANK OF INDIA");
     ASSERT_EQ(sms.sent.size(), 1u);
     EXPECT_EQ(sms.sent[0].first, "9800000001");
-    EXPECT_EQ(sms.sent[0].second, "Dear ASHA , we would like to inform you that, we had settled ur account and ur "
-                                  "full n final amount is Rs. 900 Thanking you");
+    EXPECT_EQ(sms.sent[0].second,
+              "Dear ASHA , we would like to inform you that, we had settled ur account and ur "
+              "full n final amount is Rs. 900 Thanking you");
     EXPECT_EQ(screen->progressSteps(),
               (std::vector<int>{0, 5, 10, 15, 20, 25, 30, 40, 45, 55, 65, 70, 75, 85, 90, 95, 100}));
     // The document is shown and its path told.
@@ -160,11 +163,13 @@ TEST_F(SettlementScreen, SaveAsksThenSettlesOnceAndTheBedLeavesTheList)
 
 TEST_F(SettlementScreen, ALongStayIsShownToTheOperator)
 {
-    inst.db().exec("UPDATE RoomGraph SET IntimatedOn = '2027-07-01', LeavingOn = '2027-08-01' WHERE RoomNo = ' A'");
+    inst.db().exec(
+        "UPDATE RoomGraph SET IntimatedOn = '2027-07-01', LeavingOn = '2027-08-01' WHERE RoomNo = ' A'");
     open();
     chooseBed("101 A");
     EXPECT_TRUE(screen->scheduleNote()->isVisibleTo(screen.get()));
-    EXPECT_EQ(screen->scheduleNote()->text(),
-              "The stay runs past the rent schedule: its last rent covers up to 30-Jun-2027, so no rent after that "
-              "day is in \"Total Rent\".");
+    EXPECT_EQ(
+        screen->scheduleNote()->text(),
+        "The stay runs past the rent schedule: its last rent covers up to 30-Jun-2027, so no rent after that "
+        "day is in \"Total Rent\".");
 }

@@ -46,18 +46,21 @@ protected:
         ASSERT_TRUE(gatewayPeer.start("http_peer.py", {"--log", dir.filePath("sms.log")}))
             << gatewayPeer.error().toStdString();
         Business b;
-        b.smsCode = QString("http://127.0.0.1:%1/send?user=(USERID)&pw=(PASSWORD)&to=(USERMOBILE)&sid=(SENDERID)&msg=(MSG)")
+        b.smsCode = QString("http://127.0.0.1:%1/"
+                            "send?user=(USERID)&pw=(PASSWORD)&to=(USERMOBILE)&sid=(SENDERID)&msg=(MSG)")
                         .arg(gatewayPeer.port());
         writeBusiness(inst.db(), b);
         inst.reloadSettings();
         gateway = std::make_unique<SmsGateway>(inst.ctx.settings.smsTemplate);
         inst.ctx.sms = gateway.get();
         const SmtpSettings s = servers->settings();
-        windows = std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
+        windows =
+            std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
         inst.ctx.mail = windows.get();
 
         addBed(inst.db(), "101", " A", "ASHA", "9800000001", QDate(2026, 12, 1), QDate(2026, 12, 10));
-        admit(inst.db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+        admit(inst.db(),
+              {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
         addReceipt(inst.db(), "101 A", "5000", 1, "Advance");
     }
     void TearDown() override
@@ -78,15 +81,17 @@ protected:
                 continue;
             const QByteArray target = line.split(' ').value(1);
             const QUrlQuery q(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
-            out.emplace_back(q.queryItemValue("to", QUrl::FullyDecoded), q.queryItemValue("msg", QUrl::FullyDecoded));
+            out.emplace_back(q.queryItemValue("to", QUrl::FullyDecoded),
+                             q.queryItemValue("msg", QUrl::FullyDecoded));
         }
         return out;
     }
     QJsonObject waitForMail(MailSender which, int before)
     {
         QSignalSpy done(&windows->window(which), &MailSenderWindow::finished);
-        if (servers->storedCount() == before)
+        if (servers->storedCount() == before) {
             EXPECT_TRUE(done.wait(30000));
+        }
         EXPECT_EQ(servers->storedCount(), before + 1);
         return servers->storedRecord(before + 1);
     }
@@ -127,8 +132,8 @@ TEST_F(AccountMessages, ReceiptSmsAndReceiptCopyWithItsPdf)
     kvtest::typeInto(screen.amountBox(), "9125");
     screen.save();
 
-    const QString text =
-        "Dear ASHA We confirmed to have received a sum of Rs.  9125 , vide Receipt No RR 1 Dated : 15-12-2026 Thank U.";
+    const QString text = "Dear ASHA We confirmed to have received a sum of Rs.  9125 , vide Receipt No RR 1 "
+                         "Dated : 15-12-2026 Thank U.";
     const auto sent = smsAtGateway();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, "919800000001");
@@ -152,8 +157,9 @@ TEST_F(AccountMessages, SettlementSmsAndSettlementCopyWithItsPdf)
     inst.prompt.answerNext(PromptAnswer::Yes);
     screen.save();
 
-    const QString text = "Dear ASHA , we would like to inform you that, we had settled ur account and ur full n "
-                         "final amount is Rs. -39100 Thanking you";
+    const QString text =
+        "Dear ASHA , we would like to inform you that, we had settled ur account and ur full n "
+        "final amount is Rs. -39100 Thanking you";
     const auto sent = smsAtGateway();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, "919800000001");

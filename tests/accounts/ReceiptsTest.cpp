@@ -69,7 +69,8 @@ TEST_F(ReceiptRules, SavedReceiptsTakeTheNextNumberUpToTheCapThenAreRefused)
     EXPECT_EQ(last.receipt.serialNo, "RR 32767");
 
     const qlonglong before = count(db(), "SELECT count(*) AS n FROM Reciepts");
-    EXPECT_EQ(saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today()).status, ReceiptStatus::SeriesFull);
+    EXPECT_EQ(saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today()).status,
+              ReceiptStatus::SeriesFull);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts"), before);
     EXPECT_FALSE(nextReceiptNumber(db(), Series::Rent, 0).has_value());
     // A start number at the cap leaves no number either.
@@ -84,7 +85,8 @@ TEST_F(ReceiptRules, SavedReceiptsTakeTheNextNumberUpToTheCapThenAreRefused)
 TEST_F(ReceiptRules, SaveWritesTheRowAndOnlyThatRowToTheWorkTable)
 {
     addBed(db(), "101", " A", "ASHA", "9800000001");
-    admit(db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 12, 10), QDate(2026, 12, 10)});
+    admit(db(),
+          {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 12, 10), QDate(2026, 12, 10)});
     db().exec("INSERT INTO TempReciepts (SerialNo) VALUES ('old')");
     const auto res = saveReceipt(db(), input("101 A", "1250.5"), 0, inst.clock.today());
     ASSERT_EQ(res.status, ReceiptStatus::Saved);
@@ -113,7 +115,8 @@ TEST_F(ReceiptRules, SaveWritesTheRowAndOnlyThatRowToTheWorkTable)
     // Amounts the words cannot follow are refused before anything is written.
     for (const char* bad : {"12.345", "1.2.3", ".", "12a"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(saveReceipt(db(), input("101 A", bad), 0, inst.clock.today()).status, ReceiptStatus::BadAmount);
+        EXPECT_EQ(saveReceipt(db(), input("101 A", bad), 0, inst.clock.today()).status,
+                  ReceiptStatus::BadAmount);
     }
     EXPECT_EQ(saveReceipt(db(), input("", "5"), 0, inst.clock.today()).status, ReceiptStatus::NoBed);
     EXPECT_EQ(saveReceipt(db(), input("101 A", " "), 0, inst.clock.today()).status, ReceiptStatus::NoAmount);
@@ -133,12 +136,14 @@ TEST_F(ReceiptRules, ReceivableAndBalanceMatchTheBoardInTheFirstAndFifthMonth)
     addReceipt(db(), "101 A", "5000", 1, "Advance");
     addReceipt(db(), "101 A", "6000", 1);
     // 101 B was let before: the earlier tenancy's rows and receipts are closed.
-    admit(db(), {"101 B", "OLD ONE", "9800000009", "", QDate(2025, 9, 1), QDate(2025, 9, 1), "4000", "8000",
-                 "De-Activate"});
+    admit(db(),
+          {"101 B", "OLD ONE", "9800000009", "", QDate(2025, 9, 1), QDate(2025, 9, 1), "4000", "8000",
+           "De-Activate"});
     db().exec("UPDATE RepaymentSchedule SET Status = 'No' WHERE StudentName = 'OLD ONE'");
     addReceipt(db(), "101 B", "30000", 2, "Rent", "No");
-    admit(db(), {"101 B", "RAVI", "9800000002", "ravi@example.com", QDate(2026, 8, 20), QDate(2026, 8, 20), "3000",
-                 "7300", "Active", "2"});
+    admit(db(),
+          {"101 B", "RAVI", "9800000002", "ravi@example.com", QDate(2026, 8, 20), QDate(2026, 8, 20), "3000",
+           "7300", "Active", "2"});
     addReceipt(db(), "101 B", "40000", 3);
     // 102 A paid more than it owes.
     admit(db(), {"102 A", "MEERA", "9800000003", "", QDate(2026, 12, 1), QDate(2026, 12, 1), "2000", "3650"});
@@ -195,7 +200,8 @@ TEST_F(ReceiptRules, CorrectionKeepsNumberAndActiveAndAFailedOneLeavesTheOrigina
     ReceiptInput in = input("101 A", "750", Series::Advance);
     in.editing = "AR 12";
     // The work table refuses the copy: the whole correction is undone.
-    db().exec("CREATE TRIGGER FailCopy BEFORE INSERT ON TempReciepts BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db().exec(
+        "CREATE TRIGGER FailCopy BEFORE INSERT ON TempReciepts BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_THROW(saveReceipt(db(), in, 0, inst.clock.today()), DbError);
     Rows rows = db().query("SELECT * FROM Reciepts WHERE SerialNo = 'AR 12'");
     ASSERT_EQ(rows.size(), 1u);

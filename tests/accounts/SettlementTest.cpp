@@ -27,13 +27,16 @@ struct SettlementRules : ::testing::Test {
         addBed(db(), "101", " A", "ASHA", "9800000001", QDate(2026, 12, 1), QDate(2026, 12, 10), true);
         addBed(db(), "205", " B");
         // The earlier stays, settled: their rows are closed.
-        admit(db(), {"205 B", "ASHA", "9800000001", "old@example.com", QDate(2025, 2, 1), QDate(2025, 2, 1), "4000",
-                     "6000", "De-Activate", "7"});
-        admit(db(), {"101 A", "ASHA", "9800000001", "old@example.com", QDate(2026, 1, 1), QDate(2026, 1, 1), "4000",
-                     "6000", "De-Activate", "8"});
+        admit(db(),
+              {"205 B", "ASHA", "9800000001", "old@example.com", QDate(2025, 2, 1), QDate(2025, 2, 1), "4000",
+               "6000", "De-Activate", "7"});
+        admit(db(),
+              {"101 A", "ASHA", "9800000001", "old@example.com", QDate(2026, 1, 1), QDate(2026, 1, 1), "4000",
+               "6000", "De-Activate", "8"});
         db().exec("UPDATE RepaymentSchedule SET Status = 'No'");
         addReceipt(db(), "101 A", "20000", 1, "Rent", "No");
-        admit(db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+        admit(db(),
+              {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
         addReceipt(db(), "101 A", "5000", 1, "Advance");
         addReceipt(db(), "101 A", "40000", 2);
     }
@@ -71,7 +74,8 @@ TEST_F(SettlementRules, FiguresFollowTheNoticeRuleAndTheCurrentTenancyOnly)
     EXPECT_FALSE(n.intimated);
     EXPECT_EQ(n.intimatedOn, kToday);
     EXPECT_EQ(n.leavingOn, QDate(2027, 1, 14));
-    EXPECT_EQ(notIntimatedMessage(n.name), "ASHA is not yet intimated me, that he or she want to leave from here...");
+    EXPECT_EQ(notIntimatedMessage(n.name),
+              "ASHA is not yet intimated me, that he or she want to leave from here...");
 
     // A stay past the twelfth row is told; rent stops with the last row.
     db().exec("UPDATE RoomGraph SET IntimatedOn = '2027-07-01', LeavingOn = '2027-08-01'");
@@ -79,9 +83,10 @@ TEST_F(SettlementRules, FiguresFollowTheNoticeRuleAndTheCurrentTenancyOnly)
     EXPECT_TRUE(longStay.stayOutrunsSchedule());
     EXPECT_EQ(longStay.chargedUntil, QDate(2027, 6, 30));
     EXPECT_EQ(longStay.totalRent, money::rupees(6600 + 10 * 9125));
-    EXPECT_EQ(scheduleOutrunMessage(longStay),
-              "The stay runs past the rent schedule: its last rent covers up to 30-Jun-2027, so no rent after "
-              "that day is in \"Total Rent\".");
+    EXPECT_EQ(
+        scheduleOutrunMessage(longStay),
+        "The stay runs past the rent schedule: its last rent covers up to 30-Jun-2027, so no rent after "
+        "that day is in \"Total Rent\".");
 }
 
 TEST_F(SettlementRules, SettlingClosesTheCurrentStayAndFreesTheBed)
@@ -115,7 +120,8 @@ TEST_F(SettlementRules, SettlingClosesTheCurrentStayAndFreesTheBed)
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM TempSettelements WHERE FinalPayout = '1900'"), 1);
 
     // The current admission is closed; the earlier stays are as they were.
-    EXPECT_EQ(db().first("SELECT Status FROM TenantDetails WHERE FormNo = '1'").text(u"Status"), "De-Activate");
+    EXPECT_EQ(db().first("SELECT Status FROM TenantDetails WHERE FormNo = '1'").text(u"Status"),
+              "De-Activate");
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM TenantDetails WHERE Status = 'Active'"), 0);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Active = 'Yes'"), 0);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM RepaymentSchedule WHERE Status = 'Yes'"), 0);
@@ -136,9 +142,11 @@ TEST_F(SettlementRules, SettlingClosesTheCurrentStayAndFreesTheBed)
     EXPECT_EQ(saveSettlement(db(), input("1900"), kToday, 30).status, SettlementStatus::NotOccupied);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Settelements"), 1);
     EXPECT_EQ(settlementSmsText("ASHA", res.payout),
-              "Dear ASHA , we would like to inform you that, we had settled ur account and ur full n final amount is "
+              "Dear ASHA , we would like to inform you that, we had settled ur account and ur full n final "
+              "amount is "
               "Rs. 1900 Thanking you");
-    EXPECT_TRUE(settlementSmsText("ASHA", -money::rupees(250)).endsWith("final amount is Rs. -250 Thanking you"));
+    EXPECT_TRUE(
+        settlementSmsText("ASHA", -money::rupees(250)).endsWith("final amount is Rs. -250 Thanking you"));
     EXPECT_EQ(settlementFileBase("101 A", kToday), "101 A 15-Dec-2026");
 }
 
@@ -171,7 +179,8 @@ TEST_F(SettlementRules, ABedWithoutAnActiveAdmissionIsNotSettled)
 
 TEST_F(SettlementRules, AFailedWriteUndoesTheWholeSettlement)
 {
-    db().exec("CREATE TRIGGER FailFree BEFORE UPDATE ON RoomGraph BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    db().exec(
+        "CREATE TRIGGER FailFree BEFORE UPDATE ON RoomGraph BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_THROW(saveSettlement(db(), input("900"), kToday, 30), DbError);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Settelements"), 0);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM TenantDetails WHERE Status = 'Active'"), 1);

@@ -51,7 +51,9 @@ protected:
     }
     static QString initialPassword(const Outcome& init)
     {
-        return QRegularExpression("Initial password \\(shown only now\\): (\\S+)").match(init.out).captured(1);
+        return QRegularExpression("Initial password \\(shown only now\\): (\\S+)")
+            .match(init.out)
+            .captured(1);
     }
     static QByteArray bytes(const QString& path)
     {
@@ -62,8 +64,8 @@ protected:
     // Starts the windowed program, logs in and ends once the main window is shown.
     Outcome logIn(const QString& password, const QStringList& extra = {})
     {
-        return run(QStringList{"--home", home, "--bench-exit-at", "main", "--bench-login",
-                               "administrator"} + extra,
+        return run(QStringList{"--home", home, "--bench-exit-at", "main", "--bench-login", "administrator"}
+                       + extra,
                    password);
     }
 };

@@ -25,7 +25,7 @@ struct BoxCase {
     std::function<void(kv::LoginWindow&)> act;
     QMessageBox::StandardButton answer;
     QString boxText;
-    int exitCode;      // 42: still running when the test ended the loop
+    int exitCode; // 42: still running when the test ended the loop
     bool loginVisible;
 };
 
@@ -41,11 +41,9 @@ TEST(WindowSession, AMessageBoxOverTheLoginLeavesTheProgramRunning)
              kvtest::click(login.loginButton());
          },
          QMessageBox::Ok, "Invalid User Name or Password!", 42, true},
-        {"Escape, No",
-         [](kv::LoginWindow& login) { kvtest::pressKey(login.userField(), Qt::Key_Escape); },
+        {"Escape, No", [](kv::LoginWindow& login) { kvtest::pressKey(login.userField(), Qt::Key_Escape); },
          QMessageBox::No, "Do you really want to quit kve?", 42, true},
-        {"Escape, Yes",
-         [](kv::LoginWindow& login) { kvtest::pressKey(login.userField(), Qt::Key_Escape); },
+        {"Escape, Yes", [](kv::LoginWindow& login) { kvtest::pressKey(login.userField(), Qt::Key_Escape); },
          QMessageBox::Yes, "Do you really want to quit kve?", 100, true},
     };
     for (const BoxCase& c : cases) {

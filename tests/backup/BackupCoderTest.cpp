@@ -34,8 +34,9 @@ const Bytes kCompressedHead = {'H', 'E', '3', 13};
 // bit first, so both the code table and the data are the bit-reversed values.
 Bytes everyValueBackup(const Bytes& input, std::uint32_t length)
 {
-    Bytes out = cat(kCompressedHead, {0, std::uint8_t(length), std::uint8_t(length >> 8),
-                                      std::uint8_t(length >> 16), std::uint8_t(length >> 24), 0, 1});
+    Bytes out = cat(kCompressedHead,
+                    {0, std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(length >> 16),
+                     std::uint8_t(length >> 24), 0, 1});
     for (int v = 0; v < 256; ++v)
         out.insert(out.end(), {std::uint8_t(v), 8});
     for (int v = 0; v < 256; ++v)
@@ -61,8 +62,9 @@ std::vector<Vector> handCheckedVectors()
                  cat(kCompressedHead, {0x61, 3, 0, 0, 0, 2, 0, 0x61, 1, 0x62, 1, 0x02, 0x06})});
     // a=3 b=5 c=1: c is lighter than a and a is lighter than b, so c takes b's
     // place: (a,c) first with a as bit 0; then (b, ac). b=0 a=10 c=11
-    v.push_back({"lighter node replaces the heavier pick", text("aaabbbbbc"),
-                 cat(kCompressedHead, {0x60, 9, 0, 0, 0, 3, 0, 0x61, 2, 0x62, 1, 0x63, 2, 0x19, 0x15, 0x18})});
+    v.push_back(
+        {"lighter node replaces the heavier pick", text("aaabbbbbc"),
+         cat(kCompressedHead, {0x60, 9, 0, 0, 0, 3, 0, 0x61, 2, 0x62, 1, 0x63, 2, 0x19, 0x15, 0x18})});
     // a=2 b=1 c=1: c is lighter than a but not than b, so c replaces a:
     // (c,b) with c as bit 0; then (a, cb). a=0 b=11 c=10
     v.push_back({"equal weights keep the earlier node", text("aabc"),
@@ -227,7 +229,8 @@ TEST(BackupCoder, RejectsBadBackupsWithTheirMessage)
         {"huge length", with(kAabc, 5, {0xFF, 0xFF, 0xFF, 0x7F}), CoderError::Truncated},
         {"data ends early", with(kAabc, 5, {8, 0, 0, 0}), CoderError::Truncated},
         {"no data section", head(18), CoderError::Truncated},
-        {"code leads nowhere", cat(kCompressedHead, {0, 2, 0, 0, 0, 1, 0, 0x61, 1, 0x00, 0x02}), CoderError::BadCode},
+        {"code leads nowhere", cat(kCompressedHead, {0, 2, 0, 0, 0, 1, 0, 0x61, 1, 0x00, 0x02}),
+         CoderError::BadCode},
         {"bytes but no codes", cat(kCompressedHead, {0, 1, 0, 0, 0, 0, 0, 0}), CoderError::BadCode},
         {"checksum byte changed", with(kAabc, 4, {0x02}), CoderError::ChecksumMismatch},
         {"one data bit flipped", with(kAabc, 18, {0x1D}), CoderError::ChecksumMismatch},

@@ -145,8 +145,8 @@ TEST_F(BackupFiles, CommandLineToolCodesFilesAndFailsWithTheMessage)
     EXPECT_EQ(run("decode " + d + "in " + d + "out2"), 1);
     const Bytes err = read(dir / "err");
     EXPECT_EQ(std::string(err.begin(), err.end()),
-              std::string("Unable to get the backup file please choose the drive properly\n") +
-                  kv::backup::messages::kBadIdentification + "\n");
+              std::string("Unable to get the backup file please choose the drive properly\n")
+                  + kv::backup::messages::kBadIdentification + "\n");
     EXPECT_FALSE(fs::exists(dir / "out2"));
 
     EXPECT_EQ(run("encode " + d + "in"), 2);

@@ -19,19 +19,19 @@ namespace {
 // Reads a buffer in pieces of changing odd sizes, so codes straddle every kind of seam.
 class PieceSource : public ByteSource {
 public:
-    explicit PieceSource(const Bytes& b) : bytes_(b) {}
+    explicit PieceSource(const Bytes& b) : m_bytes(b) {}
     std::size_t read(std::span<std::uint8_t> buf) override
     {
-        const std::size_t n = std::min({buf.size(), bytes_.size() - at_, 1 + (calls_++ * 7919) % 70001});
-        std::memcpy(buf.data(), bytes_.data() + at_, n);
-        at_ += n;
+        const std::size_t n = std::min({buf.size(), m_bytes.size() - m_at, 1 + (m_calls++ * 7919) % 70001});
+        std::memcpy(buf.data(), m_bytes.data() + m_at, n);
+        m_at += n;
         return n;
     }
-    void rewind() override { at_ = 0; }
+    void rewind() override { m_at = 0; }
 
 private:
-    const Bytes& bytes_;
-    std::size_t at_ = 0, calls_ = 0;
+    const Bytes& m_bytes;
+    std::size_t m_at = 0, m_calls = 0;
 };
 
 struct VectorSink : ByteSink {
@@ -52,17 +52,17 @@ Bytes textLike(std::size_t n, unsigned seed, int alphabet)
 // Deterministic text-like bytes made on the fly: the input is never held whole.
 class GeneratedSource : public ByteSource {
 public:
-    explicit GeneratedSource(std::uint64_t size) : size_(size) {}
+    explicit GeneratedSource(std::uint64_t size) : m_size(size) {}
     std::size_t read(std::span<std::uint8_t> buf) override
     {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), size_ - at_));
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), m_size - m_at));
         for (std::size_t i = 0; i < n; ++i)
-            buf[i] = byteAt(at_ + i);
-        at_ += n;
+            buf[i] = byteAt(m_at + i);
+        m_at += n;
         return n;
     }
-    void rewind() override { at_ = 0; }
-    std::uint64_t sizeHint() const override { return size_; }
+    void rewind() override { m_at = 0; }
+    std::uint64_t sizeHint() const override { return m_size; }
     static std::uint8_t byteAt(std::uint64_t i)
     {
         std::uint64_t x = (i / 16) * 0x9E3779B97F4A7C15ull;
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    std::uint64_t size_, at_ = 0;
+    std::uint64_t m_size, m_at = 0;
 };
 
 // Checks that what is written is the generated input again, without keeping it.
@@ -95,7 +95,10 @@ struct FileSink : ByteSink {
 };
 struct FileSource : ByteSource {
     std::FILE* f;
-    std::size_t read(std::span<std::uint8_t> buf) override { return std::fread(buf.data(), 1, buf.size(), f); }
+    std::size_t read(std::span<std::uint8_t> buf) override
+    {
+        return std::fread(buf.data(), 1, buf.size(), f);
+    }
     void rewind() override { std::rewind(f); }
 };
 
@@ -168,7 +171,9 @@ TEST(CoderStream, ALargeInputIsCodedAndDecodedInBoundedMemory)
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     // The peak is measured from here: /proc/self/clear_refs 5 resets it.
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
     const long before = statusKiB("VmRSS:");
 
     GeneratedSource src(kSize);

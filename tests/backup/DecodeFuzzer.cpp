@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<std::uint8_t> back;
-    if (!decodeBytes(encodeBytes(in), back) || back.size() != size ||
-        !std::equal(back.begin(), back.end(), in.begin()))
+    if (!decodeBytes(encodeBytes(in), back) || back.size() != size
+        || !std::equal(back.begin(), back.end(), in.begin()))
         std::abort();
     return 0;
 }

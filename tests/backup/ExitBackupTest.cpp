@@ -54,7 +54,8 @@ TEST(ExitBackup, WritesTheDayFileThroughATemporaryNameThenEnds)
     EXPECT_EQ(rec.pauses, (QList<int>{2000, 1000}));
     EXPECT_EQ(rec.panel, QStringList{"Backup File Name and Path ->   " + day});
     ASSERT_EQ(atCoding.size(), 1);
-    EXPECT_TRUE(QRegularExpression("^20261215\\.kve0\\d+$").match(atCoding[0]).hasMatch()) << atCoding[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^20261215\\.kve0\\d+$").match(atCoding[0]).hasMatch())
+        << atCoding[0].toStdString();
     EXPECT_EQ(kvtest::filesIn(inst.file("Backup")), QStringList{"20261215.kve"});
     EXPECT_EQ(kvtest::decodedBackup(day), kvtest::fileBytes(inst.file("kve.mdb")));
     EXPECT_TRUE(inst.prompt.shown.empty());
@@ -144,20 +145,26 @@ TEST(BackupCommand, WritesTheInstallationsDatabaseWithoutAWindow)
 
     // A target that cannot be written: status 1 and the reason on the error stream.
     QString err;
-    EXPECT_EQ(run(korvel, {"--home", home, "--secrets", secrets, "--backup", dir.filePath("no/such/x.kve")}, &err), 1);
-    EXPECT_TRUE(err.contains(QString::fromStdString(std::generic_category().message(ENOENT)))) << err.toStdString();
+    EXPECT_EQ(
+        run(korvel, {"--home", home, "--secrets", secrets, "--backup", dir.filePath("no/such/x.kve")}, &err),
+        1);
+    EXPECT_TRUE(err.contains(QString::fromStdString(std::generic_category().message(ENOENT))))
+        << err.toStdString();
     // The database itself, its journal or another name for it are refused; nothing changes.
     const QString database = QDir(home).filePath("kve.mdb");
     QFile::link(database, dir.filePath("alias.mdb"));
     for (const QString& t : {database, database + "-journal", dir.filePath("alias.mdb")}) {
         err.clear();
-        EXPECT_EQ(run(korvel, {"--home", home, "--secrets", secrets, "--backup", t}, &err), 1) << t.toStdString();
+        EXPECT_EQ(run(korvel, {"--home", home, "--secrets", secrets, "--backup", t}, &err), 1)
+            << t.toStdString();
         EXPECT_TRUE(err.contains("cannot be written over the database")) << err.toStdString();
     }
     EXPECT_EQ(kvtest::fileBytes(database), db);
     EXPECT_FALSE(QFile::exists(database + "-journal"));
     // Without the installation's secrets nothing is written.
-    EXPECT_EQ(run(korvel, {"--home", home, "--secrets", dir.filePath("missing"), "--backup", dir.filePath("y.kve")}), 1);
+    EXPECT_EQ(run(korvel,
+                  {"--home", home, "--secrets", dir.filePath("missing"), "--backup", dir.filePath("y.kve")}),
+              1);
     EXPECT_FALSE(QFile::exists(dir.filePath("y.kve")));
 }
 #endif

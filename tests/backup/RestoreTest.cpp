@@ -192,10 +192,10 @@ TEST_F(RestoreFixture, StartRestoresAfterTheQuestionAndEnds)
     bool wasCopying = false;
     inst.prompt.onShow = [&](const kv::PromptRequest& r) {
         if (r.icon == kv::PromptIcon::Question) {
-            wasCopying = s.startMessage()->isVisible() && s.startMessage()->text() == "Copying File, please wait..."
-                         && !s.progress()->isVisible()
-                         && !kvtest::child<QPushButton>(&s, "cmdCancel")->isEnabled()
-                         && !kvtest::child<QPushButton>(&s, "cmdStart")->isEnabled();
+            wasCopying = s.startMessage()->isVisible()
+                && s.startMessage()->text() == "Copying File, please wait..." && !s.progress()->isVisible()
+                && !kvtest::child<QPushButton>(&s, "cmdCancel")->isEnabled()
+                && !kvtest::child<QPushButton>(&s, "cmdStart")->isEnabled();
         }
     };
     EXPECT_THROW(kvtest::click(kvtest::child<QPushButton>(&s, "cmdStart")), kvtest::Terminated);
@@ -254,9 +254,10 @@ const QString kNotRestored =
 INSTANTIATE_TEST_SUITE_P(
     All, RestoreStartFails,
     ::testing::Values(
-        StartFailure{"ChosenFileGone",
-                     [](RestoreFixture& f, FrmRestore&) { QFile::remove(backupFile(f.inst, "20261201.kve")); },
-                     {"Please enter valid backup file name"}},
+        StartFailure{
+            "ChosenFileGone",
+            [](RestoreFixture& f, FrmRestore&) { QFile::remove(backupFile(f.inst, "20261201.kve")); },
+            {"Please enter valid backup file name"}},
         StartFailure{"NotABackup",
                      [](RestoreFixture& f, FrmRestore&) {
                          kvtest::writeBytes(backupFile(f.inst, "20261201.kve"), "MZ this is no backup");
@@ -270,9 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                          kvtest::writeBytes(backupFile(f.inst, "20261201.kve"), b);
                      },
                      {"Unable to get the backup file please choose the drive properly"}},
-        StartFailure{"OverwriteCancelled",
-                     [](RestoreFixture& f, FrmRestore&) { f.inst.prompt.answerNext(kv::PromptAnswer::Cancel); },
-                     {kOverwrite}},
+        StartFailure{
+            "OverwriteCancelled",
+            [](RestoreFixture& f, FrmRestore&) { f.inst.prompt.answerNext(kv::PromptAnswer::Cancel); },
+            {kOverwrite}},
         StartFailure{"MoveIntoPlaceFails",
                      [](RestoreFixture&, FrmRestore& s) {
                          // The first move (the current file aside) works, the second does not.

@@ -55,9 +55,12 @@ TEST(SystemScreen, CaptionsStatusTextAndButtonsOfMissingScreensDisabled)
     EXPECT_EQ(f.window.operation(), "Basic Setup and Backup & Restore DataBase. ");
 
     const std::vector<std::tuple<const char*, const char*, bool>> buttons = {
-        {"Command1", "&Backup Database", true},  {"Command3", "&Restore Database", true},
-        {"CmdYEarClose", "Basi&c Info", false},  {"AButton1", "R&oom Details", false},
-        {"Command5", "Change &User Name", true}, {"Command6", "Change &Password", true},
+        {"Command1", "&Backup Database", true},
+        {"Command3", "&Restore Database", true},
+        {"CmdYEarClose", "Basi&c Info", false},
+        {"AButton1", "R&oom Details", false},
+        {"Command5", "Change &User Name", true},
+        {"Command6", "Change &Password", true},
         {"CmdExit", " &Home", true},
     };
     for (const auto& [name, caption, enabled] : buttons) {
@@ -107,8 +110,7 @@ TEST_P(SystemScreenButtons, CloseTheScreenAndOpenTheNext)
 INSTANTIATE_TEST_SUITE_P(
     All, SystemScreenButtons,
     ::testing::Values(ButtonCase{"Command5", false, "frmUser"}, ButtonCase{"Command6", false, "frmPass"},
-                      ButtonCase{"CmdExit", false, "FrmItems"},
-                      ButtonCase{"Command3", true, "frmRestore"},
+                      ButtonCase{"CmdExit", false, "FrmItems"}, ButtonCase{"Command3", true, "frmRestore"},
                       // Nothing to restore: the restore screen warns and the board opens instead.
                       ButtonCase{"Command3", false, "FrmItems"}));
 
@@ -175,8 +177,9 @@ TEST(OnDemandBackup, FailureShowsTheCoderMessageAndReturnsToIdle)
     ASSERT_EQ(done.count(), 1);
     EXPECT_FALSE(done.last().at(0).toBool());
     ASSERT_EQ(inst.prompt.shown.size(), 1u);
-    EXPECT_EQ(inst.prompt.last().text, QString("%1\n%2").arg(ENOENT).arg(QString::fromStdString(
-                                           std::generic_category().message(ENOENT))));
+    EXPECT_EQ(
+        inst.prompt.last().text,
+        QString("%1\n%2").arg(ENOENT).arg(QString::fromStdString(std::generic_category().message(ENOENT))));
     EXPECT_EQ(s->progressBar()->value(), 0);
     EXPECT_TRUE(s->button(QStringLiteral("Command1"))->isEnabled());
 
@@ -218,8 +221,7 @@ TEST_P(UpdateDue, MoreThanFifteenDaysSinceTheLastCheck)
 
 INSTANTIATE_TEST_SUITE_P(
     All, UpdateDue,
-    ::testing::Values(DueCase{"NoRow", QVariant(), false, false},
-                      DueCase{"NoDate", QVariant(), true, false},
+    ::testing::Values(DueCase{"NoRow", QVariant(), false, false}, DueCase{"NoDate", QVariant(), true, false},
                       DueCase{"NotADate", QVariant(QStringLiteral("soon")), true, false},
                       DueCase{"Today", kv::dateValue(QDate(2026, 12, 15)), true, false},
                       DueCase{"Exactly15Days", kv::dateValue(QDate(2026, 11, 30)), true, false},
@@ -272,9 +274,10 @@ TEST(UpdateCheck, OpeningTheSystemScreenStartsTheRealUtilityWithoutArguments)
     // A stand-in utility that writes down its arguments and working folder.
     const QString marker = inst.file("updater-ran.txt");
     const QString utility = inst.file("KVHP Updater");
-    kvtest::writeBytes(utility, QStringLiteral("#!/bin/sh\necho \"$# $(pwd)\" > '%1.part' && mv '%1.part' '%1'\n")
-                                    .arg(marker)
-                                    .toUtf8());
+    kvtest::writeBytes(utility,
+                       QStringLiteral("#!/bin/sh\necho \"$# $(pwd)\" > '%1.part' && mv '%1.part' '%1'\n")
+                           .arg(marker)
+                           .toUtf8());
     QFile::setPermissions(utility, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     EXPECT_THROW(f.window.open(kv::Screen::System), kvtest::Terminated);

@@ -33,7 +33,8 @@ inline void addBed(kv::Db& db, const Bed& b)
 }
 
 inline void addRent(kv::Db& db, const QString& bed, const QString& rent, const QDate& due,
-                    const QString& status = QStringLiteral("Yes"), const QString& name = QStringLiteral("Asha"),
+                    const QString& status = QStringLiteral("Yes"),
+                    const QString& name = QStringLiteral("Asha"),
                     const QString& mobile = QStringLiteral("9800000001"))
 {
     db.exec("INSERT INTO RepaymentSchedule (RoomNo, StudentName, Mobile, Email, Type, Rent, DueDate, Status, "
@@ -52,7 +53,8 @@ inline void addReceipt(kv::Db& db, const QString& bed, const QString& amount,
 inline void setVacantShowDays(kv::Db& db, const QString& days)
 {
     db.exec("DELETE FROM PGDetails");
-    db.exec("INSERT INTO PGDetails (PGName, VacantShowDays) VALUES (?, ?)", {QStringLiteral("Lake View PG"), days});
+    db.exec("INSERT INTO PGDetails (PGName, VacantShowDays) VALUES (?, ?)",
+            {QStringLiteral("Lake View PG"), days});
 }
 
 } // namespace boardtest

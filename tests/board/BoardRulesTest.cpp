@@ -71,10 +71,14 @@ TEST(BoardGrid, CountersAndLeavingTicker)
     boardtest::addBed(inst.db(), {.room = "101", .vacant = "Yes"});
     boardtest::addBed(inst.db(), {.room = "101", .letter = " B", .vacant = "Yes", .preBooked = "Yes"});
     boardtest::addBed(inst.db(), {.room = "102", .name = "Ravi", .mobile = "9811111111"});
-    boardtest::addBed(inst.db(), {.room = "102", .letter = " B", .name = "Meena Rao", .mobile = "9822222222",
-                                  .leaving = kToday.addDays(2)});
-    boardtest::addBed(inst.db(), {.room = "103", .name = "Joseph", .mobile = "9833333333",
-                                  .leaving = kToday.addDays(-1)});
+    boardtest::addBed(inst.db(),
+                      {.room = "102",
+                       .letter = " B",
+                       .name = "Meena Rao",
+                       .mobile = "9822222222",
+                       .leaving = kToday.addDays(2)});
+    boardtest::addBed(
+        inst.db(), {.room = "103", .name = "Joseph", .mobile = "9833333333", .leaving = kToday.addDays(-1)});
     const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
     EXPECT_EQ(g.counts.total, 5);
     EXPECT_EQ(g.counts.vacant, 2);
@@ -88,11 +92,21 @@ TEST(BoardGrid, CountersAndLeavingTicker)
 TEST(BoardGrid, RowsInRoomOrderWithEveryCell)
 {
     kvtest::TestInstallation inst(kToday);
-    boardtest::addBed(inst.db(), {.room = "201", .letter = " B", .vacant = "Yes", .preBooked = "Yes",
-                                  .preName = "Kiran", .preMobile = "9844444444",
-                                  .willJoin = QDate(2027, 1, 2), .amount = "2500"});
-    boardtest::addBed(inst.db(), {.room = "201", .name = "Anil", .mobile = "9855555555",
-                                  .intimated = QDate(2026, 12, 1), .leaving = QDate(2026, 12, 31)});
+    boardtest::addBed(inst.db(),
+                      {.room = "201",
+                       .letter = " B",
+                       .vacant = "Yes",
+                       .preBooked = "Yes",
+                       .preName = "Kiran",
+                       .preMobile = "9844444444",
+                       .willJoin = QDate(2027, 1, 2),
+                       .amount = "2500"});
+    boardtest::addBed(inst.db(),
+                      {.room = "201",
+                       .name = "Anil",
+                       .mobile = "9855555555",
+                       .intimated = QDate(2026, 12, 1),
+                       .leaving = QDate(2026, 12, 31)});
     boardtest::addBed(inst.db(), {.room = "105", .vacant = "Yes"});
     const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
     ASSERT_EQ(g.rows.size(), 3u);
@@ -125,7 +139,7 @@ TEST(BoardGrid, SortedViewPutsOccupiedFirstWithoutPreBookings)
                                             s(g.rows[3].bed)};
     EXPECT_EQ(order, (std::vector<std::string>{"102 A", "104 A", "101 A", "103 A"}));
     EXPECT_EQ(g.rows[2].state, BedState::Vacant); // no pre-booked colour in this view
-    EXPECT_TRUE(g.rows[2].cells[5].isEmpty());    // and no pre-booking columns
+    EXPECT_TRUE(g.rows[2].cells[5].isEmpty()); // and no pre-booking columns
     EXPECT_EQ(g.rows[1].state, BedState::WillBeVacant);
     EXPECT_EQ(g.counts.willBeVacant, 1);
 }
@@ -148,19 +162,20 @@ TEST(Dues, SummaryCountsCurrentRentToMonthEndAndActiveReceipts)
     const QString bed = QStringLiteral("101 A");
     boardtest::addRent(db, bed, "5000", QDate(2026, 11, 10));
     boardtest::addRent(db, bed, "5000", QDate(2026, 12, 31)); // last day of the month counts
-    boardtest::addRent(db, bed, "5000", QDate(2027, 1, 1));   // next month does not
+    boardtest::addRent(db, bed, "5000", QDate(2027, 1, 1)); // next month does not
     boardtest::addRent(db, bed, "4000", QDate(2025, 3, 10), "No", "Old Tenant"); // earlier tenancy
     boardtest::addReceipt(db, bed, "3000");
     boardtest::addReceipt(db, bed, "1500.5", "Yes", QDate(2027, 2, 1)); // any date counts
-    boardtest::addReceipt(db, bed, "9000", "No");                       // cancelled
+    boardtest::addReceipt(db, bed, "9000", "No"); // cancelled
     boardtest::addReceipt(db, QStringLiteral("101 B"), "700");
 
-    const auto summary = buildDuesSummary(db, {bed, QStringLiteral("101 B"), QStringLiteral("102 A")}, kToday);
+    const auto summary =
+        buildDuesSummary(db, {bed, QStringLiteral("101 B"), QStringLiteral("102 A")}, kToday);
     ASSERT_EQ(summary.size(), 3u);
     const DuesRecord& a = summary[0];
     EXPECT_TRUE(a.hasDue);
     EXPECT_EQ(a.due, money::rupees(10000));
-    EXPECT_EQ(a.received, 450050);  // in paise
+    EXPECT_EQ(a.received, 450050); // in paise
     EXPECT_EQ(a.balance, 549950);
     EXPECT_EQ(s(a.name), "Asha");
     EXPECT_EQ(s(a.mobile), "9800000001");
@@ -184,10 +199,10 @@ TEST(Dues, TickerListsBalancesAboveOne)
         const char* paid;
     };
     const std::vector<Case> cases = {
-        {"101 A", "5000", "4999"},     // balance 1: left out
-        {"101 B", "5000", "4998"},     // balance 2: listed
-        {"102 A", "6500", ""},         // nothing paid
-        {"102 B", "3000", "3000"},     // settled up
+        {"101 A", "5000", "4999"}, // balance 1: left out
+        {"101 B", "5000", "4998"}, // balance 2: listed
+        {"102 A", "6500", ""}, // nothing paid
+        {"102 B", "3000", "3000"}, // settled up
         {"103 A", "2000.75", "1000"}, // paise stay as they are
     };
     std::vector<QString> beds;
@@ -200,8 +215,9 @@ TEST(Dues, TickerListsBalancesAboveOne)
     // The bed number matches the stored one without regard to case.
     boardtest::addReceipt(db, QStringLiteral("102 a"), "500");
     const QString text = duesTickerText(buildDuesSummary(db, beds, kToday));
-    EXPECT_EQ(s(text), " [ 101 B | T101 | 9800000001 | Rs. 2 ]  [ 102 A | T102 | 9800000001 | Rs. 6000 ] "
-                       " [ 103 A | T103 | 9800000001 | Rs. 1000.75 ] ");
+    EXPECT_EQ(s(text),
+              " [ 101 B | T101 | 9800000001 | Rs. 2 ]  [ 102 A | T102 | 9800000001 | Rs. 6000 ] "
+              " [ 103 A | T103 | 9800000001 | Rs. 1000.75 ] ");
 }
 
 TEST(Dues, OnePassGivesTheSameFiguresAsOneLookupPerBed)
@@ -219,7 +235,8 @@ TEST(Dues, OnePassGivesTheSameFiguresAsOneLookupPerBed)
     boardtest::addReceipt(db, "101 A", "2500", "YES");
     boardtest::addReceipt(db, QString::fromUtf8("1é A"), "100");
     boardtest::addReceipt(db, "103 C", "50");
-    const std::vector<QString> beds = {"101 A", "101 A", QString::fromUtf8("1é A"), "102 B", "103 C", "104 D"};
+    const std::vector<QString> beds = {"101 A", "101 A", QString::fromUtf8("1é A"),
+                                       "102 B", "103 C", "104 D"};
     const auto scan = buildDuesSummary(db, beds, kToday);
     const auto lookup = kvtest::buildDuesSummaryByLookup(db, beds, kToday);
     ASSERT_EQ(scan.size(), lookup.size());

@@ -32,11 +32,15 @@ protected:
         Db& db = inst.db();
         boardtest::setVacantShowDays(db, "15");
         boardtest::addBed(db, {.room = "101", .vacant = "Yes"});
-        boardtest::addBed(db, {.room = "101", .letter = " B", .vacant = "Yes", .preBooked = "Yes",
-                               .preName = "Kiran"});
+        boardtest::addBed(
+            db, {.room = "101", .letter = " B", .vacant = "Yes", .preBooked = "Yes", .preName = "Kiran"});
         boardtest::addBed(db, {.room = "102", .name = "Ravi", .mobile = "9811111111"});
-        boardtest::addBed(db, {.room = "102", .letter = " B", .name = "Meena", .mobile = "9822222222",
-                               .leaving = kToday.addDays(4)});
+        boardtest::addBed(db,
+                          {.room = "102",
+                           .letter = " B",
+                           .name = "Meena",
+                           .mobile = "9822222222",
+                           .leaving = kToday.addDays(4)});
         boardtest::addRent(db, "102 A", "6000", QDate(2026, 12, 5), "Yes", "Ravi", "9811111111");
         boardtest::addReceipt(db, "102 A", "1000");
         inst.ctx.screens[kv::Screen::Board] = [](AppContext& c) { return new FrmItems(c); };
@@ -185,7 +189,8 @@ TEST_F(BoardScreen, DailyMessagesFillTheBirthdayTickerAndMoveTheBar)
     const QDate today = inst.ctx.today();
     inst.db().exec("INSERT INTO BDayDetails (BdayName, BdayMobile, BDay, BMonth, Wished, RunToday) "
                    "VALUES ('Asha', '9800000001', ?, ?, 'No', 'No')",
-                   {today.toString(QStringLiteral("dd")), QLocale(QLocale::English).monthName(today.month(), QLocale::ShortFormat)});
+                   {today.toString(QStringLiteral("dd")),
+                    QLocale(QLocale::English).monthName(today.month(), QLocale::ShortFormat)});
     inst.db().exec("UPDATE PGDetails SET BirthdayReminder = 'Yes'");
     FrmItems* board = openBoard();
     EXPECT_EQ(board->progressTrail(), (QList<int>{0, 5, 20, 40, 60, 75, 85, 95, 100}));

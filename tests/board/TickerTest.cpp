@@ -68,11 +68,11 @@ TEST(TickerGlyphs, TextImageWidth)
         int width;
     };
     const std::vector<Case> cases = {
-        {"", 2},                                   // only the closing blank cell
-        {"   ", 3 * 8 + 2},                        // four blank cells per space
+        {"", 2}, // only the closing blank cell
+        {"   ", 3 * 8 + 2}, // four blank cells per space
         {"A", 12 + 2},
         {"ABC W", 12 * 3 + 8 + 18 + 2},
-        {QStringLiteral("\tA\n\r"), 12 + 2},       // codes below 32 take no room
+        {QStringLiteral("\tA\n\r"), 12 + 2}, // codes below 32 take no room
         {QString(QChar(0xE9)), glyphFor(0xE9).width + 2}, // taken in Latin-1
         {QString(QChar(0x20B9)), glyphFor('?').width + 2}, // not in Latin-1: '?'
     };
@@ -97,7 +97,8 @@ TEST(TickerGlyphs, AnyPartOfTheImageIsDrawnAsInTheWhole)
     const QImage whole = drawTextImage(text, 4);
     const TextImage layout = layoutTextImage(text, 4);
     ASSERT_EQ(layout.width, whole.width());
-    for (auto [src, width] : std::vector<std::pair<int, int>>{{0, 5}, {3, 40}, {17, 1}, {50, 1000}, {-4, 10}}) {
+    for (auto [src, width] :
+         std::vector<std::pair<int, int>>{{0, 5}, {3, 40}, {17, 1}, {50, 1000}, {-4, 10}}) {
         QImage part(60, kTickerHeightPx, QImage::Format_RGB32);
         part.fill(Qt::black);
         QPainter p(&part);
@@ -105,7 +106,8 @@ TEST(TickerGlyphs, AnyPartOfTheImageIsDrawnAsInTheWhole)
         p.end();
         for (int x = 0; x < part.width(); ++x) {
             const int from = x - 7 + src;
-            const bool inside = x >= 7 && from >= std::max(src, 0) && from < std::min(src + width, whole.width());
+            const bool inside =
+                x >= 7 && from >= std::max(src, 0) && from < std::min(src + width, whole.width());
             for (int y = 0; y < kTickerHeightPx; ++y)
                 ASSERT_EQ(part.pixel(x, y), inside ? whole.pixel(from, y) : qRgb(0, 0, 0))
                     << "src " << src << " x " << x << " y " << y;

@@ -144,7 +144,7 @@ TEST_F(AccountTest, NoEmptyRecordNoBrokenLineAndAPrivateFile)
     }
     ASSERT_EQ(a.changePassword("owner", "oldpass", "n", "n"), AccountOutcome::Success);
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFile(path()).permissions() & others, 0);
 }
 

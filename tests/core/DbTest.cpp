@@ -47,15 +47,15 @@ TEST(Db, SchemaHasEveryTableAndColumnWithItsKind)
         for (size_t i = 0; i < cols.size(); ++i) {
             EXPECT_EQ(cols[i].text(u"name"), QString::fromLatin1(t.columns[i].name));
             const QString type = cols[i].text(u"type");
-            const char* want = t.columns[i].kind == ColumnKind::Date      ? "DATE"
-                               : t.columns[i].kind == ColumnKind::Integer ? "INTEGER"
-                                                                           : "TEXT";
+            const char* want = t.columns[i].kind == ColumnKind::Date ? "DATE"
+                : t.columns[i].kind == ColumnKind::Integer           ? "INTEGER"
+                                                                     : "TEXT";
             EXPECT_EQ(type, want) << t.name << "." << t.columns[i].name;
         }
     }
     // Spot checks of the spellings the rest of the program relies on.
-    EXPECT_NO_THROW(inst.db().query(
-        "SELECT MaintananceManagerMobile, Emailsenton, UpdateCheckon FROM PGDetails"));
+    EXPECT_NO_THROW(
+        inst.db().query("SELECT MaintananceManagerMobile, Emailsenton, UpdateCheckon FROM PGDetails"));
     EXPECT_NO_THROW(inst.db().query("SELECT GuardinMobileNo, InsurancePhot FROM TenantDetails"));
     EXPECT_NO_THROW(inst.db().query("SELECT SecurityDeposite, JoingDate FROM TempSettelements"));
     EXPECT_NO_THROW(inst.db().query("SELECT RecievedFrom, AmountinWords FROM TempReciepts"));
@@ -70,8 +70,7 @@ TEST(Db, ValuesAreBoundLiterallyAndCompareWithoutCase)
     db.exec(insert, {"1%1", " B", "Percent", QVariant()});
     db.exec(insert, {"1x1", " C", "Other", QVariant()});
 
-    const Row r = db.first("SELECT * FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?",
-                           {"101", " a"});
+    const Row r = db.first("SELECT * FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?", {"101", " a"});
     ASSERT_EQ(r.columnCount(), 19);
     EXPECT_EQ(r.text(u"STUDENTNAME"), "O'Brien; DROP TABLE RoomGraph --");
     EXPECT_EQ(r.date(u"dob"), QDate(2001, 2, 3));

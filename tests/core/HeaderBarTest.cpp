@@ -29,7 +29,7 @@ TEST(DailyReport, WhenTheReportIsDue)
         {today, "0", ReportCheck::Nothing},
         {today, "", ReportCheck::Nothing},
         {today.addDays(2), "", ReportCheck::AlreadySent}, // a day in the future
-        {QDate(), "1", ReportCheck::Countdown},            // never sent
+        {QDate(), "1", ReportCheck::Countdown}, // never sent
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkDailyReport(today, c.last, c.gap), c.want)
@@ -78,10 +78,10 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
         "INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, SMSSend, "
         "SMSUserID, SMSPassword, SenderID, SMSCode, SentEmailDuration, Emailsenton, BirthdayReminder) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {"Sunrise PG", "12 Lake Road", "Pune", "020-1234", "pg@example.com", "pg@example.com", "Yes",
-         "u1", "p&1", "SUNPG",
-         "http://gw/send?u=(USERID)&p=(PASSWORD)&s=(SENDERID)&to=(USERMOBILE)&m=(MSG)&u2=(USERID)",
-         "1", dateValue(QDate(2026, 12, 15)), "No"});
+        {"Sunrise PG", "12 Lake Road", "Pune", "020-1234", "pg@example.com", "pg@example.com", "Yes", "u1",
+         "p&1", "SUNPG",
+         "http://gw/send?u=(USERID)&p=(PASSWORD)&s=(SENDERID)&to=(USERMOBILE)&m=(MSG)&u2=(USERID)", "1",
+         dateValue(QDate(2026, 12, 15)), "No"});
     HeaderBar bar(inst.ctx);
     bar.resize(1366, bar.height());
     bar.load();
@@ -89,7 +89,8 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
     EXPECT_EQ(bar.addressLine()->text(), "12 Lake Road Pune");
     EXPECT_EQ(bar.contactLine()->text(), " Tel: 020-1234 Email: pg@example.com");
     EXPECT_EQ(bar.dateLine()->text(), "15 Dec 2026");
-    EXPECT_EQ(bar.versionLine()->text(), QString("Pro Ver %1.%2").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR));
+    EXPECT_EQ(bar.versionLine()->text(),
+              QString("Pro Ver %1.%2").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR));
     EXPECT_TRUE(bar.testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(bar.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(inst.ctx.settings.smsTemplate,
@@ -103,8 +104,8 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
     EXPECT_EQ(bar.clockLabel(1)->text(), "9");
 
     bar.applyInternetState(false);
-    EXPECT_TRUE(bar.readyLabel(2)->property("ready").toBool());  // SMS on
-    EXPECT_TRUE(bar.readyLabel(1)->property("ready").toBool());  // mail account set
+    EXPECT_TRUE(bar.readyLabel(2)->property("ready").toBool()); // SMS on
+    EXPECT_TRUE(bar.readyLabel(1)->property("ready").toBool()); // mail account set
     EXPECT_FALSE(bar.readyLabel(0)->property("ready").toBool()); // birthdays off
     EXPECT_EQ(bar.stateIconLabel(2)->toolTip(), "SMS Plugin ");
 
@@ -137,7 +138,11 @@ TEST(HeaderBar, ReportDueStartsTheCountdownAndOpensTheReportOnce)
     struct CountingNavigator final : Navigator {
         int opened = 0;
         void showHome() override {}
-        bool open(Screen s) override { opened += s == Screen::DailyReport; return true; }
+        bool open(Screen s) override
+        {
+            opened += s == Screen::DailyReport;
+            return true;
+        }
         bool canOpen(Screen) const override { return true; }
         void setOperation(const QString&) override {}
         QWidget* frame() override { return nullptr; }

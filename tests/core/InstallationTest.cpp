@@ -49,8 +49,9 @@ TEST(Installation, ProvisionCreatesFoldersSettingsAndPrivateSecrets)
     EXPECT_FALSE(inst.secretsPath().startsWith(inst.folder() + "/"));
     const auto perms = QFileInfo(inst.secretsPath()).permissions();
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
-    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                          | QFileDevice::WriteOther));
+    EXPECT_FALSE(perms
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                    | QFileDevice::WriteOther));
     QFile plain(inst.file("korvel.ini"));
     plain.open(QIODevice::ReadOnly);
     const QByteArray ini = plain.readAll();
@@ -169,7 +170,7 @@ TEST(Installation, SecretsFolderIsLeftAsItIsAndMustBePrivate)
     qunsetenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(made.created) << made.message.toStdString();
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(QFileInfo(own).absolutePath()).permissions() & others, 0);
     EXPECT_EQ(QFileInfo(own).permissions() & others, 0);
     // The path (never the content) is recorded, so the installation finds its secrets alone.

@@ -179,11 +179,9 @@ TEST_P(ChangeScreenTest, SavesOnEnterOrRefusesAndClears)
 INSTANTIATE_TEST_SUITE_P(
     Screens, ChangeScreenTest,
     ::testing::Values(ChangeCase{CredentialChangeScreen::Kind::UserName, "frmUser",
-                                 "User Name changed successfully.",
-                                 "Changes not successful, Please Retry."},
+                                 "User Name changed successfully.", "Changes not successful, Please Retry."},
                       ChangeCase{CredentialChangeScreen::Kind::Password, "frmPass",
-                                 "Password changed successfully.",
-                                 "Changes not successful Please Retry."}));
+                                 "Password changed successfully.", "Changes not successful Please Retry."}));
 
 TEST(LimitBox, TakesOnlyListedCharactersUpToItsLength)
 {

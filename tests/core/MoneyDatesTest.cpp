@@ -15,11 +15,23 @@ TEST(Money, TypedAmountsReadAsPaise)
         const char* typed;
         std::optional<money::Paise> paise;
     } cases[] = {
-        {"", 0},          {"  ", 0},         {"5000", 500000},   {" 5000 ", 500000},
-        {"1250.5", 125050}, {"1250.05", 125005}, {"0.01", 1},      {".5", 50},
-        {"7.", 700},      {"-700", -70000},  {"5,000", std::nullopt}, {"12.345", std::nullopt},
-        {"1.2.3", std::nullopt}, {"abc", std::nullopt}, {"-", std::nullopt}, {"1e3", std::nullopt},
-        {"\xd9\xa3", std::nullopt},  // an Arabic-Indic three is no amount here
+        {"", 0},
+        {"  ", 0},
+        {"5000", 500000},
+        {" 5000 ", 500000},
+        {"1250.5", 125050},
+        {"1250.05", 125005},
+        {"0.01", 1},
+        {".5", 50},
+        {"7.", 700},
+        {"-700", -70000},
+        {"5,000", std::nullopt},
+        {"12.345", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"abc", std::nullopt},
+        {"-", std::nullopt},
+        {"1e3", std::nullopt},
+        {"\xd9\xa3", std::nullopt}, // an Arabic-Indic three is no amount here
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -38,8 +50,8 @@ TEST(Money, SumsStayExactAndPrintWithoutNeedlessDecimals)
     const struct {
         money::Paise paise;
         const char* text;
-    } cases[] = {{0, "0"}, {500000, "5000"}, {100075, "1000.75"}, {125050, "1250.50"}, {5, "0.05"},
-                 {-70000, "-700"}, {-150, "-1.50"}};
+    } cases[] = {{0, "0"},    {500000, "5000"}, {100075, "1000.75"}, {125050, "1250.50"},
+                 {5, "0.05"}, {-70000, "-700"}, {-150, "-1.50"}};
     for (const auto& c : cases)
         EXPECT_EQ(money::text(c.paise), c.text) << c.paise;
 }
@@ -71,9 +83,9 @@ TEST(Dates, AgeCountsCompletedYears)
     } cases[] = {
         {{2000, 6, 15}, {2026, 6, 14}, 25},
         {{2000, 6, 15}, {2026, 6, 15}, 26},
-        {{2000, 2, 29}, {2027, 2, 28}, 26},  // not yet 27 until 1 March
+        {{2000, 2, 29}, {2027, 2, 28}, 26}, // not yet 27 until 1 March
         {{2000, 2, 29}, {2027, 3, 1}, 27},
-        {{2026, 1, 1}, {2025, 1, 1}, 0},     // a birth after the day
+        {{2026, 1, 1}, {2025, 1, 1}, 0}, // a birth after the day
         {{}, {2026, 1, 1}, 0},
     };
     for (const auto& c : cases)

@@ -71,7 +71,10 @@ TEST(MainWindow, LoadOpensTheDatabaseAndRecreatesMissingFolders)
 
     // Screens open one at a time; an unknown screen is refused.
     int made = 0;
-    inst.ctx.screens[Screen::PreBook] = [&](AppContext&) { ++made; return new QWidget; };
+    inst.ctx.screens[Screen::PreBook] = [&](AppContext&) {
+        ++made;
+        return new QWidget;
+    };
     EXPECT_TRUE(w.open(Screen::PreBook));
     EXPECT_TRUE(w.open(Screen::PreBook));
     QApplication::processEvents();

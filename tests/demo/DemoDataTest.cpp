@@ -91,11 +91,19 @@ TEST_F(DemoDataSet, CountsFollowTheOptionsAndSettingsAreSensible)
     ASSERT_EQ(settings.size(), 1u);
     const Row& s = settings[0];
     EXPECT_FALSE(s.text(u"PGName").isEmpty());
-    for (auto [column, value] : std::initializer_list<std::pair<const char16_t*, const char*>>{
-             {u"SMSSend", "No"}, {u"BirthdayReminder", "Yes"}, {u"VacantShowDays", "7"},
-             {u"reminder1", "5"}, {u"reminder2", "2"}, {u"intimationdays", "30"}, {u"SMSCode", ""},
-             {u"PGpassword", ""}, {u"SMSPassword", ""}, {u"StartFormNo", "100"},
-             {u"StartARNo", "100"}, {u"StartRRNo", "100"}})
+    for (auto [column, value] :
+         std::initializer_list<std::pair<const char16_t*, const char*>>{{u"SMSSend", "No"},
+                                                                        {u"BirthdayReminder", "Yes"},
+                                                                        {u"VacantShowDays", "7"},
+                                                                        {u"reminder1", "5"},
+                                                                        {u"reminder2", "2"},
+                                                                        {u"intimationdays", "30"},
+                                                                        {u"SMSCode", ""},
+                                                                        {u"PGpassword", ""},
+                                                                        {u"SMSPassword", ""},
+                                                                        {u"StartFormNo", "100"},
+                                                                        {u"StartARNo", "100"},
+                                                                        {u"StartRRNo", "100"}})
         EXPECT_EQ(s.text(column), QString::fromLatin1(value)) << QString::fromUtf16(column).toStdString();
 
     // Rooms of one to six beds lettered from " A", the same beds in both tables.
@@ -259,14 +267,16 @@ TEST_F(DemoDataSet, ReceiptNumbersRunUniquelyPerSeries)
                 EXPECT_GE(paid, previous); // numbered in the order they were made
             }
             previous = paid;
-            EXPECT_EQ(r.text(u"FortheMonth"), kMonths[paid.month() - 1] + u'-' + QString::number(paid.year()));
+            EXPECT_EQ(r.text(u"FortheMonth"),
+                      kMonths[paid.month() - 1] + u'-' + QString::number(paid.year()));
             EXPECT_TRUE(r.text(u"AmountinWords").startsWith(QLatin1String("Rupees ")));
             EXPECT_TRUE(r.text(u"AmountinWords").endsWith(QLatin1String(" Only.")));
         }
     }
     // Wording of a few amounts as the receipts carry them.
     const std::map<QString, QString> words = {
-        {"0", "Rupees Zero Only."}, {"2500", "Rupees Two Thousand Five Hundred Only."},
+        {"0", "Rupees Zero Only."},
+        {"2500", "Rupees Two Thousand Five Hundred Only."},
         {"12345", "Rupees Twelve Thousand Three Hundred Fourty Five Only."},
         {"100000", "Rupees One Lakh Only."}};
     for (const Row& r : rows("SELECT * FROM Reciepts")) {
@@ -275,9 +285,9 @@ TEST_F(DemoDataSet, ReceiptNumbersRunUniquelyPerSeries)
         }
     }
     for (const Row& r : rows("SELECT * FROM Reciepts WHERE Amount = '16000' OR Amount = '20000'"))
-        EXPECT_EQ(r.text(u"AmountinWords"), r.text(u"Amount") == QLatin1String("16000")
-                                                 ? "Rupees Sixteen Thousand Only."
-                                                 : "Rupees Twenty Thousand Only.");
+        EXPECT_EQ(r.text(u"AmountinWords"),
+                  r.text(u"Amount") == QLatin1String("16000") ? "Rupees Sixteen Thousand Only."
+                                                              : "Rupees Twenty Thousand Only.");
 }
 
 TEST_F(DemoDataSet, FormsAndSchedulesFollowTheAdmission)
@@ -389,9 +399,9 @@ TEST(DemoData, SameSeedGivesTheSameRowsAndAnotherSeedOthers)
 TEST(DemoData, RefusesAnInstallationThatHoldsDataOrOptionsOutOfRange)
 {
     kvtest::TestInstallation inst(kToday);
-    inst.db().exec("INSERT INTO RoomGraph (MasterRoomNo, RoomNo, Vacant, Status) VALUES (?, ?, ?, ?)",
-                   {QStringLiteral("101"), QStringLiteral(" A"), QStringLiteral("Yes"),
-                    QStringLiteral("Active")});
+    inst.db().exec(
+        "INSERT INTO RoomGraph (MasterRoomNo, RoomNo, Vacant, Status) VALUES (?, ?, ?, ?)",
+        {QStringLiteral("101"), QStringLiteral(" A"), QStringLiteral("Yes"), QStringLiteral("Active")});
     try {
         fillDemoData(inst.db(), smallSet());
         FAIL() << "filled an installation with rooms";
@@ -402,8 +412,8 @@ TEST(DemoData, RefusesAnInstallationThatHoldsDataOrOptionsOutOfRange)
     EXPECT_TRUE(inst.db().query("SELECT * FROM PGDetails").empty());
 
     kvtest::TestInstallation empty(kToday);
-    for (auto [beds, admissions] : {std::pair{0, 10}, std::pair{kDemoMaxBeds + 1, 10},
-                                    std::pair{10, -1}, std::pair{10, kDemoMaxAdmissions + 1}}) {
+    for (auto [beds, admissions] : {std::pair{0, 10}, std::pair{kDemoMaxBeds + 1, 10}, std::pair{10, -1},
+                                    std::pair{10, kDemoMaxAdmissions + 1}}) {
         DemoOptions o = smallSet();
         o.beds = beds;
         o.admissions = admissions;

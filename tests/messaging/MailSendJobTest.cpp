@@ -27,7 +27,6 @@ protected:
         m.body = "Body";
         return m;
     }
-
 };
 
 TEST_F(MailSendJobTest, ReportsProgressAndResultOnItsOwnThreadAndCanBeReused)
@@ -47,7 +46,7 @@ TEST_F(MailSendJobTest, ReportsProgressAndResultOnItsOwnThreadAndCanBeReused)
         const int before = servers->storedCount();
         ASSERT_TRUE(job.start(mail()));
         EXPECT_TRUE(job.isRunning());
-        EXPECT_FALSE(job.start(mail()));  // one send at a time
+        EXPECT_FALSE(job.start(mail())); // one send at a time
         ASSERT_TRUE(finished.wait(20000));
         EXPECT_FALSE(job.isRunning());
         const auto result = finished.takeFirst().at(0).value<MailResult>();
@@ -83,7 +82,7 @@ TEST_F(MailSendJobTest, ClosingDuringASendDoesNotWaitForTheServer)
         auto job = std::make_unique<MailSendJob>(std::make_shared<SmtpMailTransport>(s));
         QSignalSpy finished(job.get(), &MailSendJob::finished);
         ASSERT_TRUE(job->start(mail()));
-        EXPECT_FALSE(finished.wait(300));  // still connecting
+        EXPECT_FALSE(finished.wait(300)); // still connecting
         clock.start();
     }
     EXPECT_LT(clock.elapsed(), 10000);

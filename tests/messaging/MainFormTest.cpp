@@ -58,14 +58,19 @@ protected:
     void useSettings(const SmtpSettings& s)
     {
         screen.reset();
-        windows = std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
+        windows =
+            std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
         inst.ctx.mail = windows.get();
         screen.reset(static_cast<MainForm*>(createMainForm(inst.ctx)));
-        screen->setFileChooser([this](QWidget*) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
+        screen->setFileChooser(
+            [this](QWidget*) { return chosen.isEmpty() ? QString() : chosen.takeFirst(); });
         screen->show();
     }
     template <typename T>
-    T* get(const char* name) { return kvtest::child<T>(screen.get(), name); }
+    T* get(const char* name)
+    {
+        return kvtest::child<T>(screen.get(), name);
+    }
     QString attachmentFile(const QString& name, const QByteArray& data)
     {
         const QString path = inst.file("Documents/" + name);
@@ -99,7 +104,8 @@ TEST_F(MainFormTest, OpensWithTheAccountReceiversAndSignature)
     EXPECT_EQ(get<QLineEdit>("TextBox4")->text(), "Sunrise PG");
     EXPECT_EQ(get<QLineEdit>("TextBox5")->text(), "pg.account@example.com");
     EXPECT_EQ(get<QLineEdit>("TextBox7")->text(), "pg.account@example.com");
-    EXPECT_EQ(get<QPlainTextEdit>("TextBox1")->toPlainText(), QString(signatureBlock(inst.db())).replace("\r\n", "\n"));
+    EXPECT_EQ(get<QPlainTextEdit>("TextBox1")->toPlainText(),
+              QString(signatureBlock(inst.db())).replace("\r\n", "\n"));
     EXPECT_FALSE(get<QPushButton>("CmdRemoveAttachments")->isVisible());
     EXPECT_EQ(get<QLabel>("LblAttachmentCount")->text(), "0 File (s) attached at this time.");
     QComboBox* names = get<QComboBox>("TextBox2");
@@ -122,7 +128,7 @@ TEST_F(MainFormTest, ChoosingAReceiverFillsTheAddress)
     const struct {
         const char* typed;
         const char* email;
-    } cases[] = {{"Ravi Kumar", "ravi@example.com"},  // the first row of that name
+    } cases[] = {{"Ravi Kumar", "ravi@example.com"}, // the first row of that name
                  {"Zoya Khan", "zoya@example.com"},
                  {"Anu", ""},
                  {"Nobody", ""}};
@@ -150,7 +156,7 @@ TEST_F(MainFormTest, AttachmentsCanBeAddedShownAndRemoved)
     chosen = {a, b};
     kvtest::click(get<QPushButton>("CmdAttachments"));
     kvtest::click(get<QPushButton>("CmdAttachments"));
-    kvtest::click(get<QPushButton>("CmdAttachments"));  // cancelled: nothing added
+    kvtest::click(get<QPushButton>("CmdAttachments")); // cancelled: nothing added
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(count->text(), "2 File (s) attached at this time.");
     EXPECT_TRUE(remove->isVisible());
@@ -160,7 +166,7 @@ TEST_F(MainFormTest, AttachmentsCanBeAddedShownAndRemoved)
 
     list->clearSelection();
     list->setCurrentItem(nullptr);
-    kvtest::click(remove);  // nothing selected: nothing removed
+    kvtest::click(remove); // nothing selected: nothing removed
     EXPECT_EQ(list->count(), 2);
     list->setCurrentRow(0);
     kvtest::click(remove);
@@ -203,7 +209,8 @@ TEST_F(MainFormTest, SendingWithAttachmentsClearsTheMessageAndShowsTheSentPictur
     ASSERT_EQ(parts.size(), 3);
     EXPECT_EQ(parts[1].toObject()["filename"].toString(), "Settlement 7.pdf");
     EXPECT_EQ(QByteArray::fromBase64(parts[1].toObject()["data_b64"].toString().toLatin1()), pdf);
-    EXPECT_EQ(QByteArray::fromBase64(parts[2].toObject()["data_b64"].toString().toLatin1()), "line\r\nnext\n");
+    EXPECT_EQ(QByteArray::fromBase64(parts[2].toObject()["data_b64"].toString().toLatin1()),
+              "line\r\nnext\n");
 
     EXPECT_TRUE(get<QLabel>("PicSent")->isVisible());
     EXPECT_FALSE(get<QLabel>("PicFailed")->isVisible());
@@ -240,8 +247,9 @@ TEST_F(MainFormTest, AFailedSendShowsTheErrorBoxAndKeepsTheFields)
 
     ASSERT_EQ(inst.prompt.shown.size(), 1u);
     EXPECT_EQ(inst.prompt.last().title, "Error");
-    EXPECT_EQ(inst.prompt.last().text, "An error occoured when sending email. Please try again.\n"
-                                       "And please also check for right gmail address & password.");
+    EXPECT_EQ(inst.prompt.last().text,
+              "An error occoured when sending email. Please try again.\n"
+              "And please also check for right gmail address & password.");
     EXPECT_TRUE(get<QLabel>("PicFailed")->isVisible());
     EXPECT_FALSE(get<QLabel>("PicSent")->isVisible());
     EXPECT_FALSE(windows->window(MailSender::Desktop).isVisible());

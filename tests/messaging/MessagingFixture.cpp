@@ -39,8 +39,8 @@ void addRentRow(kv::Db& db, const RentRow& r)
 QStringList flagsOf(kv::Db& db, const QString& room)
 {
     QStringList out;
-    for (const kv::Row& row : db.query("SELECT SMSSent FROM RepaymentSchedule WHERE RoomNo = ? ORDER BY DueDate",
-                                       {room}))
+    for (const kv::Row& row :
+         db.query("SELECT SMSSent FROM RepaymentSchedule WHERE RoomNo = ? ORDER BY DueDate", {room}))
         out << (row.isNull(u"SMSSent") ? QString("null") : row.text(u"SMSSent"));
     return out;
 }

@@ -14,8 +14,11 @@ namespace msgtest {
 
 // SendSms that only records what would have gone out, in order.
 struct RecordingSms final : kv::SmsSender {
-    std::vector<std::pair<QString, QString>> sent;  // mobile, text
-    void sendSms(const QString& mobile, const QString& message) override { sent.emplace_back(mobile, message); }
+    std::vector<std::pair<QString, QString>> sent; // mobile, text
+    void sendSms(const QString& mobile, const QString& message) override
+    {
+        sent.emplace_back(mobile, message);
+    }
     QStringList texts() const;
 };
 
@@ -61,7 +64,7 @@ struct RentRow {
     QString rent;
     QDate due;
     QString status = "Yes";
-    QVariant flag = QString("0");  // a null QVariant for the advance row
+    QVariant flag = QString("0"); // a null QVariant for the advance row
     QString type = "Rent";
 };
 void addRentRow(kv::Db& db, const RentRow& r);

@@ -22,13 +22,13 @@ namespace {
 QString firstText(const QString& name, const QString& rent, const QString& date)
 {
     return "Dear " + name + " Your Rent of Rs. " + rent + " will be duw on " + date
-           + " Please pay in time to avoid Late Payment Charges.";
+        + " Please pay in time to avoid Late Payment Charges.";
 }
 
 QString overdueText(const QString& name, const QString& rent, const QString& date)
 {
     return "Dear " + name + " Your Rent of Rs. " + rent + " was duw on " + date
-           + " Please pay Immediately to avoid Late Payment Charges, ignore if already paid.";
+        + " Please pay Immediately to avoid Late Payment Charges, ignore if already paid.";
 }
 
 // The passes as the board runs them: flags committed first, then the outbox to the sender.
@@ -53,11 +53,11 @@ protected:
     void SetUp() override
     {
         Business b;
-        b.smsSend = "No";  // the reminders do not depend on it
+        b.smsSend = "No"; // the reminders do not depend on it
         writeBusiness(inst.db(), b);
         inst.reloadSettings();
     }
-    kvtest::TestInstallation inst;  // today is 15-12-2026
+    kvtest::TestInstallation inst; // today is 15-12-2026
     RecordingSms sms;
 };
 
@@ -67,12 +67,12 @@ TEST_F(RemindersTest, ThreePassesPickTheirRowsByDayAndFlagInNameOrder)
     const RentRow rows[] = {
         {"101 A", "Zed", "9000000001", "5000", first},
         {"101 B", "Amit", "9000000002", "5000", first},
-        {"101 C", "Bina", "9000000003", "4000", first, "Yes", QString("1")},  // first already sent
+        {"101 C", "Bina", "9000000003", "4000", first, "Yes", QString("1")}, // first already sent
         {"102 A", "Chetan", "9000000004", "4500", second, "Yes", QString("1")},
-        {"102 B", "Dev", "9000000005", "4500", second},                       // missed its first day
+        {"102 B", "Dev", "9000000005", "4500", second}, // missed its first day
         {"103 A", "Esha", "9000000006", "4500", overdue, "Yes", QString("2")},
         {"103 B", "Farah", "9000000007", "4500", overdue, "Yes", QString("1")},
-        {"104 A", "Gita", "9000000008", "6000", first, "No"},                 // settled tenancy
+        {"104 A", "Gita", "9000000008", "6000", first, "No"}, // settled tenancy
         {"104 B", "Hari", "9000000009", "6000", first, "Yes", QVariant(), "Advance"},
         {"105 A", "Ivan", "9000000010", "6000", first.addDays(1)},
         {"105 B", "Jaya", "9000000011", "6000", overdue, "Yes", QString("3")},
@@ -91,7 +91,7 @@ TEST_F(RemindersTest, ThreePassesPickTheirRowsByDayAndFlagInNameOrder)
     EXPECT_EQ(sms.sent, expected);
     EXPECT_EQ(counts.sent, 4);
     const std::pair<QString, QString> flags[] = {
-        {"101 A", "1"}, {"101 B", "1"}, {"101 C", "1"}, {"102 A", "2"}, {"102 B", "0"}, {"103 A", "3"},
+        {"101 A", "1"}, {"101 B", "1"}, {"101 C", "1"},    {"102 A", "2"}, {"102 B", "0"}, {"103 A", "3"},
         {"103 B", "1"}, {"104 A", "0"}, {"104 B", "null"}, {"105 A", "0"}, {"105 B", "3"}};
     for (const auto& [room, flag] : flags)
         EXPECT_EQ(flagsOf(inst.db(), room), QStringList{flag}) << room.toStdString();
@@ -109,7 +109,7 @@ TEST_F(RemindersTest, ARentDueOnTheTenthIsRemindedOnTheThirdFifthAndEleventhOnly
         int day;
         int newMessages;
         const char* flag;
-    } loads[] = {{2, 0, "0"}, {3, 1, "1"}, {3, 0, "1"}, {4, 0, "1"}, {5, 1, "2"},
+    } loads[] = {{2, 0, "0"}, {3, 1, "1"},  {3, 0, "1"},  {4, 0, "1"},  {5, 1, "2"},
                  {5, 0, "2"}, {10, 0, "2"}, {11, 1, "3"}, {11, 0, "3"}, {12, 0, "3"}};
     for (const auto& load : loads) {
         SCOPED_TRACE(load.day);
@@ -147,7 +147,8 @@ TEST_F(RemindersTest, APassReachesTheRealGatewayInRowOrder)
     const QDate first(2026, 12, 22);
     addRentRow(inst.db(), {"1 A", "Zoë & Co", "9000000001", "5,000", first});
     addRentRow(inst.db(), {"1 B", "Anand #2 = 100%", "09000000002", "4000", first});
-    addRentRow(inst.db(), {"1 C", "Śrī Gaṇeśa", "9000000003", "4500", QDate(2026, 12, 14), "Yes", QString("2")});
+    addRentRow(inst.db(),
+               {"1 C", "Śrī Gaṇeśa", "9000000003", "4500", QDate(2026, 12, 14), "Yes", QString("2")});
     {
         SmsGateway gateway(sms::prepareTemplate(
             QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()),
@@ -205,8 +206,8 @@ TEST_F(BirthdaysTest, TickerListsTodaysPeopleInNameOrder)
 TEST_F(BirthdaysTest, TwentyNinthOfFebruaryIsFoundInLeapYearsOnly)
 {
     addBirthday(inst.db(), "Leap", "9000000009", "29", "Feb");
-    for (const auto& [day, found] : {std::pair{QDate(2028, 2, 29), true}, {QDate(2027, 2, 28), false},
-                                     {QDate(2027, 3, 1), false}}) {
+    for (const auto& [day, found] :
+         {std::pair{QDate(2028, 2, 29), true}, {QDate(2027, 2, 28), false}, {QDate(2027, 3, 1), false}}) {
         SCOPED_TRACE(day.toString().toStdString());
         EXPECT_EQ(board::birthdayTicker(inst.db(), day).text.contains("Leap"), found);
     }
@@ -216,8 +217,10 @@ TEST_F(BirthdaysTest, EachPersonIsGreetedOnce)
 {
     EXPECT_EQ(greet(inst.db(), inst.clock.today(), inst.ctx.settings, sms), 2);
     const std::vector<std::pair<QString, QString>> expected{
-        {"9000000001", "Dear Anil Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
-        {"9000000002", "Dear Zara Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
+        {"9000000001",
+         "Dear Anil Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
+        {"9000000002",
+         "Dear Zara Many Many Happy Returns of the day, Have Wonderful Year ahead... From Sunrise PG"},
     };
     EXPECT_EQ(sms.sent, expected);
     const Rows rows = inst.db().query("SELECT BdayName, RunToday FROM BDayDetails ORDER BY BdayName");
@@ -243,9 +246,9 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
         int reminders;
     } cases[] = {
         {true, true, true, true, 2, 1},
-        {false, true, true, false, 2, 1},  // greetings go out while the ticker stays empty
-        {true, false, true, true, 0, 1},   // reminders go out whatever the SMS switch says
-        {true, true, false, true, 0, 0},   // no gateway: nothing sent, nothing marked
+        {false, true, true, false, 2, 1}, // greetings go out while the ticker stays empty
+        {true, false, true, true, 0, 1}, // reminders go out whatever the SMS switch says
+        {true, true, false, true, 0, 0}, // no gateway: nothing sent, nothing marked
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.birthdayOn << c.smsOn << c.withSender);
@@ -280,8 +283,8 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
     addRentRow(inst.db(), {"101 A", "Amit", "9000000020", "5000", QDate(2026, 12, 22)});
     addRentRow(inst.db(), {"101 B", "Bina", "9000000021", "4000", QDate(2026, 12, 14), "Yes", QString("2")});
     SmsGateway gateway(sms::prepareTemplate(
-        QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()), "pg",
-        "", ""));
+        QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()),
+        "pg", "", ""));
     inst.ctx.sms = &gateway;
     inst.ctx.settings.smsOn = true;
     const auto requests = [&] {
@@ -298,7 +301,7 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
         std::unique_ptr<Db> writer =
             Db::open(inst.db().path(), inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting);
         ASSERT_TRUE(writer);
-        writer->script("BEGIN IMMEDIATE");  // its write lock lasts until COMMIT
+        writer->script("BEGIN IMMEDIATE"); // its write lock lasts until COMMIT
         inst.db().setBusyTimeout(100);
         const BoardMessages out = runBoardMessages(inst.ctx);
         EXPECT_EQ(out.greetings, 0);
@@ -309,7 +312,8 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
     EXPECT_EQ(requests(), QStringList());
     EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{"0"});
     EXPECT_EQ(flagsOf(inst.db(), "101 B"), QStringList{"2"});
-    EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM BDayDetails WHERE RunToday = 'No'").integer(u"n"), 4);
+    EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM BDayDetails WHERE RunToday = 'No'").integer(u"n"),
+              4);
 
     inst.db().setBusyTimeout(5000);
     const BoardMessages next = runBoardMessages(inst.ctx);
@@ -330,8 +334,9 @@ TEST(SignatureTest, SevenLinesFromTheSettingsRow)
     Business b;
     b.city.clear();
     writeBusiness(inst.db(), b);
-    EXPECT_EQ(signatureBlock(inst.db()), "   \r\nThanking you \r\nRegards \r\nSunrise PG\r\n12, Lake Road\r\n"
-                                      "\r\nTel: 020-5550100 Email: desk@sunrise.example");
+    EXPECT_EQ(signatureBlock(inst.db()),
+              "   \r\nThanking you \r\nRegards \r\nSunrise PG\r\n12, Lake Road\r\n"
+              "\r\nTel: 020-5550100 Email: desk@sunrise.example");
     EXPECT_EQ(messageDate(QDate(2027, 3, 5)), "05-03-2027");
 }
 

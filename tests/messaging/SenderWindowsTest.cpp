@@ -46,7 +46,8 @@ protected:
     }
     void useSettings(const SmtpSettings& s)
     {
-        windows = std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
+        windows =
+            std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
     }
     MailMessage mail(const QString& subject, const QStringList& attachments = {}) const
     {
@@ -134,7 +135,7 @@ TEST_F(SenderWindowsTest, EachWindowHasItsCaptionAndStatusTexts)
         const char* name;
         const char* caption;
         const char* going;
-        const char* afterwards;  // status bar once sent
+        const char* afterwards; // status bar once sent
     } cases[] = {
         {MailSender::Receipt, "FrmEmailReciept", "Sending Reciept Copy", "Reciept Copy ...Going......",
          "Reciept Copy ...Going......"},
@@ -204,14 +205,16 @@ TEST_F(SenderWindowsTest, MailsHandedOverWhileOneIsGoingFollowInOrder)
     windows->send(MailSender::Joining, mail("one"), nullptr, [&](const MailResult&) { order << "one"; });
     windows->send(MailSender::Joining, mail("two"), nullptr, [&](const MailResult&) { order << "two"; });
     // A screen closed before its mail went: the mail still goes, its follow-up does not run.
-    windows->send(MailSender::Joining, mail("three"), screen.get(), [&](const MailResult&) { order << "three"; });
+    windows->send(MailSender::Joining, mail("three"), screen.get(),
+                  [&](const MailResult&) { order << "three"; });
     screen.reset();
     while (done.size() < 3)
         ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(order, QStringList({"one", "two"}));
     ASSERT_EQ(servers->storedCount(), before + 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(header(servers->storedRecord(before + 1 + i), "Subject"), QStringList({"one", "two", "three"})[i]);
+        EXPECT_EQ(header(servers->storedRecord(before + 1 + i), "Subject"),
+                  QStringList({"one", "two", "three"})[i]);
 }
 
 TEST(MailSettingsTest, InstallationGivesTheServerAndTheBusinessSettingsTheAccount)

@@ -40,7 +40,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         logPath = dir.filePath("requests.log");
-        ASSERT_TRUE(peer.start("http_peer.py", QStringList{"--log", logPath} + extra)) << peer.error().toStdString();
+        ASSERT_TRUE(peer.start("http_peer.py", QStringList{"--log", logPath} + extra))
+            << peer.error().toStdString();
     }
     QString preparedFor(int port) const
     {
@@ -83,7 +84,7 @@ TEST_F(SmsGatewayTest, EachMessageArrivesWholeAndInOrder)
     ASSERT_EQ(got.size(), qsizetype(std::size(messages)));
     for (qsizetype i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(got[i].toStdString());
-        EXPECT_TRUE(got[i].startsWith("GET /send?")) ;
+        EXPECT_TRUE(got[i].startsWith("GET /send?"));
         const auto q = decodedQuery(got[i]);
         EXPECT_EQ(q.keys(), (QStringList{"fl", "msg", "msisdn", "password", "sid", "user"}));
         EXPECT_EQ(q["msg"], messages[i].second);
@@ -145,7 +146,7 @@ TEST_F(SmsGatewayTest, UnreachableOrSlowGatewayNeverHolds)
     quick.requestTimeoutMs = 1000;
     QElapsedTimer clock;
 
-    SilentListener silent;  // accepts, never answers
+    SilentListener silent; // accepts, never answers
     clock.start();
     {
         SmsGateway gw(prepareTemplate(kCode.arg(silent.port()), "u", "p", "s"), quick);

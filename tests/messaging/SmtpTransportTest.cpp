@@ -61,8 +61,8 @@ QString decodeWords(const QByteArray& value)
     QString out;
     for (const QByteArray& w : value.split(' '))
         out += (w.startsWith("=?UTF-8?B?") && w.endsWith("?="))
-                   ? QString::fromUtf8(QByteArray::fromBase64(w.mid(10, w.size() - 12)))
-                   : QString::fromUtf8(w);
+            ? QString::fromUtf8(QByteArray::fromBase64(w.mid(10, w.size() - 12)))
+            : QString::fromUtf8(w);
     return out;
 }
 
@@ -225,22 +225,18 @@ struct FailureSetup {
     MailMessage& message;
     const QTemporaryDir& dir;
     const SmtpTestServers& servers;
-    int silentPort;  // accepts connections, never answers
+    int silentPort; // accepts connections, never answers
 };
 
 struct FailureCase {
     const char* name;
     std::function<void(FailureSetup&)> change;
-    const char* errorContains;  // in summary()
+    const char* errorContains; // in summary()
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class SmtpFailureTest : public SmtpTransportTest,
-                        public ::testing::WithParamInterface<FailureCase> {};
+class SmtpFailureTest : public SmtpTransportTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SmtpFailureTest, FailsWithinItsTimeOutAndStoresNothing)
 {
@@ -294,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "The mail server 127.0.0.1 took the message but did not confirm it within 2 seconds."},
         FailureCase{"MissingAttachment",
-                    [](FailureSetup& f) { f.message.attachments = {f.dir.filePath("gone.pdf")}; }, "gone.pdf"},
+                    [](FailureSetup& f) { f.message.attachments = {f.dir.filePath("gone.pdf")}; },
+                    "gone.pdf"},
         FailureCase{"NoRecipientAddress", [](FailureSetup& f) { f.message.toAddress = "  "; }, "recipient"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -48,7 +48,7 @@ protected:
     void configure(AppContext& ctx, Db& db, int gatewayPort, const SmtpSettings& mail)
     {
         Business b;
-        b.smsSend = "No";  // a test message goes whatever the switch says
+        b.smsSend = "No"; // a test message goes whatever the switch says
         b.smsCode = kCode.arg(gatewayPort);
         b.mailUser = mail.user;
         b.mailPassword = mail.password;
@@ -79,7 +79,8 @@ TEST_F(TestActionsTest, TestSmsReportsTheGatewaysAnswer)
         const TestSendOutcome o = sendTestSms(inst.ctx, " 9876543210 ");
         EXPECT_EQ(o.ok, c.ok);
         EXPECT_EQ(o.report, c.report);
-        EXPECT_TRUE(requests().contains("msisdn=919876543210&sid=SUNPG&msg=This%20is%20a%20test%20SMS%20from%20Sunrise%20PG"))
+        EXPECT_TRUE(requests().contains(
+            "msisdn=919876543210&sid=SUNPG&msg=This%20is%20a%20test%20SMS%20from%20Sunrise%20PG"))
             << requests().constData();
         QFile::remove(log());
     }
@@ -105,8 +106,9 @@ TEST_F(TestActionsTest, PasswordsSealedUnderAnotherKeyAreNamedNeverSentEmpty)
     const int before = servers->storedCount();
     const TestSendOutcome sms = sendTestSms(inst.ctx, "9876543210");
     EXPECT_FALSE(sms.ok);
-    EXPECT_EQ(sms.report, "Test SMS failed: the SMS gateway's password: the stored password cannot be "
-                          "read; enter it again in business setup.");
+    EXPECT_EQ(sms.report,
+              "Test SMS failed: the SMS gateway's password: the stored password cannot be "
+              "read; enter it again in business setup.");
     EXPECT_TRUE(requests().isEmpty()) << requests().constData();
     const TestSendOutcome mail = sendTestEmail(inst.ctx, "owner@example.com");
     EXPECT_FALSE(mail.ok);
@@ -123,8 +125,9 @@ TEST_F(TestActionsTest, TestEmailReportsTheServersReply)
     const int before = servers->storedCount();
     const TestSendOutcome good = sendTestEmail(inst.ctx, "owner@example.com");
     EXPECT_TRUE(good.ok);
-    EXPECT_EQ(good.report, QString("Test e-mail handed over: the server answered 250 2.0.0 Stored %1")
-                               .arg(before + 1, 4, 10, QChar('0')));
+    EXPECT_EQ(good.report,
+              QString("Test e-mail handed over: the server answered 250 2.0.0 Stored %1")
+                  .arg(before + 1, 4, 10, QChar('0')));
     ASSERT_EQ(servers->storedCount(), before + 1);
     const QJsonArray rcpt = servers->storedRecord(before + 1)["rcpt_tos"].toArray();
     ASSERT_EQ(rcpt.size(), 1);
@@ -155,7 +158,7 @@ TEST_F(TestActionsTest, ScreensGetTheOutcomeBackOnTheirThread)
     const SettingsSnapshot saved = SettingsSnapshot::load(inst.db(), inst.ctx.secrets.passwordKey);
     startTestSms(inst.ctx, "9876543210", &screen, done, &saved);
     startTestEmail(inst.ctx, "owner@example.com", &screen, done, &saved);
-    EXPECT_TRUE(got.empty());  // nothing waited for
+    EXPECT_TRUE(got.empty()); // nothing waited for
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), size_t(4), 30000);
     EXPECT_TRUE(onUiThread);
     // Without the saved values nothing is set up (no template, no account); with them both go.
@@ -164,10 +167,13 @@ TEST_F(TestActionsTest, ScreensGetTheOutcomeBackOnTheirThread)
         reports << (o.ok ? "ok: " : "failed: ") + o.report;
     reports.sort();
     EXPECT_EQ(reports.size(), 4);
-    EXPECT_TRUE(reports.value(0).startsWith("failed: Test SMS failed: No SMS gateway address is set.")) << reports.join('|').toStdString();
-    EXPECT_TRUE(reports.value(1).startsWith("failed: Test e-mail failed: ")) << reports.join('|').toStdString();
+    EXPECT_TRUE(reports.value(0).startsWith("failed: Test SMS failed: No SMS gateway address is set."))
+        << reports.join('|').toStdString();
+    EXPECT_TRUE(reports.value(1).startsWith("failed: Test e-mail failed: "))
+        << reports.join('|').toStdString();
     EXPECT_TRUE(reports.value(2).startsWith("ok: Test SMS handed over")) << reports.join('|').toStdString();
-    EXPECT_TRUE(reports.value(3).startsWith("ok: Test e-mail handed over")) << reports.join('|').toStdString();
+    EXPECT_TRUE(reports.value(3).startsWith("ok: Test e-mail handed over"))
+        << reports.join('|').toStdString();
 }
 
 // The command-line actions on an installation made by the program itself.
@@ -209,10 +215,11 @@ TEST_F(TestActionsTest, CommandLineActionsOnAProvisionedInstallation)
     EXPECT_TRUE(requests().contains("msisdn=919876543210")) << requests().constData();
 
     EXPECT_EQ(run({"--home", home, "--secrets", secrets, "--test-email", "owner@example.com"}, &out), 0);
-    EXPECT_TRUE(out.trimmed().startsWith("Test e-mail handed over: the server answered 250")) << out.toStdString();
+    EXPECT_TRUE(out.trimmed().startsWith("Test e-mail handed over: the server answered 250"))
+        << out.toStdString();
     EXPECT_EQ(servers->storedCount(), before + 1);
 
-    gateway.reset();  // the gateway goes away
+    gateway.reset(); // the gateway goes away
     EXPECT_EQ(run({"--home", home, "--secrets", secrets, "--test-sms", "9876543210"}, &out), 1);
     EXPECT_TRUE(out.trimmed().startsWith("Test SMS failed: ")) << out.toStdString();
 }

@@ -65,7 +65,8 @@ protected:
     }
     void useServer(const SmtpSettings& s)
     {
-        windows = std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
+        windows =
+            std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
         inst.ctx.mail = windows.get();
     }
     // Opens the preparing screen and waits until it has gone back to the board.
@@ -130,11 +131,12 @@ TEST_F(DailyReportTest, MailsElevenWorkbooksToTheOwnerAndRecordsTheDay)
             body = QString::fromUtf8(QByteArray::fromBase64(part["data_b64"].toString().toLatin1()));
     }
     EXPECT_EQ(files, expectedNames());
-    EXPECT_TRUE(body.startsWith("Dear Sir, \r\n\r\nAs per your Order, I had prepared reports and attached with this "
-                                "email. please have a look.\r\n\r\n In case of any corrections, please contact "
-                                "respective Staff\r\n\r\nThank you & Have a Good Day\r\n   \r\nThanking you \r\n"
-                                "Regards \r\nSunrise PG\r\n12, Lake Road\r\nPune\r\nTel: 020-5550100 Email: "
-                                "desk@sunrise.example"))
+    EXPECT_TRUE(
+        body.startsWith("Dear Sir, \r\n\r\nAs per your Order, I had prepared reports and attached with this "
+                        "email. please have a look.\r\n\r\n In case of any corrections, please contact "
+                        "respective Staff\r\n\r\nThank you & Have a Good Day\r\n   \r\nThanking you \r\n"
+                        "Regards \r\nSunrise PG\r\n12, Lake Road\r\nPune\r\nTel: 020-5550100 Email: "
+                        "desk@sunrise.example"))
         << body.toStdString();
 
     // The Due workbook counts up to the month's end, with its own title.
@@ -177,15 +179,17 @@ TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)
         GTEST_SKIP() << "this build has no workbook writer";
     inst.db().exec("DROP TABLE Settelements");
     QList<int> seen;
-    const DailyWorkbooks b = prepareDailyWorkbooks(inst.db(), inst.folder(), inst.ctx.today(),
-                                                   [&](int i, const QString&) { seen << dailyProgressValue(i); });
+    const DailyWorkbooks b =
+        prepareDailyWorkbooks(inst.db(), inst.folder(), inst.ctx.today(),
+                              [&](int i, const QString&) { seen << dailyProgressValue(i); });
     EXPECT_EQ(seen.size(), 11);
     EXPECT_EQ(seen.last(), 99);
     EXPECT_EQ(b.attachments.size(), 10);
     ASSERT_EQ(b.problems.size(), 1);
     EXPECT_TRUE(b.problems[0].startsWith("Settlement: "));
     const MailMessage m = dailyReportMail(inst.ctx.settings, "SIG", inst.ctx.today(), b);
-    EXPECT_TRUE(m.body.contains("These reports could not be prepared and are not attached:\r\n  Settlement: "));
+    EXPECT_TRUE(
+        m.body.contains("These reports could not be prepared and are not attached:\r\n  Settlement: "));
     EXPECT_TRUE(m.body.endsWith("Thank you & Have a Good Day\r\nSIG"));
     EXPECT_EQ(m.cc, kOwner);
     EXPECT_EQ(m.bcc, SmtpTestServers::kUser);

@@ -41,9 +41,10 @@ TEST(DocumentCommand, ReprintsAStoredReceiptAndRefusesAnUnknownKey)
 {
     kvtest::TestInstallation inst;
     inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Sunrise Residency')");
-    inst.db().exec("INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, Amount, "
-                   "AmountinWords, PaymentDate, Active) VALUES (12, 'AR 12', 'Advance', '202 B', 'Bala Krishnan', "
-                   "'7250', 'Rupees Seven Thousand Two Hundred Fifty Only.', '2026-12-15', 'Yes')");
+    inst.db().exec(
+        "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, Amount, "
+        "AmountinWords, PaymentDate, Active) VALUES (12, 'AR 12', 'Advance', '202 B', 'Bala Krishnan', "
+        "'7250', 'Rupees Seven Thousand Two Hundred Fifty Only.', '2026-12-15', 'Yes')");
     const QStringList base = {"--home", inst.folder(), "--secrets", inst.secretsPath()};
     const QString out = inst.file("reprint.pdf");
 

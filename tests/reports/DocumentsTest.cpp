@@ -52,18 +52,34 @@ protected:
         QImage logo(120, 60, QImage::Format_RGB32);
         logo.fill(Qt::darkBlue);
         ASSERT_TRUE(logo.save(inst.file("logo.png")));
-        inst.db().exec(kBusiness, {"Sunrise Residency", "12, Lake Road", "Pune", "020-2555 1234",
-                                   "9822012345", "office@sunrise.example", "logo.png"});
+        inst.db().exec(kBusiness,
+                       {"Sunrise Residency", "12, Lake Road", "Pune", "020-2555 1234", "9822012345",
+                        "office@sunrise.example", "logo.png"});
     }
 
     void saveApplication(const QString& name = "Asha Rao")
     {
         inst.db().exec(kTempTenant,
-                       {"F-1042", dateValue(QDate(2026, 12, 1)), name, "Female", "19",
-                        dateValue(QDate(2007, 5, 14)), "9876543210", "asha@example.net",
-                        "4 Hill View\nKothrud", "Pune", "Ramesh Rao", "9811100011", "Meena Iyer",
-                        "9833300033", "101 A", "6500", "13000", dateValue(QDate(2026, 12, 2)),
-                        "Vegetarian meals", "Active"});
+                       {"F-1042",
+                        dateValue(QDate(2026, 12, 1)),
+                        name,
+                        "Female",
+                        "19",
+                        dateValue(QDate(2007, 5, 14)),
+                        "9876543210",
+                        "asha@example.net",
+                        "4 Hill View\nKothrud",
+                        "Pune",
+                        "Ramesh Rao",
+                        "9811100011",
+                        "Meena Iyer",
+                        "9833300033",
+                        "101 A",
+                        "6500",
+                        "13000",
+                        dateValue(QDate(2026, 12, 2)),
+                        "Vegetarian meals",
+                        "Active"});
     }
     void saveReceipt(const char* table = "TempReciepts", const QString& name = "Bala Krishnan",
                      const QString& words = "Rupees Seven Thousand Two Hundred Fifty Only.")
@@ -79,8 +95,8 @@ protected:
         inst.db().exec(sql.toStdString(),
                        {"303 C", "Chitra Menon", "9123456780", "chitra@example.org",
                         dateValue(QDate(2026, 1, 5)), dateValue(QDate(2026, 11, 1)),
-                        dateValue(QDate(2026, 12, 1)), "71500", "13000", "85000", "1000", "250",
-                        "12250", "448812", dateValue(QDate(2026, 12, 15)), "12250", "STATE BANK OF INDIA"});
+                        dateValue(QDate(2026, 12, 1)), "71500", "13000", "85000", "1000", "250", "12250",
+                        "448812", dateValue(QDate(2026, 12, 15)), "12250", "STATE BANK OF INDIA"});
     }
 };
 
@@ -97,36 +113,64 @@ TEST_F(DocumentsTest, EachDocumentCarriesItsRecordLetterheadAndSignatureLine)
     saveApplication();
     saveReceipt();
     saveSettlement();
-    const QStringList letterhead = {"Sunrise Residency", "12, Lake Road, Pune", "Phone: 020-2555 1234",
-                                    "Mobile: 9822012345", "E-mail: office@sunrise.example", "Authorised Signatory"};
+    const QStringList letterhead = {"Sunrise Residency",
+                                    "12, Lake Road, Pune",
+                                    "Phone: 020-2555 1234",
+                                    "Mobile: 9822012345",
+                                    "E-mail: office@sunrise.example",
+                                    "Authorised Signatory"};
     const std::vector<Expected> cases = {
-        {DocumentKind::Application, "F-1042 Asha Rao", "Documents/Applications/F-1042 Asha Rao.pdf",
-         {"APPLICATION FOR ADMISSION", "F-1042", "01-Dec-2026", "Asha Rao", "Female", "14-May-2007",
-          "9876543210", "asha@example.net", "4 Hill View", "Kothrud", "Ramesh Rao", "9811100011",
-          "Meena Iyer", "101 A", "6500", "13000", "02-Dec-2026", "Vegetarian meals",
-          "Signature of the Applicant", "Signature of Parent / Guardian"},
+        {DocumentKind::Application,
+         "F-1042 Asha Rao",
+         "Documents/Applications/F-1042 Asha Rao.pdf",
+         {"APPLICATION FOR ADMISSION",
+          "F-1042",
+          "01-Dec-2026",
+          "Asha Rao",
+          "Female",
+          "14-May-2007",
+          "9876543210",
+          "asha@example.net",
+          "4 Hill View",
+          "Kothrud",
+          "Ramesh Rao",
+          "9811100011",
+          "Meena Iyer",
+          "101 A",
+          "6500",
+          "13000",
+          "02-Dec-2026",
+          "Vegetarian meals",
+          "Signature of the Applicant",
+          "Signature of Parent / Guardian"},
          {50, 55, 65}},
-        {DocumentKind::Receipt, "AR0012", "Documents/Receipts/AR0012.pdf",
+        {DocumentKind::Receipt,
+         "AR0012",
+         "Documents/Receipts/AR0012.pdf",
          {"ADVANCE RECEIPT", "Receipt No: AR0012", "15-Dec-2026", "Bala Krishnan", "202 B", "9000011111",
           "7250", "Rupees Seven Thousand Two Hundred Fifty Only.", "Dec-2026", "Cash at desk",
           "Signature of the Payer"},
          {50, 55, 65}},
-        {DocumentKind::Settlement, "303 C 15-Dec-2026", "Documents/Settlements/303 C 15-Dec-2026.pdf",
-         {"SETTLEMENT STATEMENT", "Chitra Menon", "303 C", "9123456780", "chitra@example.org",
-          "05-Jan-2026", "01-Nov-2026", "01-Dec-2026", "71500", "85000", "1000", "250", "12250",
-          "448812", "15-Dec-2026", "STATE BANK OF INDIA", "Signature of the Tenant"},
+        {DocumentKind::Settlement,
+         "303 C 15-Dec-2026",
+         "Documents/Settlements/303 C 15-Dec-2026.pdf",
+         {"SETTLEMENT STATEMENT", "Chitra Menon", "303 C", "9123456780", "chitra@example.org", "05-Jan-2026",
+          "01-Nov-2026", "01-Dec-2026", "71500", "85000", "1000", "250", "12250", "448812", "15-Dec-2026",
+          "STATE BANK OF INDIA", "Signature of the Tenant"},
          {65, 70}},
     };
     for (const Expected& c : cases) {
         std::vector<int> seen;
-        const DocumentResult r = makeDocument(inst.ctx, c.kind, c.fileBase, [&](int v) { seen.push_back(v); });
+        const DocumentResult r =
+            makeDocument(inst.ctx, c.kind, c.fileBase, [&](int v) { seen.push_back(v); });
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.path, inst.file(c.relativePath));
         EXPECT_EQ(seen, c.progress) << c.fileBase.toStdString();
         const QString text = folded(pdfText(r.path));
         for (const QString& t : letterhead + c.texts)
-            EXPECT_TRUE(text.contains(t)) << c.fileBase.toStdString() << ": missing " << t.toStdString()
-                                          << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(t))
+                << c.fileBase.toStdString() << ": missing " << t.toStdString() << "\n"
+                << text.toStdString();
         EXPECT_EQ(reporttest::pdfPages(r.path), 1) << c.fileBase.toStdString();
         // To look at the pages: KV_KEEP_DOCUMENTS=<folder>.
         if (const QString keep = qEnvironmentVariable("KV_KEEP_DOCUMENTS"); !keep.isEmpty())
@@ -144,7 +188,8 @@ TEST_F(DocumentsTest, ReceiptWithoutStoredWordsGetsThemAndRentReceiptsSayRent)
     const QString text = folded(pdfText(r.path));
     EXPECT_TRUE(text.contains("RENT RECEIPT")) << text.toStdString();
     EXPECT_TRUE(text.contains("RR0007"));
-    EXPECT_TRUE(text.contains("Rupees One Thousand Two Hundred Fifty and Fifty Paise Only.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Rupees One Thousand Two Hundred Fifty and Fifty Paise Only."))
+        << text.toStdString();
 }
 
 TEST_F(DocumentsTest, ValuesAreEscapedAndNeverReadAsPlaceholders)
@@ -165,17 +210,20 @@ TEST_F(DocumentsTest, HostileFileNamesLandInsideTheirFolder)
 {
     saveReceipt();
     const QString folder = inst.file("Documents/Receipts");
-    for (const QString& base : {QStringLiteral("../../x"), QStringLiteral("a/b"), QStringLiteral("c\x01\nd\td"),
-                                QStringLiteral(".."), QStringLiteral("/etc/passwd"), QStringLiteral("..\\..\\y")}) {
+    for (const QString& base :
+         {QStringLiteral("../../x"), QStringLiteral("a/b"), QStringLiteral("c\x01\nd\td"),
+          QStringLiteral(".."), QStringLiteral("/etc/passwd"), QStringLiteral("..\\..\\y")}) {
         const DocumentResult r = makeDocument(inst.ctx, DocumentKind::Receipt, base);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_EQ(QFileInfo(r.path).absolutePath(), folder) << base.toStdString() << " -> " << r.path.toStdString();
+        EXPECT_EQ(QFileInfo(r.path).absolutePath(), folder)
+            << base.toStdString() << " -> " << r.path.toStdString();
         EXPECT_TRUE(QFileInfo::exists(r.path));
         EXPECT_FALSE(QFileInfo(r.path).fileName().contains(QRegularExpression("[\\x00-\\x1f/\\\\]")));
     }
     EXPECT_FALSE(QFileInfo::exists(inst.file("x.pdf")));
     EXPECT_FALSE(QFileInfo::exists(inst.file("Documents/x.pdf")));
-    EXPECT_FALSE(QDir(inst.file("Documents/Receipts")).entryList(QDir::Files | QDir::Hidden).filter(".tmp").size());
+    EXPECT_FALSE(
+        QDir(inst.file("Documents/Receipts")).entryList(QDir::Files | QDir::Hidden).filter(".tmp").size());
 }
 
 TEST_F(DocumentsTest, ASecondDocumentOfTheSameNameReplacesTheFirst)
@@ -186,7 +234,8 @@ TEST_F(DocumentsTest, ASecondDocumentOfTheSameNameReplacesTheFirst)
     const DocumentResult r = makeDocument(inst.ctx, DocumentKind::Receipt, "AR0012");
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(pdfText(r.path).contains("Corrected Name"));
-    EXPECT_EQ(QDir(inst.file("Documents/Receipts")).entryList(QDir::Files | QDir::Hidden), QStringList({"AR0012.pdf"}));
+    EXPECT_EQ(QDir(inst.file("Documents/Receipts")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"AR0012.pdf"}));
 }
 
 TEST_F(DocumentsTest, AnOperatorsTemplateIsUsedAndAnUnreadableOneIsReported)
@@ -195,7 +244,8 @@ TEST_F(DocumentsTest, AnOperatorsTemplateIsUsedAndAnUnreadableOneIsReported)
     ASSERT_TRUE(QDir().mkpath(inst.file("Templates")));
     QFile custom(inst.file("Templates/Receipt.html"));
     ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
-    custom.write("<html><body><h1>{{PGName}} acknowledges</h1><p>{{RecievedFrom}} paid {{Amount}} ({{ Unknown }})</p></body></html>");
+    custom.write("<html><body><h1>{{PGName}} acknowledges</h1><p>{{RecievedFrom}} paid {{Amount}} ({{ "
+                 "Unknown }})</p></body></html>");
     custom.close();
     DocumentResult r = makeDocument(inst.ctx, DocumentKind::Receipt, "AR0012");
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -242,7 +292,8 @@ TEST_F(DocumentsTest, FailuresAreReportedWithAClearReason)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     std::vector<int> seen;
-    r = makeDocument(inst.ctx, DocumentKind::Application, "F-1042 Asha Rao", [&](int v) { seen.push_back(v); });
+    r = makeDocument(inst.ctx, DocumentKind::Application, "F-1042 Asha Rao",
+                     [&](int v) { seen.push_back(v); });
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("Applications")) << r.error.toStdString();
     EXPECT_EQ(seen, std::vector<int>({50, 55})); // the last value only once the file is there
@@ -254,7 +305,8 @@ TEST_F(DocumentsTest, StoredRecordsAreFoundByTheirKeys)
 {
     saveReceipt("Reciepts");
     saveSettlement("Settelements");
-    inst.db().exec("INSERT INTO TenantDetails (FormNo, StudentName, RoomNo) VALUES ('F-77', 'Dev Patel', '404 D')");
+    inst.db().exec(
+        "INSERT INTO TenantDetails (FormNo, StudentName, RoomNo) VALUES ('F-77', 'Dev Patel', '404 D')");
     const QString out = inst.file("out.pdf");
     struct Case {
         DocumentKind kind;
@@ -280,7 +332,8 @@ TEST_F(DocumentsTest, StoredRecordsAreFoundByTheirKeys)
         if (c.ok)
             EXPECT_TRUE(folded(pdfText(out)).contains(c.expected)) << c.key.toStdString();
         else
-            EXPECT_TRUE(r.error.startsWith(c.expected)) << c.key.toStdString() << ": " << r.error.toStdString();
+            EXPECT_TRUE(r.error.startsWith(c.expected))
+                << c.key.toStdString() << ": " << r.error.toStdString();
     }
     // Without an output file the document goes to its own place; the work tables stay empty.
     const DocumentResult r = makeStoredDocument(inst.ctx, DocumentKind::Settlement, "303 C|2026-12-15");

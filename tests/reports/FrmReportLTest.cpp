@@ -26,8 +26,9 @@ protected:
         screen.resize(1100, 700);
         screen.show();
         inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Sunrise Residency')");
-        inst.db().exec("INSERT INTO TempReciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, Amount, "
-                       "PaymentDate) VALUES (12, 'AR 12', 'Advance', '202 B', 'Bala Krishnan', '7250', '2026-12-15')");
+        inst.db().exec(
+            "INSERT INTO TempReciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, Amount, "
+            "PaymentDate) VALUES (12, 'AR 12', 'Advance', '202 B', 'Bala Krishnan', '7250', '2026-12-15')");
     }
 };
 
@@ -40,7 +41,8 @@ TEST_F(FrmReportLTest, ShowsTheDocumentOverTheScreenAndClosesOnPicFront)
     ViewerOptions options;
     options.pdfPath = pdf.path;
     options.progress = [&](int v) { seen.push_back(v); };
-    QPointer<QWidget> panel = showDocument(inst.ctx, DocumentKind::Receipt, &screen, [&] { ++closed; }, options);
+    QPointer<QWidget> panel = showDocument(
+        inst.ctx, DocumentKind::Receipt, &screen, [&] { ++closed; }, options);
     ASSERT_TRUE(panel);
     EXPECT_EQ(seen, std::vector<int>({75, 85, 90, 95, 100}));
     EXPECT_EQ(panel->objectName(), "FrmReportL");

@@ -107,7 +107,8 @@ TEST_F(ReportCommandLineTest, ExportWritesWhatTheScreenExports)
 
         FrmReport screen(ctx);
         screen.searchText()->setText(c.text);
-        screen.product()->setCurrentText(reportByName(c.report) ? reportName(*reportByName(c.report)) : c.report);
+        screen.product()->setCurrentText(reportByName(c.report) ? reportName(*reportByName(c.report))
+                                                                : c.report);
         if (c.searchIn.isEmpty()) {
             screen.runChosenReport();
         } else {

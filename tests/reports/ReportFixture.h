@@ -39,16 +39,23 @@ inline void business(kv::Db& db, const QString& mailUser, const QString& mailPas
 {
     db.exec("DELETE FROM PGDetails");
     insert(db, "PGDetails",
-           {{"PGName", "Sunrise PG"}, {"PGAddress", "12, Lake Road"}, {"PGCity", "Pune"},
-            {"PGTel", "020-5550100"}, {"PGEmail", "desk@sunrise.example"}, {"PGUsername", mailUser},
-            {"PGpassword", mailPassword}, {"OwnerEmail", owner}, {"SentEmailDuration", "1"},
-            {"EmailSent", "Ok"}, {"Emailsenton", lastSent}});
+           {{"PGName", "Sunrise PG"},
+            {"PGAddress", "12, Lake Road"},
+            {"PGCity", "Pune"},
+            {"PGTel", "020-5550100"},
+            {"PGEmail", "desk@sunrise.example"},
+            {"PGUsername", mailUser},
+            {"PGpassword", mailPassword},
+            {"OwnerEmail", owner},
+            {"SentEmailDuration", "1"},
+            {"EmailSent", "Ok"},
+            {"Emailsenton", lastSent}});
 }
 
 inline void bed(kv::Db& db, const QString& room, const QString& letter, const Values& extra = {})
 {
-    Values v = {{"MasterRoomNo", room}, {"RoomNo", letter}, {"Vacant", "Yes"}, {"PreBooked", "No"},
-                {"Rent", "5000"}, {"Advance", "10000"}};
+    Values v = {{"MasterRoomNo", room}, {"RoomNo", letter}, {"Vacant", "Yes"},
+                {"PreBooked", "No"},    {"Rent", "5000"},   {"Advance", "10000"}};
     for (const auto& e : extra) {
         bool replaced = false;
         for (auto& x : v)
@@ -62,28 +69,45 @@ inline void bed(kv::Db& db, const QString& room, const QString& letter, const Va
     insert(db, "RoomGraph", v);
 }
 
-inline void tenant(kv::Db& db, const QString& form, const QString& name, const QDate& doj, const QString& status,
-                   const QString& bookedBy = "Desk", const QString& room = "101 A")
+inline void tenant(kv::Db& db, const QString& form, const QString& name, const QDate& doj,
+                   const QString& status, const QString& bookedBy = "Desk", const QString& room = "101 A")
 {
     insert(db, "TenantDetails",
-           {{"FormNo", form}, {"StudentName", name}, {"DOJ", doj}, {"Status", status}, {"BookedBy", bookedBy},
-            {"RoomNo", room}, {"Mobile", "98450" + form}, {"EmailID", name.toLower().remove(' ') + "@ex.com"}});
+           {{"FormNo", form},
+            {"StudentName", name},
+            {"DOJ", doj},
+            {"Status", status},
+            {"BookedBy", bookedBy},
+            {"RoomNo", room},
+            {"Mobile", "98450" + form},
+            {"EmailID", name.toLower().remove(' ') + "@ex.com"}});
 }
 
-inline void receipt(kv::Db& db, const QString& serial, const QString& room, const QString& from, const QString& amount,
-                    const QDate& paid, const QString& active = "Yes")
+inline void receipt(kv::Db& db, const QString& serial, const QString& room, const QString& from,
+                    const QString& amount, const QDate& paid, const QString& active = "Yes")
 {
     insert(db, "Reciepts",
-           {{"SerialNo", serial}, {"Type", serial.left(2)}, {"RoomNo", room}, {"RecievedFrom", from},
-            {"MobileNo", "9000000000"}, {"Amount", amount}, {"PaymentDate", paid}, {"Active", active}});
+           {{"SerialNo", serial},
+            {"Type", serial.left(2)},
+            {"RoomNo", room},
+            {"RecievedFrom", from},
+            {"MobileNo", "9000000000"},
+            {"Amount", amount},
+            {"PaymentDate", paid},
+            {"Active", active}});
 }
 
-inline void rent(kv::Db& db, const QString& room, const QString& name, const QString& amount, const QDate& due,
-                 const QString& status = "Yes")
+inline void rent(kv::Db& db, const QString& room, const QString& name, const QString& amount,
+                 const QDate& due, const QString& status = "Yes")
 {
     insert(db, "RepaymentSchedule",
-           {{"RoomNo", room}, {"StudentName", name}, {"Mobile", "9111111111"}, {"Rent", amount}, {"DueDate", due},
-            {"Status", status}, {"Type", "Rent"}});
+           {{"RoomNo", room},
+            {"StudentName", name},
+            {"Mobile", "9111111111"},
+            {"Rent", amount},
+            {"DueDate", due},
+            {"Status", status},
+            {"Type", "Rent"}});
 }
 
 // The cells of a workbook's first sheet, read back with openpyxl: one list per row (rows 1..n),

@@ -47,18 +47,27 @@ protected:
         receipt(db, "RR0004", "101 A", "Outside Payer", "900", QDate(2026, 12, 21));
         // Settlements: cheque on the last day, and one earlier.
         insert(db, "Settelements",
-               {{"RoomNo", "102 A"}, {"StudentName", "Kiran Settled"}, {"ChequeDate", QDate(2026, 12, 20)},
-                {"Deduction", "100"}, {"Deduction1", "200"}, {"FinalPayout", "9700"}});
-        insert(db, "Settelements", {{"RoomNo", "101 C"}, {"StudentName", "Old Leaver"}, {"ChequeDate", QDate(2026, 11, 1)}});
+               {{"RoomNo", "102 A"},
+                {"StudentName", "Kiran Settled"},
+                {"ChequeDate", QDate(2026, 12, 20)},
+                {"Deduction", "100"},
+                {"Deduction1", "200"},
+                {"FinalPayout", "9700"}});
+        insert(db, "Settelements",
+               {{"RoomNo", "101 C"}, {"StudentName", "Old Leaver"}, {"ChequeDate", QDate(2026, 11, 1)}});
         // Beds: 101 A occupied and leaving on the last day, 101 B occupied and intimated on
         // the first day, 101 C vacant and pre-booked to join inside the range, 102 A vacant.
         bed(db, "102", " A");
         bed(db, "101", " C", {{"PreBooked", "Yes"}, {"PreName", "Neha"}, {"WillJoin", QDate(2026, 12, 18)}});
         bed(db, "101", " B",
-            {{"Vacant", "No"}, {"StudentName", "Arun Das"}, {"IntimatedOn", QDate(2026, 12, 10)},
+            {{"Vacant", "No"},
+             {"StudentName", "Arun Das"},
+             {"IntimatedOn", QDate(2026, 12, 10)},
              {"LeavingOn", QDate(2027, 1, 10)}});
         bed(db, "101", " A",
-            {{"Vacant", "No"}, {"StudentName", "Meena Rao"}, {"IntimatedOn", QDate(2026, 11, 20)},
+            {{"Vacant", "No"},
+             {"StudentName", "Meena Rao"},
+             {"IntimatedOn", QDate(2026, 11, 20)},
              {"LeavingOn", QDate(2026, 12, 20)}});
     }
     ReportInput range(bool live = true)
@@ -96,8 +105,9 @@ TEST_F(ReportQueriesTest, ReportsListTheirColumnsWithTheExactHeaders)
     EXPECT_EQ(runSearch(inst.db(), SearchField::RrNo, "", {}).headers().join('|'),
               "AR No|Date|Name|Mobile |Room No|Amount");
     EXPECT_EQ(reportColumns(Report::Settlement)[1].width, 2000);
-    EXPECT_EQ(reportNames().join('|'), "Bday|Booked|Collection|DOJ|Due|How Many Bookings|Intimation|Leaving|"
-                                       "PreBooking Details|Settlement|Vacancy");
+    EXPECT_EQ(reportNames().join('|'),
+              "Bday|Booked|Collection|DOJ|Due|How Many Bookings|Intimation|Leaving|"
+              "PreBooking Details|Settlement|Vacancy");
     EXPECT_EQ(reportByName("prebooking details"), Report::PreBookingDetails);
     EXPECT_FALSE(reportByName("Dues").has_value());
 }
@@ -191,10 +201,14 @@ TEST_F(ReportQueriesTest, SearchMatchesTypedWildcardsOnlyLiterally)
 TEST_F(ReportQueriesTest, BirthdaysOfTodayIgnoreTheRange)
 {
     Db& db = inst.db();
-    insert(db, "BDayDetails", {{"BdayName", "Zoe"}, {"BdayMobile", "1"}, {"BDay", "15"}, {"BMonth", "Dec"}, {"Wished", "Yes"}});
-    insert(db, "BDayDetails", {{"BdayName", "Abe"}, {"BdayMobile", "2"}, {"BDay", "15"}, {"BMonth", "dec"}, {"Wished", "No"}});
-    insert(db, "BDayDetails", {{"BdayName", "Nov Guy"}, {"BdayMobile", "3"}, {"BDay", "15"}, {"BMonth", "Nov"}});
-    insert(db, "BDayDetails", {{"BdayName", "Short Day"}, {"BdayMobile", "4"}, {"BDay", "5"}, {"BMonth", "Dec"}});
+    insert(db, "BDayDetails",
+           {{"BdayName", "Zoe"}, {"BdayMobile", "1"}, {"BDay", "15"}, {"BMonth", "Dec"}, {"Wished", "Yes"}});
+    insert(db, "BDayDetails",
+           {{"BdayName", "Abe"}, {"BdayMobile", "2"}, {"BDay", "15"}, {"BMonth", "dec"}, {"Wished", "No"}});
+    insert(db, "BDayDetails",
+           {{"BdayName", "Nov Guy"}, {"BdayMobile", "3"}, {"BDay", "15"}, {"BMonth", "Nov"}});
+    insert(db, "BDayDetails",
+           {{"BdayName", "Short Day"}, {"BdayMobile", "4"}, {"BDay", "5"}, {"BMonth", "Dec"}});
     inst.clock.set(QDateTime(QDate(2026, 12, 5), QTime(9, 0)));
     EXPECT_TRUE(runReport(db, Report::Bday, range()).rows.empty()); // "5" is not "05"
     inst.clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
@@ -220,7 +234,7 @@ TEST_F(ReportQueriesTest, DueListsEveryBedWithItsOwnFigures)
     ASSERT_EQ(live.rows.size(), 4u);
     EXPECT_EQ(live.rows[0], QStringList({"101 A", "Meena Rao", "9111111111", "10000", "15900", "-5900"}));
     EXPECT_EQ(live.rows[1], QStringList({"", "", "", "", "5000", "-5000"})); // receipts, no rows
-    EXPECT_EQ(live.rows[2], QStringList({"", "", "", "", "0", ""}));         // nothing at all
+    EXPECT_EQ(live.rows[2], QStringList({"", "", "", "", "0", ""})); // nothing at all
     EXPECT_EQ(live.rows[3], QStringList({"", "", "", "", "0", ""}));
     // Closed: the rows and receipts marked "No".
     const ReportList closed = runReport(db, Report::Due, range(false));

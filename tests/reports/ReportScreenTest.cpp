@@ -103,7 +103,8 @@ TEST_F(ReportScreenTest, DueRunsOnceMovesToAndIsBackAfterRefresh)
     EXPECT_FALSE(screen->product()->isEnabled());
     EXPECT_EQ(screen->to()->date(), QDate(2026, 12, 31));
     ASSERT_EQ(screen->model()->rowCount(), 2);
-    EXPECT_EQ(screen->model()->list().rows[0], QStringList({"101 A", "Meena 50%", "9111111111", "5000", "0", "5000"}));
+    EXPECT_EQ(screen->model()->list().rows[0],
+              QStringList({"101 A", "Meena 50%", "9111111111", "5000", "0", "5000"}));
     // Enter again does nothing while the box is disabled.
     chooseReport("DOJ");
     EXPECT_EQ(screen->model()->columnCount(), 6);

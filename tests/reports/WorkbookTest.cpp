@@ -156,7 +156,8 @@ TEST(ExportFileName, FollowsTheListShapeWithTwelveHourTime)
     EXPECT_EQ(exportFileName("/data/Expo", QDateTime(QDate(2026, 1, 2), QTime(0, 5, 9))),
               "/data/Expo/KV02-01-2026 - 12.05.09 AM.xlsx");
     // The fallback name carries the operator's search text, made safe.
-    const QString fallback = exportFileName("/data", "../../etc/x", "Due", QDateTime(QDate(2026, 12, 13), QTime(9, 0, 0)));
+    const QString fallback =
+        exportFileName("/data", "../../etc/x", "Due", QDateTime(QDate(2026, 12, 13), QTime(9, 0, 0)));
     EXPECT_TRUE(fallback.startsWith("/data/KV - ")) << fallback.toStdString();
     EXPECT_EQ(QFileInfo(fallback).absolutePath(), "/data");
     EXPECT_TRUE(fallback.endsWith("Due 13-12-2026 - 09.00.00 AM.xlsx")) << fallback.toStdString();

@@ -89,8 +89,9 @@ TEST_F(BusinessRules, StartNumbersAtOrAboveTheReceiptCapAreRefused)
         const char* typed;
         bool refused;
     } cases[] = {
-        {"txtARNo", "32766", false}, {"txtARNo", "32767", true},  {"TxtRRNo", "40000", true},
-        {"TxtRRNo", "99999999999999999999", true}, {"TxtRRNo", "", false}, {"TxtFormNo", "99999", false},
+        {"txtARNo", "32766", false}, {"txtARNo", "32767", true},
+        {"TxtRRNo", "40000", true},  {"TxtRRNo", "99999999999999999999", true},
+        {"TxtRRNo", "", false},      {"TxtFormNo", "99999", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -179,8 +180,9 @@ TEST_F(BusinessRules, PasswordsAreStoredProtectedAndPlainOnesStillRead)
 TEST_F(BusinessRules, LoadingLeavesNullColumnsAndSwitchedOffSmsAtDefaults)
 {
     EXPECT_FALSE(loadBusiness(db(), key()));
-    db().exec("INSERT INTO PGDetails (PGName, PGUsername, PGEmail, SMSSend, SMSUserID, SMSCode, "
-              "intimationdays, reminder1) VALUES ('A', 'u@gmail.com', 'other@x', 'No', 'gw', 'code', NULL, '')");
+    db().exec(
+        "INSERT INTO PGDetails (PGName, PGUsername, PGEmail, SMSSend, SMSUserID, SMSCode, "
+        "intimationdays, reminder1) VALUES ('A', 'u@gmail.com', 'other@x', 'No', 'gw', 'code', NULL, '')");
     const auto s = loadBusiness(db(), key());
     ASSERT_TRUE(s);
     EXPECT_EQ(s->fields.value("TxtCodeIntial"), "u@gmail.com"); // read from PGUsername

@@ -51,9 +51,8 @@ struct RoomSetupScreen : ::testing::Test {
     }
     Rows rows(const char* table, const QString& no)
     {
-        return inst.db().query(std::string("SELECT * FROM ") + table
-                                   + " WHERE MasterRoomNo = ? ORDER BY RoomNo",
-                               {no});
+        return inst.db().query(
+            std::string("SELECT * FROM ") + table + " WHERE MasterRoomNo = ? ORDER BY RoomNo", {no});
     }
     void addRoom(const QString& no, int persons, const QString& image = QString())
     {
@@ -279,7 +278,8 @@ TEST_F(RoomSetupScreen, TwentySixPersonsAreRefused)
 
 TEST_F(RoomSetupScreen, AFailedSaveSaysSoAndKeepsTheScreen)
 {
-    inst.db().exec("CREATE TRIGGER nobeds BEFORE INSERT ON RoomGraph BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    inst.db().exec(
+        "CREATE TRIGGER nobeds BEFORE INSERT ON RoomGraph BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     open();
     replace(screen->roomNo(), "9");
     screen->persons()->setText("2");
@@ -383,8 +383,10 @@ TEST_F(RoomSetupScreen, HelpTextsAndPictureFollowTheCursor)
          0},
         {screen->advance(), "How much Advance you want to take from each person in Room No 101", 1},
         {screen->rent(), "How much Rent you want to take from each person in Room No 101", 0},
-        {screen->facilities(), " What are the facilities your going to provide ? AC, TV, Fridge, etc etc ", 1},
-        {screen->notes(), " What extra you want me to store in software ? this is only shown here no where else.", 0},
+        {screen->facilities(), " What are the facilities your going to provide ? AC, TV, Fridge, etc etc ",
+         1},
+        {screen->notes(),
+         " What extra you want me to store in software ? this is only shown here no where else.", 0},
         {screen->ladies(), " Do you want me to resereve Room No 101 for Ladies ? ", -1},
         {screen->negotiable(),
          " You like Negotiation ??? If you allow me to do then will book room in lower rate ..", -1},
@@ -489,9 +491,7 @@ TEST(RoomSetupNavigation, AfterUpdatingAnExistingRoomTheMouseStillWorks)
     // Locked fields look locked under the program's style.
     const QString styleBefore = qApp->styleSheet();
     kv::applyAppStyle(*qApp);
-    auto inside = [](QWidget* f) {
-        return f->grab().toImage().pixelColor(f->width() - 6, f->height() / 2);
-    };
+    auto inside = [](QWidget* f) { return f->grab().toImage().pixelColor(f->width() - 6, f->height() / 2); };
     EXPECT_NE(inside(screen->roomNo()), inside(screen->rent())) << "a locked field looks editable";
     EXPECT_NE(inside(screen->persons()), inside(screen->rent())) << "a locked field looks editable";
     qApp->setStyleSheet(styleBefore);

@@ -88,9 +88,9 @@ TEST_F(UserSetupScreen, TestSmsUsesTheSavedGatewayAndReportsPlainly)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    inst.db().exec("INSERT INTO PGDetails (PGName, SMSCode, OwnerMobile) VALUES (?, ?, ?)",
-                   {"PG", QString("http://127.0.0.1:%1/send?to=(USERMOBILE)&m=(MSG)").arg(port),
-                    "9876543210"});
+    inst.db().exec(
+        "INSERT INTO PGDetails (PGName, SMSCode, OwnerMobile) VALUES (?, ?, ?)",
+        {"PG", QString("http://127.0.0.1:%1/send?to=(USERMOBILE)&m=(MSG)").arg(port), "9876543210"});
     open();
     inst.prompt.clear();
     kvtest::click(screen->testSmsButton());
@@ -160,7 +160,8 @@ TEST_F(UserSetupScreen, LoadFillsTheFieldsAndTicksYesWithItsMessageOnce)
 
 TEST_F(UserSetupScreen, SmsSwitchedOffOpensWithNeitherTickAndSaveKeepsIt)
 {
-    inst.db().exec("INSERT INTO PGDetails (PGName, SMSSend, SMSUserID, SMSCode) VALUES ('A', 'No', 'gw', 'c')");
+    inst.db().exec(
+        "INSERT INTO PGDetails (PGName, SMSSend, SMSUserID, SMSCode) VALUES ('A', 'No', 'gw', 'c')");
     open();
     EXPECT_FALSE(screen->smsYes()->isChecked());
     EXPECT_FALSE(screen->smsNo()->isChecked());
@@ -283,8 +284,7 @@ TEST_F(UserSetupScreen, SaveStoresTheRowWithItsMessagesAndHelpLines)
 
     kvtest::click(kvtest::child<QPushButton>(screen.get(), "CmdSave"));
     EXPECT_EQ(inst.prompt.last().text, " Data Updation Done .......");
-    EXPECT_EQ(screen->helpLine()->text(),
-              "Hoooorrrreeeeyyyyyy Data is updated now and its ready to use....");
+    EXPECT_EQ(screen->helpLine()->text(), "Hoooorrrreeeeyyyyyy Data is updated now and its ready to use....");
     EXPECT_EQ(row().date(u"UpdateCheckon"), inst.ctx.today());
     EXPECT_TRUE(screen->isVisible()); // the screen stays open
 }
@@ -373,8 +373,9 @@ TEST_F(UserSetupScreen, HelpLineTurnsBetweenItsTwoTexts)
         EXPECT_EQ(screen->helpLine()->text(), texts[i]);
         EXPECT_EQ(r->nextInterval(), waits[i]);
     }
-    EXPECT_EQ(HelpRotator::fillText(), "Hi, Please note If you left any field blank then software may not "
-                                       "function properly, please fill up all information. ");
+    EXPECT_EQ(HelpRotator::fillText(),
+              "Hi, Please note If you left any field blank then software may not "
+              "function properly, please fill up all information. ");
 }
 
 TEST(UserSetupNavigation, OpensFromItsNameAndHomeReturnsToTheSystemScreen)

@@ -18,9 +18,9 @@ TEST(RoomRules, BedLettersRunFromAToY)
 
 TEST(RoomRules, BlankRoomNumbers)
 {
-    const std::pair<QString, bool> cases[] = {
-        {"", true}, {"   ", true}, {"0", true}, {"000", true}, {" 0 ", true},
-        {"101", false}, {"A0", false}, {"0A", false}, {"(0)", false}, {"10", false}};
+    const std::pair<QString, bool> cases[] = {{"", true},     {"   ", true},  {"0", true},   {"000", true},
+                                              {" 0 ", true},  {"101", false}, {"A0", false}, {"0A", false},
+                                              {"(0)", false}, {"10", false}};
     for (const auto& [typed, blank] : cases)
         EXPECT_EQ(isBlankRoomNumber(typed), blank) << typed.toStdString();
 }
@@ -75,9 +75,8 @@ struct RoomStoreTest : ::testing::Test {
     }
     Rows rows(const char* table, const QString& no)
     {
-        return inst.db().query(std::string("SELECT * FROM ") + table
-                                   + " WHERE MasterRoomNo = ? ORDER BY RoomNo",
-                               {no});
+        return inst.db().query(
+            std::string("SELECT * FROM ") + table + " WHERE MasterRoomNo = ? ORDER BY RoomNo", {no});
     }
 };
 

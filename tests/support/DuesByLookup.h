@@ -11,13 +11,14 @@
 
 namespace kvtest {
 
-inline std::vector<kv::board::DuesRecord> buildDuesSummaryByLookup(kv::Db& db, const std::vector<QString>& beds,
-                                                                   const QDate& today)
+inline std::vector<kv::board::DuesRecord>
+buildDuesSummaryByLookup(kv::Db& db, const std::vector<QString>& beds, const QDate& today)
 {
     static constexpr const char* kCurrentRent =
         "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
         "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
-    static constexpr const char* kActiveReceipts = "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
+    static constexpr const char* kActiveReceipts =
+        "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
     std::vector<kv::board::DuesRecord> summary;
     summary.reserve(beds.size());
     const QVariant from = kv::dateValue(kv::board::dueWindowStart());

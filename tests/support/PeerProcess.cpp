@@ -12,50 +12,47 @@
 #error "KV_PEERS_DIR must name tests/peers"
 #endif
 
-QString PeerProcess::peersDir()
-{
-    return QStringLiteral(KV_PEERS_DIR);
-}
+QString PeerProcess::peersDir() { return QStringLiteral(KV_PEERS_DIR); }
 
 bool PeerProcess::start(const QString& script, const QStringList& args, int timeoutMs)
 {
     stop();
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   QStringList{peersDir() + QLatin1Char('/') + script} + args);
-    if (!process_.waitForStarted(timeoutMs)) {
-        error_ = QStringLiteral("peer did not start: ") + process_.errorString();
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{peersDir() + QLatin1Char('/') + script} + args);
+    if (!m_process.waitForStarted(timeoutMs)) {
+        m_error = QStringLiteral("peer did not start: ") + m_process.errorString();
         return false;
     }
     static const QRegularExpression portLine(QStringLiteral("^PORT (\\d+)\\s*$"));
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        while (process_.canReadLine()) {
-            const auto m = portLine.match(QString::fromUtf8(process_.readLine()));
+        while (m_process.canReadLine()) {
+            const auto m = portLine.match(QString::fromUtf8(m_process.readLine()));
             if (m.hasMatch()) {
-                port_ = m.captured(1).toInt();
+                m_port = m.captured(1).toInt();
                 return true;
             }
         }
-        if (process_.state() != QProcess::Running)
+        if (m_process.state() != QProcess::Running)
             break;
-        process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    error_ = QStringLiteral("peer gave no port: ") + QString::fromUtf8(process_.readAllStandardError());
+    m_error = QStringLiteral("peer gave no port: ") + QString::fromUtf8(m_process.readAllStandardError());
     stop();
     return false;
 }
 
 void PeerProcess::stop()
 {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
         }
     }
-    port_ = 0;
+    m_port = 0;
 }
 
 namespace {
@@ -86,37 +83,35 @@ int closedLocalPort()
     int port = 0;
     const int fd = boundSocket(&port);
     if (fd >= 0)
-        ::close(fd);  // bound but never listened: connections are refused
+        ::close(fd); // bound but never listened: connections are refused
     return port;
 }
 
 SilentListener::SilentListener()
 {
-    fd_ = boundSocket(&port_);
-    if (fd_ >= 0)
-        ::listen(fd_, 16);
+    m_fd = boundSocket(&m_port);
+    if (m_fd >= 0)
+        ::listen(m_fd, 16);
 }
 
 SilentListener::~SilentListener()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-bool makeTestCertificate(const QString& certPath, const QString& keyPath,
-                         const QString& subjectAltName, QString* error)
+bool makeTestCertificate(const QString& certPath, const QString& keyPath, const QString& subjectAltName,
+                         QString* error)
 {
     QProcess p;
     p.start(QStringLiteral("openssl"),
             {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-nodes"),
-             QStringLiteral("-newkey"), QStringLiteral("ec"),
-             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-             QStringLiteral("-days"), QStringLiteral("2"),
-             QStringLiteral("-subj"), QStringLiteral("/CN=KorvelPG test"),
-             QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + subjectAltName,
-             QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath});
-    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit
-                    && p.exitCode() == 0;
+             QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-days"), QStringLiteral("2"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=KorvelPG test"), QStringLiteral("-addext"),
+             QStringLiteral("subjectAltName=") + subjectAltName, QStringLiteral("-keyout"), keyPath,
+             QStringLiteral("-out"), certPath});
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok && error)
         *error = QString::fromUtf8(p.readAllStandardError());
     return ok;

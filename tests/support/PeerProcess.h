@@ -18,15 +18,15 @@ public:
     bool start(const QString& script, const QStringList& args, int timeoutMs = 15000);
     void stop();
 
-    int port() const { return port_; }
-    QString error() const { return error_; }
+    int port() const { return m_port; }
+    QString error() const { return m_error; }
 
     static QString peersDir();
 
 private:
-    QProcess process_;
-    int port_ = 0;
-    QString error_;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_error;
 };
 
 // A port on 127.0.0.1 where nothing listens (taken and released at once).
@@ -40,14 +40,14 @@ public:
     ~SilentListener();
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
-    int port() const { return port_; }
+    int port() const { return m_port; }
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 // A throw-away self-signed certificate and key (PEM) made with openssl.
 // subjectAltName like "IP:127.0.0.1,DNS:localhost".
-bool makeTestCertificate(const QString& certPath, const QString& keyPath,
-                         const QString& subjectAltName, QString* error = nullptr);
+bool makeTestCertificate(const QString& certPath, const QString& keyPath, const QString& subjectAltName,
+                         QString* error = nullptr);

@@ -33,14 +33,14 @@ public:
     QByteArray storedRaw(int n) const;
     QJsonObject storedRecord(int n) const;
 
-    QString dirPath() const { return dir_.path(); }
-    QString certPath() const { return dir_.filePath("good.pem"); }
+    QString dirPath() const { return m_dir.path(); }
+    QString certPath() const { return m_dir.filePath("good.pem"); }
 
 private:
-    QTemporaryDir dir_;
-    PeerProcess good_;
-    PeerProcess mismatched_;
-    PeerProcess silent_;
+    QTemporaryDir m_dir;
+    PeerProcess m_good;
+    PeerProcess m_mismatched;
+    PeerProcess m_silent;
 };
 
 // A test suite with its own set of the servers: started before its first test, stopped

@@ -35,8 +35,7 @@ const kv::PromptRequest& RecordingPrompt::last() const
     return shown.back();
 }
 
-TestInstallation::TestInstallation(const QDate& today, bool openDb)
-    : clock(QDateTime(today, QTime(10, 0, 0)))
+TestInstallation::TestInstallation(const QDate& today, bool openDb) : clock(QDateTime(today, QTime(10, 0, 0)))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");

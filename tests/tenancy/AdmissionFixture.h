@@ -13,9 +13,10 @@ namespace admtest {
 inline void addBed(kv::Db& db, const QString& room, const QString& bed, const QString& ladies = "No",
                    const QString& vacant = "Yes")
 {
-    db.exec("INSERT INTO RoomGraph (MasterRoomNo, RoomNo, RoomType, Rent, Advance, Reservedfor, Status, "
-            "Vacant, PreBooked, Amount) VALUES (?, ?, '2 Sharing', '9125', '5000', ?, 'Active', ?, 'No', '0')",
-            {room, bed, ladies, vacant});
+    db.exec(
+        "INSERT INTO RoomGraph (MasterRoomNo, RoomNo, RoomType, Rent, Advance, Reservedfor, Status, "
+        "Vacant, PreBooked, Amount) VALUES (?, ?, '2 Sharing', '9125', '5000', ?, 'Active', ?, 'No', '0')",
+        {room, bed, ladies, vacant});
 }
 
 inline void preBook(kv::Db& db, const QString& room, const QString& bed)

@@ -40,29 +40,28 @@ QString decodedQueryValue(const QByteArray& requestLine, const QByteArray& key)
     return {};
 }
 
-const char* const kExpectedBody =
-    "Dear RAVI KUMAR\r\n"
-    "Welcome to Sunrise PG\r\n"
-    "Here are your booking details \r\n"
-    "\r\n"
-    "Room Number - 101 A\r\n"
-    "Date of Joining - 10-12-2026\r\n"
-    "Rent Rs. 9125 Per Month\r\n"
-    "Security Deposit Rs. 5000\r\n"
-    "Thank you & have Pleasant Stay.\r\n"
-    "\r\n"
-    "\r\n"
-    "In case of any issue, please do contact us for\r\n"
-    "Maintenance : 9000000011\r\n"
-    "Finance : 9000000012\r\n"
-    "Owner : 9000000013\r\n"
-    "   \r\n"
-    "Thanking you \r\n"
-    "Regards \r\n"
-    "Sunrise PG\r\n"
-    "12, Lake Road\r\n"
-    "Pune\r\n"
-    "Tel: 020-5550100 Email: desk@sunrise.example";
+const char* const kExpectedBody = "Dear RAVI KUMAR\r\n"
+                                  "Welcome to Sunrise PG\r\n"
+                                  "Here are your booking details \r\n"
+                                  "\r\n"
+                                  "Room Number - 101 A\r\n"
+                                  "Date of Joining - 10-12-2026\r\n"
+                                  "Rent Rs. 9125 Per Month\r\n"
+                                  "Security Deposit Rs. 5000\r\n"
+                                  "Thank you & have Pleasant Stay.\r\n"
+                                  "\r\n"
+                                  "\r\n"
+                                  "In case of any issue, please do contact us for\r\n"
+                                  "Maintenance : 9000000011\r\n"
+                                  "Finance : 9000000012\r\n"
+                                  "Owner : 9000000013\r\n"
+                                  "   \r\n"
+                                  "Thanking you \r\n"
+                                  "Regards \r\n"
+                                  "Sunrise PG\r\n"
+                                  "12, Lake Road\r\n"
+                                  "Pune\r\n"
+                                  "Tel: 020-5550100 Email: desk@sunrise.example";
 
 const char* const kExpectedSms =
     "Dear Ravi Kumar we warmly welcome you to Sunrise PG , your Booking Details are,  Room no 101 A & "
@@ -87,13 +86,17 @@ protected:
     {
         inst.db().exec("DELETE FROM PGDetails");
         inst.db().exec(
-            "INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, SMSSend, SMSUserID, "
+            "INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, SMSSend, "
+            "SMSUserID, "
             "SMSPassword, SenderID, SMSCode, MaintananceManagerMobile, AccountManagerMobile, OwnerMobile, "
-            "StartFormNo) VALUES ('Sunrise PG', '12, Lake Road', 'Pune', '020-5550100', 'desk@sunrise.example', "
+            "StartFormNo) VALUES ('Sunrise PG', '12, Lake Road', 'Pune', '020-5550100', "
+            "'desk@sunrise.example', "
             "'pg.account@example.com', ?, 'pguser', 'pw', 'SUNPG', ?, '9000000011', '9000000012', "
             "'9000000013', '10')",
-            {smsSend, QString("http://127.0.0.1:%1/send?user=(USERID)&password=(PASSWORD)&msisdn=(USERMOBILE)"
-                              "&sid=(SENDERID)&msg=(MSG)").arg(gateway.port())});
+            {smsSend,
+             QString("http://127.0.0.1:%1/send?user=(USERID)&password=(PASSWORD)&msisdn=(USERMOBILE)"
+                     "&sid=(SENDERID)&msg=(MSG)")
+                 .arg(gateway.port())});
         inst.reloadSettings();
         sms = std::make_unique<SmsGateway>(inst.ctx.settings.smsTemplate);
         inst.ctx.sms = sms.get();
@@ -146,8 +149,9 @@ TEST_F(AdmissionMessagesTest, WelcomeMailAndSmsArriveWithTheirExactTexts)
     EXPECT_EQ(header(rec, "From"), "Sunrise PG<pg.account@example.com>");
     const QJsonArray parts = rec["parts"].toArray();
     ASSERT_GE(parts.size(), 1);
-    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject()["data_b64"].toString().toLatin1())),
-              kExpectedBody);
+    EXPECT_EQ(
+        QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject()["data_b64"].toString().toLatin1())),
+        kExpectedBody);
     // Only a file that exists is attached: the application when it could be made.
     const QString pdf = inst.folder() + "/Documents/Applications/00011 RAVI KUMAR.pdf";
     ASSERT_EQ(parts.size(), QFile::exists(pdf) ? 2 : 1);

@@ -30,7 +30,8 @@ protected:
     QString snapshot()
     {
         QString out;
-        for (const char* t : {"TenantDetails", "TempTenantDetails", "BDayDetails", "RoomGraph", "RepaymentSchedule"})
+        for (const char* t :
+             {"TenantDetails", "TempTenantDetails", "BDayDetails", "RoomGraph", "RepaymentSchedule"})
             for (const Row& r : db().query(std::string("SELECT * FROM ") + t + " ORDER BY rowid")) {
                 for (int i = 0; i < r.columnCount(); ++i)
                     out += r.at(i).toString() + "|";
@@ -84,7 +85,9 @@ TEST_F(AdmissionSaveTest, NewAdmissionWritesEveryRowTogether)
     EXPECT_TRUE(bed.isNull(u"WillJoin"));
 
     EXPECT_EQ(rowCount(db(), "RepaymentSchedule"), 12);
-    EXPECT_EQ(db().first("SELECT Rent FROM RepaymentSchedule WHERE Type = 'Rent' ORDER BY rowid").text(u"Rent"), "6600");
+    EXPECT_EQ(
+        db().first("SELECT Rent FROM RepaymentSchedule WHERE Type = 'Rent' ORDER BY rowid").text(u"Rent"),
+        "6600");
     EXPECT_EQ(bedRow("101", " B").text(u"Vacant"), "Yes");
 }
 
@@ -128,7 +131,7 @@ TEST_F(AdmissionSaveTest, RefusedAdmissionsStoreNothingAndSaySo)
         const char* text;
     };
     const Case cases[] = {
-        {"12", "101 B", SaveOutcome::DuplicateFormNo, kDuplicateFormNo},     // also a settled one's number
+        {"12", "101 B", SaveOutcome::DuplicateFormNo, kDuplicateFormNo}, // also a settled one's number
         {"00012", "101 B", SaveOutcome::DuplicateFormNo, kDuplicateFormNo},
         {"12A", "101 B", SaveOutcome::BadFormNo, "The form number must be made of digits only"},
         {"", "101 B", SaveOutcome::BadFormNo, "The form number must be made of digits only"},
@@ -201,8 +204,9 @@ TEST_F(AdmissionSaveTest, UpdateReplacesOnlyTheLoadedRowAndKeepsWhatItShould)
     EXPECT_TRUE(settled->settled);
     const SaveOutcome refused = saveAdmission(db(), settled->record, &*settled, kToday);
     EXPECT_EQ(refused.kind, SaveOutcome::Settled);
-    EXPECT_EQ(refused.message, "This admission was closed by a settlement and cannot be saved again. "
-                               "Nothing was changed.");
+    EXPECT_EQ(refused.message,
+              "This admission was closed by a settlement and cannot be saved again. "
+              "Nothing was changed.");
     EXPECT_EQ(snapshot(), before);
 }
 

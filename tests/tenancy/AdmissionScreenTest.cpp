@@ -33,7 +33,8 @@ class AdmissionScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        inst.db().exec("INSERT INTO PGDetails (PGName, StartFormNo, SMSSend) VALUES ('Sunrise PG', '100', 'No')");
+        inst.db().exec(
+            "INSERT INTO PGDetails (PGName, StartFormNo, SMSSend) VALUES ('Sunrise PG', '100', 'No')");
         inst.reloadSettings();
         inst.ctx.navigator = &nav;
     }
@@ -97,7 +98,8 @@ TEST_F(AdmissionScreenTest, WithoutRoomsItSaysSoAndStaysOpen)
 {
     open();
     QApplication::processEvents();
-    EXPECT_EQ(inst.prompt.texts(), QStringList{"Please add Room Details, without this you can not enroll any one !!!"});
+    EXPECT_EQ(inst.prompt.texts(),
+              QStringList{"Please add Room Details, without this you can not enroll any one !!!"});
     EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Information);
     EXPECT_TRUE(screen->isVisible());
 }
@@ -144,7 +146,8 @@ TEST_F(AdmissionScreenTest, EnterMovesThroughTheFieldsWithTheirRules)
     EXPECT_EQ(f<QLineEdit>("TxtDeposite")->text(), "5000");
     EXPECT_EQ(f<QLineEdit>("TxtRent")->text(), "9125");
     EXPECT_EQ(screen->roomType()->text(), "2 Sharing");
-    EXPECT_EQ(screen->preBookingNotice()->text(), "This room is Pre-Booked by ASHA | 9000000001 on 20-12-2026");
+    EXPECT_EQ(screen->preBookingNotice()->text(),
+              "This room is Pre-Booked by ASHA | 9000000001 on 20-12-2026");
 
     enter(f("TxtRefMobile"));
     EXPECT_EQ(screen->tabs()->currentIndex(), 1);
@@ -184,8 +187,9 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     auto* form = f<QComboBox>("CmbFormNo");
     form->setEditText("12");
     enter(form);
-    EXPECT_EQ(inst.prompt.texts(),
-              QStringList{" Opppppsssssss Wrong Number Dialed...., This form is already filled up by ME...."});
+    EXPECT_EQ(
+        inst.prompt.texts(),
+        QStringList{" Opppppsssssss Wrong Number Dialed...., This form is already filled up by ME...."});
     EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
     EXPECT_TRUE(form->hasFocus());
     inst.prompt.clear();
@@ -221,7 +225,10 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     EXPECT_EQ(tenants[0].text(u"Rent"), "9500");
     EXPECT_EQ(tenants[1].text(u"StudentName"), "GONE");
     EXPECT_EQ(rowCount(inst.db(), "BDayDetails"), 2);
-    EXPECT_EQ(int(inst.db().first("SELECT count(*) AS n FROM RepaymentSchedule WHERE RoomNo = '101 A'").integer(u"n")), 12);
+    EXPECT_EQ(int(inst.db()
+                      .first("SELECT count(*) AS n FROM RepaymentSchedule WHERE RoomNo = '101 A'")
+                      .integer(u"n")),
+              12);
 }
 
 TEST_F(AdmissionScreenTest, FitsTheSmallestScreen)
@@ -238,7 +245,8 @@ TEST_F(AdmissionScreenTest, FitsTheSmallestScreen)
     if (qEnvironmentVariableIsSet("KV_SCREENSHOT_DIR"))
         for (int i = 0; i < 3; ++i) {
             screen->tabs()->setCurrentIndex(i);
-            screen->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR") + QString("/admission%1.png").arg(i + 1));
+            screen->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR")
+                                + QString("/admission%1.png").arg(i + 1));
         }
 }
 

@@ -43,11 +43,14 @@ protected:
     void SetUp() override
     {
         requireServers();
-        ASSERT_TRUE(gatewayPeer.start("http_peer.py", {"--log", logFile()})) << gatewayPeer.error().toStdString();
+        ASSERT_TRUE(gatewayPeer.start("http_peer.py", {"--log", logFile()}))
+            << gatewayPeer.error().toStdString();
         inst.ctx.navigator = &nav;
-        addTenant(inst.db(), "101", " A", "RAVI KUMAR", "9876543210", "ravi@example.com", kToday.addDays(-90));
+        addTenant(inst.db(), "101", " A", "RAVI KUMAR", "9876543210", "ravi@example.com",
+                  kToday.addDays(-90));
         const SmtpSettings smtp = servers->settings();
-        windows = std::make_unique<MailWindows>(inst.ctx, [smtp] { return std::make_shared<SmtpMailTransport>(smtp); });
+        windows = std::make_unique<MailWindows>(inst.ctx,
+                                                [smtp] { return std::make_shared<SmtpMailTransport>(smtp); });
         inst.ctx.mail = windows.get();
     }
     void TearDown() override
@@ -91,7 +94,8 @@ protected:
             if (line.isEmpty())
                 continue;
             const QUrlQuery q(QUrl::fromEncoded(line.split(' ').value(1)).query(QUrl::FullyEncoded));
-            out.emplace_back(q.queryItemValue("msisdn", QUrl::FullyDecoded), q.queryItemValue("msg", QUrl::FullyDecoded));
+            out.emplace_back(q.queryItemValue("msisdn", QUrl::FullyDecoded),
+                             q.queryItemValue("msg", QUrl::FullyDecoded));
         }
         return out;
     }
@@ -128,8 +132,9 @@ TEST_F(IntimationMessagesTest, TheTenantGetsTheStoredDayBySmsAndEmail)
     EXPECT_EQ(rcpt, QStringList({"ravi@example.com", "pg.account@example.com"}));
     const QJsonArray parts = mail["parts"].toArray();
     ASSERT_EQ(parts.size(), 1);
-    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject()["data_b64"].toString().toLatin1())),
-              text + "\r\n" + kSignature);
+    EXPECT_EQ(
+        QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject()["data_b64"].toString().toLatin1())),
+        text + "\r\n" + kSignature);
     EXPECT_EQ(nav.last(), "Intimation Copy ...Gone...Back to Home...");
 }
 
@@ -141,8 +146,10 @@ TEST_F(IntimationMessagesTest, WithSmsOffOnlyTheEmailGoes)
     EXPECT_TRUE(smsReceived().empty());
     ASSERT_EQ(servers->storedCount(), before + 1);
     const QJsonArray parts = servers->storedRecord(before + 1)["parts"].toArray();
-    EXPECT_TRUE(QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject()["data_b64"].toString().toLatin1()))
-                    .startsWith("We confirmed to have your intimation for room no 101 A Dt. 12-12-2026 Thank You.\r\n"));
+    EXPECT_TRUE(
+        QString::fromUtf8(QByteArray::fromBase64(parts[0].toObject()["data_b64"].toString().toLatin1()))
+            .startsWith(
+                "We confirmed to have your intimation for room no 101 A Dt. 12-12-2026 Thank You.\r\n"));
 }
 
 TEST_F(IntimationMessagesTest, NothingIsSentForANoticeNotStored)
@@ -151,8 +158,8 @@ TEST_F(IntimationMessagesTest, NothingIsSentForANoticeNotStored)
     const int before = servers->storedCount();
     FrmIntimation screen(inst.ctx);
     screen.show();
-    kvtest::click(screen.saveButton());  // no bed chosen
-    QTest::qWait(1500);  // longer than a sender window's start delay
+    kvtest::click(screen.saveButton()); // no bed chosen
+    QTest::qWait(1500); // longer than a sender window's start delay
     EXPECT_EQ(inst.prompt.texts(), QStringList{"Please choose the Room No first. Nothing was saved."});
     EXPECT_TRUE(gateway->waitUntilIdle(5000));
     EXPECT_TRUE(smsReceived().empty());

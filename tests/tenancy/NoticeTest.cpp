@@ -20,16 +20,19 @@ const QDate kToday(2026, 12, 15);
 const QString kBack = "Heyyyyy Dear... Dont make me fool... this is not allowed";
 const QString kToToday = "Intimation Date has been changed to Todays Date";
 const QString kLate = "Oppppppssss you are intimating me very late buddy....";
-const QString kDeduct =
-    "Please note I may deduct some amount from your security deposite, how much that I will let you know later...";
-const QString kNoPeriod =
-    "The notice period (Intimation Days) is not set in Business Setup, so this notice was not checked for being late.";
+const QString kDeduct = "Please note I may deduct some amount from your security deposite, how much that I "
+                        "will let you know later...";
+const QString kNoPeriod = "The notice period (Intimation Days) is not set in Business Setup, so this notice "
+                          "was not checked for being late.";
 
 QDate day(int offset) { return kToday.addDays(offset); }
 
 struct NoticeRules : ::testing::Test {
     kvtest::TestInstallation inst{kToday};
-    void SetUp() override { addTenant(inst.db(), "101", " A", "RAVI KUMAR", "9876543210", "ravi@example.com", day(-90)); }
+    void SetUp() override
+    {
+        addTenant(inst.db(), "101", " A", "RAVI KUMAR", "9876543210", "ravi@example.com", day(-90));
+    }
     // Another bed's notice: the latest recorded intimation.
     void recordNotice(const QDate& on)
     {
@@ -52,8 +55,12 @@ TEST_F(NoticeRules, NoticePeriodAndProposedLeavingDay)
         QString setting;
         std::optional<int> days;
         QDate proposed;
-    } cases[] = {{"30", 30, day(30)}, {" 15 ", 15, day(15)}, {"0", 0, day(0)}, {"", std::nullopt, day(30)},
-                 {"thirty", std::nullopt, day(30)}, {"7.5", std::nullopt, day(30)}};
+    } cases[] = {{"30", 30, day(30)},
+                 {" 15 ", 15, day(15)},
+                 {"0", 0, day(0)},
+                 {"", std::nullopt, day(30)},
+                 {"thirty", std::nullopt, day(30)},
+                 {"7.5", std::nullopt, day(30)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting.toStdString());
         EXPECT_EQ(noticeDays(c.setting), c.days);
@@ -65,7 +72,7 @@ TEST_F(NoticeRules, DateRulesOfSave)
 {
     const struct {
         const char* what;
-        QDate latest;  // another bed's notice; invalid: none
+        QDate latest; // another bed's notice; invalid: none
         QDate intimation, leaving;
         QString period;
         bool keepsRecordedDay;
@@ -82,7 +89,14 @@ TEST_F(NoticeRules, DateRulesOfSave)
         {"on the latest recorded", day(-2), day(-2), day(30), "30", false, day(-2), {}},
         {"latest recorded in the future", day(3), day(0), day(40), "30", false, day(3), {kBack}},
         {"window then back-dating", day(3), day(-9), day(40), "30", false, day(3), {kToToday, kBack}},
-        {"corrected day makes the notice late", day(3), day(0), day(30), "30", false, day(3), {kBack, kLate, kDeduct}},
+        {"corrected day makes the notice late",
+         day(3),
+         day(0),
+         day(30),
+         "30",
+         false,
+         day(3),
+         {kBack, kLate, kDeduct}},
         {"no notice period", {}, day(0), day(1), "", false, day(0), {kNoPeriod}},
         {"notice period not a number", {}, day(0), day(1), "abc", false, day(0), {kNoPeriod}},
         {"recorded day kept", day(3), day(-20), day(5), "30", true, day(-20), {kLate, kDeduct}},
@@ -93,7 +107,8 @@ TEST_F(NoticeRules, DateRulesOfSave)
         inst.db().exec("DELETE FROM RoomGraph WHERE MasterRoomNo = '900'");
         if (c.latest.isValid())
             recordNotice(c.latest);
-        const NoticeCheck check = checkNotice(inst.db(), kToday, {"101 A", c.intimation, c.leaving, c.keepsRecordedDay, c.period});
+        const NoticeCheck check =
+            checkNotice(inst.db(), kToday, {"101 A", c.intimation, c.leaving, c.keepsRecordedDay, c.period});
         EXPECT_EQ(check.intimation, c.saved);
         QStringList notes;
         for (const NoticeNote& n : check.notes)
@@ -112,7 +127,8 @@ TEST_F(NoticeRules, SaveWritesBothDatesAndReadsTheRowBack)
     EXPECT_EQ(saved->bed.bed, "101 A");
     EXPECT_EQ(saved->bed.mobile, "9876543210");
     EXPECT_EQ(saved->bed.email, "ravi@example.com");
-    EXPECT_EQ(saved->message, "We confirmed to have your intimation for room no 101 A Dt. 16-12-2026 Thank You.");
+    EXPECT_EQ(saved->message,
+              "We confirmed to have your intimation for room no 101 A Dt. 16-12-2026 Thank You.");
     EXPECT_FALSE(saveNotice(inst.db(), "", day(0), day(30)).has_value());
     EXPECT_FALSE(saveNotice(inst.db(), "555 Z", day(0), day(30)).has_value());
 }
@@ -129,7 +145,7 @@ struct IntimationScreen : ::testing::Test {
         addTenant(inst.db(), "101", " A", "RAVI KUMAR", "9876543210", "ravi@example.com", day(-90));
         addTenant(inst.db(), "101", " B", "ASHA RAO", "9800000001", "asha@example.com", day(-60));
         addTenant(inst.db(), "20", " A", "JOHN", "9811111111", "john@example.com", day(-30));
-        addBed(inst.db(), "101", " C");  // vacant
+        addBed(inst.db(), "101", " C"); // vacant
     }
     FrmIntimation& open()
     {
@@ -160,7 +176,8 @@ TEST_F(IntimationScreen, OpensWithTheOccupiedBedsAndTheProposedLeavingDay)
     EXPECT_EQ(screen->intimationDate()->text(), "15-Dec-2026");
     EXPECT_TRUE(screen->intimationDate()->isEnabled());
 
-    for (const auto& [setting, leaving] : {std::pair{QString("10"), day(10)}, {QString(""), day(30)}, {QString("x"), day(30)}}) {
+    for (const auto& [setting, leaving] :
+         {std::pair{QString("10"), day(10)}, {QString(""), day(30)}, {QString("x"), day(30)}}) {
         writeBusiness(inst, setting);
         open();
         EXPECT_EQ(screen->leavingDate()->date(), leaving) << setting.toStdString();
@@ -170,7 +187,8 @@ TEST_F(IntimationScreen, OpensWithTheOccupiedBedsAndTheProposedLeavingDay)
 TEST_F(IntimationScreen, ChoosingABedShowsTheActiveAdmissionsDetails)
 {
     // The bed's earlier tenant, settled, with a row that would sort last.
-    addAdmission(inst.db(), "101 A", "RAVI KUMAR", "9876543210", "old.ravi@example.com", day(-900), "De-Activate");
+    addAdmission(inst.db(), "101 A", "RAVI KUMAR", "9876543210", "old.ravi@example.com", day(-900),
+                 "De-Activate");
     open();
     chooseBed(screen->bedList(), "101 A");
     EXPECT_EQ(screen->occupantName()->text(), "RAVI KUMAR");
@@ -189,13 +207,14 @@ TEST_F(IntimationScreen, SaveRecordsTheNoticeAndTheBoardShowsTheBedWillBeVacant)
     EXPECT_EQ(r.date(u"IntimatedOn"), kToday);
     EXPECT_EQ(r.date(u"LeavingOn"), day(30));
     EXPECT_EQ(r.text(u"Vacant"), "No");
-    EXPECT_EQ(inst.db().first("SELECT Status FROM TenantDetails WHERE RoomNo = '101 B'").text(u"Status"), "Active");
+    EXPECT_EQ(inst.db().first("SELECT Status FROM TenantDetails WHERE RoomNo = '101 B'").text(u"Status"),
+              "Active");
     // Leaving on the horizon (30 days): yellow, and in the leaving ticker.
     EXPECT_EQ(boardState(inst.db(), kToday, "101 B"), BedState::WillBeVacant);
     EXPECT_EQ(kv::board::stateBackground(BedState::WillBeVacant), QColor(255, 255, 0));
     const QDate horizon = kv::board::vacancyHorizon(kToday, 30);
-    EXPECT_TRUE(kv::board::loadBoardGrid(inst.db(), horizon).leavingTicker.contains(
-        "ASHA RAO [ Mobile No : 9800000001 | Room No : 101 B ] "));
+    EXPECT_TRUE(kv::board::loadBoardGrid(inst.db(), horizon)
+                    .leavingTicker.contains("ASHA RAO [ Mobile No : 9800000001 | Room No : 101 B ] "));
     // The screen stays as it was.
     EXPECT_EQ(screen->bedList()->currentText(), "101 B");
     EXPECT_EQ(screen->leavingDate()->date(), day(30));
@@ -222,7 +241,12 @@ TEST_F(IntimationScreen, DatesAreCorrectedAndLateNoticesToldAtSave)
         {"today +7", day(7), day(40), day(7), {}, {}},
         {"today +8", day(8), day(40), day(0), {kToToday}, {PromptIcon::Information}},
         {"today -8", day(-8), day(40), day(0), {kToToday}, {PromptIcon::Information}},
-        {"leaving at notice -1", day(0), day(29), day(0), {kLate, kDeduct}, {PromptIcon::Warning, PromptIcon::Information}},
+        {"leaving at notice -1",
+         day(0),
+         day(29),
+         day(0),
+         {kLate, kDeduct},
+         {PromptIcon::Warning, PromptIcon::Information}},
         {"leaving at notice", day(0), day(30), day(0), {}, {}},
     };
     for (const auto& c : cases) {
@@ -247,7 +271,7 @@ TEST_F(IntimationScreen, DatesAreCorrectedAndLateNoticesToldAtSave)
 
 TEST_F(IntimationScreen, ABackDatedChoiceIsRefusedOnceWhenMadeAndAtEverySave)
 {
-    addBed(inst.db(), "900", " A", "Yes", "", "", day(-2), day(20));  // the latest notice so far
+    addBed(inst.db(), "900", " A", "Yes", "", "", day(-2), day(20)); // the latest notice so far
     open();
     chooseBed(screen->bedList(), "101 A");
     pickDate(screen->intimationDate(), day(-5));
@@ -316,8 +340,9 @@ TEST_F(IntimationScreen, ATypedDateIsCheckedWhenItIsComplete)
 
 TEST_F(IntimationScreen, ANoticeSavedAgainKeepsItsDay)
 {
-    inst.db().exec("UPDATE RoomGraph SET IntimatedOn = ?, LeavingOn = ? WHERE MasterRoomNo = '101' AND RoomNo = ' B'",
-                   {dateValue(day(-20)), dateValue(day(10))});
+    inst.db().exec(
+        "UPDATE RoomGraph SET IntimatedOn = ?, LeavingOn = ? WHERE MasterRoomNo = '101' AND RoomNo = ' B'",
+        {dateValue(day(-20)), dateValue(day(10))});
     open();
     chooseBed(screen->bedList(), "101 B");
     EXPECT_FALSE(screen->intimationDate()->isEnabled());
@@ -343,7 +368,9 @@ TEST_F(IntimationScreen, SaveWithoutABedStoresNothing)
     save();
     EXPECT_EQ(inst.prompt.texts(), QStringList{"Please choose the Room No first. Nothing was saved."});
     EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
-    EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM RoomGraph WHERE IntimatedOn IS NOT NULL").integer(u"n"), 0);
+    EXPECT_EQ(
+        inst.db().first("SELECT count(*) AS n FROM RoomGraph WHERE IntimatedOn IS NOT NULL").integer(u"n"),
+        0);
     EXPECT_TRUE(screen->bedList()->hasFocus());
 }
 

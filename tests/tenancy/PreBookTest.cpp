@@ -113,7 +113,8 @@ TEST_F(PreBookScreen, ChoosingABedShowsItsOccupant)
     const struct {
         QString bed, name, mobile, leaving, joined;
     } cases[] = {
-        {"102 A", "Name:  ASHA RAO", "Mobile:  9800000001", "Leaving on: 10-01-2027", "Joined On :  01-04-2026"},
+        {"102 A", "Name:  ASHA RAO", "Mobile:  9800000001", "Leaving on: 10-01-2027",
+         "Joined On :  01-04-2026"},
         {"101 A", "Name: ", "Mobile: ", "Leaving on: ", "Joined On : "},
         // A vacant bed shows the joining day of its last occupant.
         {"101 B", "Name: ", "Mobile: ", "Leaving on: ", "Joined On :  09-06-2025"},
@@ -175,15 +176,18 @@ TEST_F(PreBookScreen, SaveStoresNothingWithoutItsFields)
         QString message;
         const char* focus;
     } cases[] = {
-        {"no bed", "", "RAVI", "9876543210", "100", "Please choose the Room No to pre-book. Nothing was saved.",
-         "CmballotedRoom"},
-        {"no name", "101 A", "", "9876543210", "100", "Please enter the Name. Nothing was saved.", "TxtPreName"},
-        {"blank name", "101 A", "  ", "9876543210", "100", "Please enter the Name. Nothing was saved.", "TxtPreName"},
-        {"no mobile", "101 A", "RAVI", "", "100", "Please enter the Mobile. Nothing was saved.", "TxtPreMobile"},
+        {"no bed", "", "RAVI", "9876543210", "100",
+         "Please choose the Room No to pre-book. Nothing was saved.", "CmballotedRoom"},
+        {"no name", "101 A", "", "9876543210", "100", "Please enter the Name. Nothing was saved.",
+         "TxtPreName"},
+        {"blank name", "101 A", "  ", "9876543210", "100", "Please enter the Name. Nothing was saved.",
+         "TxtPreName"},
+        {"no mobile", "101 A", "RAVI", "", "100", "Please enter the Mobile. Nothing was saved.",
+         "TxtPreMobile"},
         {"no amount", "101 A", "RAVI", "9876543210", "",
          "Please enter the Amount Paid, more than 0. Nothing was saved.", "TxtAmountPaid"},
-        {"zero", "101 A", "RAVI", "9876543210", "0", "Please enter the Amount Paid, more than 0. Nothing was saved.",
-         "TxtAmountPaid"},
+        {"zero", "101 A", "RAVI", "9876543210", "0",
+         "Please enter the Amount Paid, more than 0. Nothing was saved.", "TxtAmountPaid"},
         {"a point", "101 A", "RAVI", "9876543210", ".",
          "Please enter the Amount Paid, more than 0. Nothing was saved.", "TxtAmountPaid"},
     };
@@ -199,8 +203,11 @@ TEST_F(PreBookScreen, SaveStoresNothingWithoutItsFields)
         kvtest::click(screen->saveButton());
         QApplication::processEvents();
         EXPECT_EQ(inst.prompt.texts(), QStringList{c.message});
-        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), c.focus);
-        EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM RoomGraph WHERE PreBooked IS NOT NULL").integer(u"n"), 0);
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                  c.focus);
+        EXPECT_EQ(
+            inst.db().first("SELECT count(*) AS n FROM RoomGraph WHERE PreBooked IS NOT NULL").integer(u"n"),
+            0);
     }
     // Half a rupee is an amount.
     screen->reload();
@@ -254,7 +261,8 @@ TEST(PreBookRules, BedNumbersSplitIntoRoomAndLetter)
 {
     const struct {
         QString full, room, letter;
-    } cases[] = {{"101 A", "101", " A"}, {" 7B/2 C", "7B/2", " C"}, {"1 Y", "1", " Y"}, {" A", "", ""}, {"", "", ""}};
+    } cases[] = {
+        {"101 A", "101", " A"}, {" 7B/2 C", "7B/2", " C"}, {"1 Y", "1", " Y"}, {" A", "", ""}, {"", "", ""}};
     for (const auto& c : cases) {
         const BedKey k = bedKeyOf(c.full);
         EXPECT_EQ(k.room, c.room) << c.full.toStdString();

@@ -68,7 +68,8 @@ protected:
     ScheduleOwner owner{"101 A", "RAVI KUMAR", "9876543210", "ravi@example.com"};
     Rows rows()
     {
-        return inst.db().query("SELECT * FROM RepaymentSchedule WHERE RoomNo = ? ORDER BY rowid", {owner.bed});
+        return inst.db().query("SELECT * FROM RepaymentSchedule WHERE RoomNo = ? ORDER BY rowid",
+                               {owner.bed});
     }
 };
 

@@ -19,10 +19,11 @@ inline void addBed(kv::Db& db, const QString& room, const QString& letter,
                    const QString& vacant = QStringLiteral("Yes"), const QString& name = {},
                    const QString& mobile = {}, const QDate& intimated = {}, const QDate& leaving = {})
 {
-    db.exec("INSERT INTO RoomGraph (MasterRoomNo, RoomNo, RoomType, Rent, Advance, Reservedfor, Status, Vacant, "
-            "StudentName, Mobile, IntimatedOn, LeavingOn) VALUES (?, ?, '2 Sharing', '5000', '10000', 'No', "
-            "'Active', ?, ?, ?, ?, ?)",
-            {room, letter, vacant, name, mobile, kv::dateValue(intimated), kv::dateValue(leaving)});
+    db.exec(
+        "INSERT INTO RoomGraph (MasterRoomNo, RoomNo, RoomType, Rent, Advance, Reservedfor, Status, Vacant, "
+        "StudentName, Mobile, IntimatedOn, LeavingOn) VALUES (?, ?, '2 Sharing', '5000', '10000', 'No', "
+        "'Active', ?, ?, ?, ?, ?)",
+        {room, letter, vacant, name, mobile, kv::dateValue(intimated), kv::dateValue(leaving)});
 }
 
 // An occupied bed with its admission record.
@@ -50,11 +51,12 @@ inline void writeBusiness(kvtest::TestInstallation& inst, const QString& noticeD
 {
     kv::Db& db = inst.db();
     db.exec("DELETE FROM PGDetails");
-    db.exec("INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, SMSSend, SMSUserID, "
-            "SenderID, SMSCode, intimationdays, VacantShowDays) "
-            "VALUES ('Sunrise PG', '12, Lake Road', 'Pune', '020-5550100', 'desk@sunrise.example', "
-            "'pg.account@example.com', ?, 'pguser', 'SUNPG', ?, ?, ?)",
-            {smsSend, smsCode, noticeDays, vacantShowDays});
+    db.exec(
+        "INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail, PGUsername, SMSSend, SMSUserID, "
+        "SenderID, SMSCode, intimationdays, VacantShowDays) "
+        "VALUES ('Sunrise PG', '12, Lake Road', 'Pune', '020-5550100', 'desk@sunrise.example', "
+        "'pg.account@example.com', ?, 'pguser', 'SUNPG', ?, ?, ?)",
+        {smsSend, smsCode, noticeDays, vacantShowDays});
     inst.reloadSettings();
 }
 

@@ -185,12 +185,13 @@ TEST_F(ProofsTabTest, ALoadedAdmissionShowsItsDocumentsOfBothFormatsAndLeavesThe
     admtest::addBed(inst.db(), "101", " A");
     Admission a = admtest::admission("00012", "101 A");
     a.set("TenantPhoto", "00012Photo.png"); // the older scrambled format
-    a.set("IDProof", "00012ID1.png");       // sealed
-    a.set("ADDProof", "00012ADD1.png");     // named but missing: skipped, not created
+    a.set("IDProof", "00012ID1.png"); // sealed
+    a.set("ADDProof", "00012ADD1.png"); // named but missing: skipped, not created
     ASSERT_TRUE(saveAdmission(inst.db(), a, nullptr, inst.ctx.today()).ok());
     const QString photo = inst.file("Documents/00012Photo.png");
     writeFile(photo, scrambleLegacy(pngBytes(), inst.ctx.secrets.documentKey));
-    ASSERT_TRUE(storeDocument(inst.file("Documents"), "00012ID1.png", pngBytes(), inst.ctx.secrets.documentKey));
+    ASSERT_TRUE(
+        storeDocument(inst.file("Documents"), "00012ID1.png", pngBytes(), inst.ctx.secrets.documentKey));
     const QByteArray photoOnDisk = readAll(photo);
     const QByteArray idOnDisk = readAll(inst.file("Documents/00012ID1.png"));
 

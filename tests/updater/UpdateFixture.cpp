@@ -20,38 +20,37 @@ QString runSignTool(const QStringList& args, int* exitCode)
 
 UpdateServer::UpdateServer(const QString& root)
 {
-    log_ = QDir(root).filePath(QStringLiteral("requests.log"));
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(KV_UPDATE_SERVER), QStringLiteral("--root"), root,
-                    QStringLiteral("--log"), log_, QStringLiteral("--lifetime"),
-                    QStringLiteral("300")});
-    if (!process_.waitForStarted(10000))
+    m_log = QDir(root).filePath(QStringLiteral("requests.log"));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(KV_UPDATE_SERVER), QStringLiteral("--root"), root,
+                     QStringLiteral("--log"), m_log, QStringLiteral("--lifetime"), QStringLiteral("300")});
+    if (!m_process.waitForStarted(10000))
         return;
     QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(10000))
-        line += process_.readAllStandardOutput();
+    while (!line.contains('\n') && m_process.waitForReadyRead(10000))
+        line += m_process.readAllStandardOutput();
     if (line.startsWith("PORT "))
-        port_ = line.mid(5).trimmed().toInt();
+        m_port = line.mid(5).trimmed().toInt();
 }
 
 UpdateServer::~UpdateServer()
 {
-    process_.closeWriteChannel(); // the server ends when its stdin closes
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
+    m_process.closeWriteChannel(); // the server ends when its stdin closes
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
     }
 }
 
 QString UpdateServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
 QStringList UpdateServer::requests() const
 {
-    return QString::fromUtf8(readFile(log_)).split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(readFile(m_log)).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString listText(const QString& date, const QString& count, const QList<ListItem>& items,
@@ -60,8 +59,7 @@ QString listText(const QString& date, const QString& count, const QList<ListItem
     QString t;
     if (!count.isNull())
         t += QStringLiteral("[List]\nCount=%1\n").arg(count);
-    t += QStringLiteral("[UpdateDate]\ndate=%1\n[UpdateExpireDate]\ndate=%2\n")
-             .arg(date, expireDate);
+    t += QStringLiteral("[UpdateDate]\ndate=%1\n[UpdateExpireDate]\ndate=%2\n").arg(date, expireDate);
     t += QStringLiteral("[UpdateMessage]\nMessage=%1\n").arg(message);
     const auto section = [&](const char* name, auto field) {
         t += QStringLiteral("[%1]\n").arg(QLatin1String(name));
@@ -79,21 +77,17 @@ QString listText(const QString& date, const QString& count, const QList<ListItem
 
 Installation::Installation()
 {
-    const QString out =
-        runSignTool({QStringLiteral("keygen"), secretKeyFile()});
-    publicKey_ = out.trimmed().section(u'=', 1);
-    EXPECT_EQ(publicKey_.size(), 64) << qPrintable(out);
+    const QString out = runSignTool({QStringLiteral("keygen"), secretKeyFile()});
+    m_publicKey = out.trimmed().section(u'=', 1);
+    EXPECT_EQ(m_publicKey.size(), 64) << qPrintable(out);
 }
 
 QString Installation::secretKeyFile() const
 {
-    return QDir(keys_.path()).filePath(QStringLiteral("maker.key"));
+    return QDir(m_keys.path()).filePath(QStringLiteral("maker.key"));
 }
 
-QString Installation::homeFile(const QString& rel) const
-{
-    return QDir(home()).filePath(rel);
-}
+QString Installation::homeFile(const QString& rel) const { return QDir(home()).filePath(rel); }
 
 QString Installation::listPath() const
 {

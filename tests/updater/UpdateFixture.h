@@ -21,14 +21,14 @@ class UpdateServer {
 public:
     explicit UpdateServer(const QString& root);
     ~UpdateServer();
-    int port() const { return port_; }
+    int port() const { return m_port; }
     QString url(const QString& path) const;
     QStringList requests() const; // "<path> | <Cache-Control>"
 
 private:
-    QProcess process_;
-    QString log_;
-    int port_ = 0;
+    QProcess m_process;
+    QString m_log;
+    int m_port = 0;
 };
 
 struct ListItem {
@@ -49,11 +49,11 @@ QString listText(const QString& date, const QString& count, const QList<ListItem
 class Installation {
 public:
     Installation();
-    QString home() const { return home_.path(); }
-    QString web() const { return web_.path(); }
+    QString home() const { return m_home.path(); }
+    QString web() const { return m_web.path(); }
     QString homeFile(const QString& rel) const;
     QString listPath() const; // where the server serves the list from
-    QString publicKey() const { return publicKey_; }
+    QString publicKey() const { return m_publicKey; }
     QString secretKeyFile() const;
 
     // Writes korvel.ini with the list address under `baseUrl`.
@@ -65,10 +65,10 @@ public:
     void storeDate(const QString& date);
 
 private:
-    QTemporaryDir home_;
-    QTemporaryDir web_;
-    QTemporaryDir keys_;
-    QString publicKey_;
+    QTemporaryDir m_home;
+    QTemporaryDir m_web;
+    QTemporaryDir m_keys;
+    QString m_publicKey;
 };
 
 // Answers message boxes from a script and keeps what was asked.

@@ -47,18 +47,15 @@ TEST(UpdaterIni, ReadsWithTheListRules)
         {"blanks around names and values", "  [ List ]  \r\n  Count =  3  \r\n", "List", "Count",
          QStringLiteral("3")},
         {"quotes are dropped", "[M]\nMessage=\"a b\"\n", "M", "Message", QStringLiteral("a b")},
-        {"comment lines are skipped", "[L]\n;Count=9\nCount=1\n", "L", "Count",
-         QStringLiteral("1")},
+        {"comment lines are skipped", "[L]\n;Count=9\nCount=1\n", "L", "Count", QStringLiteral("1")},
         {"first of a repeated key", "[L]\nCount=1\nCount=2\n", "L", "Count", QStringLiteral("1")},
-        {"value keeps '=' signs", "[A]\nC:1=http://h/x?a=b\n", "A", "C:1",
-         QStringLiteral("http://h/x?a=b")},
+        {"value keeps '=' signs", "[A]\nC:1=http://h/x?a=b\n", "A", "C:1", QStringLiteral("http://h/x?a=b")},
         {"value cut at 254", nullptr, "A", "k", longValue.left(254)},
     };
     for (const IniCase& c : cases) {
         const QString text =
             c.text ? QString::fromUtf8(c.text) : QStringLiteral("[A]\nk=") + longValue + u'\n';
-        EXPECT_EQ(IniFile::fromText(text).value(QLatin1String(c.section), QLatin1String(c.key)),
-                  c.expected)
+        EXPECT_EQ(IniFile::fromText(text).value(QLatin1String(c.section), QLatin1String(c.key)), c.expected)
             << c.what;
     }
 }
@@ -68,14 +65,13 @@ TEST(UpdaterIni, WritingKeepsTheRestOfTheFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.cfg"));
     writeFile(path, "; kept\n[UpdateDate]\ndate=old\n\n[Other]\nx=1\n");
-    ASSERT_TRUE(writeIniValue(path, QStringLiteral("updatedate"), QStringLiteral("DATE"),
-                              QStringLiteral("new")));
+    ASSERT_TRUE(
+        writeIniValue(path, QStringLiteral("updatedate"), QStringLiteral("DATE"), QStringLiteral("new")));
     ASSERT_TRUE(writeIniValue(path, QStringLiteral("UpdateExpireDate"), QStringLiteral("date"),
                               QStringLiteral("exp")));
     const IniFile ini = IniFile::load(path);
     EXPECT_EQ(ini.value(QStringLiteral("UpdateDate"), QStringLiteral("date")), QStringLiteral("new"));
-    EXPECT_EQ(ini.value(QStringLiteral("UpdateExpireDate"), QStringLiteral("date")),
-              QStringLiteral("exp"));
+    EXPECT_EQ(ini.value(QStringLiteral("UpdateExpireDate"), QStringLiteral("date")), QStringLiteral("exp"));
     EXPECT_EQ(ini.value(QStringLiteral("Other"), QStringLiteral("x")), QStringLiteral("1"));
     EXPECT_TRUE(readFile(path).startsWith("; kept\n"));
     EXPECT_EQ(readFile(path).count("date="), 1) << "the old value is replaced, not repeated";
@@ -96,16 +92,16 @@ TEST(UpdaterList, DecidesTheOutcome)
     const OutcomeCase cases[] = {
         {"no list, no stored date", QString(), QString(), ListOutcome::NoUpdates, 0},
         {"no list, a stored date", QString(), QStringLiteral("d1"), ListOutcome::ServerNotFound, 0},
-        {"Count 0", listText(QStringLiteral("d2"), QStringLiteral("0"), {}),
-         QStringLiteral("d1"), ListOutcome::NoUpdates, 0},
+        {"Count 0", listText(QStringLiteral("d2"), QStringLiteral("0"), {}), QStringLiteral("d1"),
+         ListOutcome::NoUpdates, 0},
         {"Count missing", listText(QStringLiteral("d2"), QString(), two), QStringLiteral("d1"),
          ListOutcome::ServerNotFound, 0},
         {"same date despite offers", listText(QStringLiteral("d1"), QStringLiteral("2"), two),
          QStringLiteral("d1"), ListOutcome::NoUpdates, 0},
         {"Count not a number", listText(QStringLiteral("d2"), QStringLiteral("two"), two),
          QStringLiteral("d1"), ListOutcome::ServerNotFound, 0},
-        {"Count negative", listText(QStringLiteral("d2"), QStringLiteral("-1"), two),
-         QStringLiteral("d1"), ListOutcome::ServerNotFound, 0},
+        {"Count negative", listText(QStringLiteral("d2"), QStringLiteral("-1"), two), QStringLiteral("d1"),
+         ListOutcome::ServerNotFound, 0},
         {"two updates", listText(QStringLiteral("d2"), QStringLiteral("2"), two), QString(),
          ListOutcome::Offer, 2},
         {"Count above the entries", listText(QStringLiteral("d2"), QStringLiteral("3"), two),
@@ -120,12 +116,12 @@ TEST(UpdaterList, DecidesTheOutcome)
 
 TEST(UpdaterList, ReadsEachUpdateUnderItsNumberFromOne)
 {
-    const QString text = QStringLiteral(
-        "[List]\nCount=1\n[UpdateDate]\ndate=d\n[UpdateExpireDate]\ndate=e\n"
-        "[UpdateMessage]\nMessage=Thanks\n"
-        "[UpdateNAME]\nC:0=Zero\nC:1=Main program\n[UpdateDESCRIPTION]\nC:1=Faster\n"
-        "[UpdateLOCATION]\nC:1=\\KorvelPG\n[UpdateADDRESS]\nC:1=http://h/k\n"
-        "[ProcessName]\nC:1=KorvelPG\n[UpdateSHA256]\nc:1=ABCD\n");
+    const QString text =
+        QStringLiteral("[List]\nCount=1\n[UpdateDate]\ndate=d\n[UpdateExpireDate]\ndate=e\n"
+                       "[UpdateMessage]\nMessage=Thanks\n"
+                       "[UpdateNAME]\nC:0=Zero\nC:1=Main program\n[UpdateDESCRIPTION]\nC:1=Faster\n"
+                       "[UpdateLOCATION]\nC:1=\\KorvelPG\n[UpdateADDRESS]\nC:1=http://h/k\n"
+                       "[ProcessName]\nC:1=KorvelPG\n[UpdateSHA256]\nc:1=ABCD\n");
     const ListCheck r = checkUpdateList(IniFile::fromText(text), QString());
     ASSERT_EQ(r.entries.size(), 1);
     const UpdateEntry& e = r.entries[0];
@@ -199,7 +195,7 @@ TEST(UpdaterProcesses, OnlyTheUsersOwnRunningFromThisInstallationAreStopped)
         {1, 105, QStringLiteral("KorvelPG"), {}, 1000, mine}, // the updater itself
         {1, 106, QStringLiteral("KorvelPG"), {}, 1000, QStringLiteral("/srv/other-pg/KorvelPG")},
         {1, 107, QStringLiteral("KorvelPG"), {}, 1000, QString()}, // exe not readable
-        {0, 0, QString(), {}, 1000},
+        {0, 0, QString(), {}, 1000, QString()},
     };
     struct Case {
         const char* name;
@@ -220,7 +216,8 @@ TEST(UpdaterProcesses, StoppingAsksFirstThenForces)
     // A program that ends when asked, and one that ignores the request.
     QProcess polite, stubborn;
     polite.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
-    stubborn.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 1; done")});
+    stubborn.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("trap '' TERM; while :; do sleep 1; done")});
     ASSERT_TRUE(polite.waitForStarted(5000) && stubborn.waitForStarted(5000));
     QTest::qWait(200); // the trap is set
     ASSERT_TRUE(stopProcess(polite.processId(), 2000));
@@ -248,7 +245,8 @@ TEST(UpdaterList, ExpiredAndOlderListsAreRefused)
     };
     for (const Case& c : cases) {
         const ListCheck r = checkUpdateList(
-            IniFile::fromText(kvu::test::listText(c.date, QStringLiteral("1"), one, {}, c.expires)), c.stored, today);
+            IniFile::fromText(kvu::test::listText(c.date, QStringLiteral("1"), one, {}, c.expires)), c.stored,
+            today);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.outcome == ListOutcome::Offer, r.refusal.isEmpty()) << c.what;
     }

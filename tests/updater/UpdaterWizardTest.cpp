@@ -45,8 +45,8 @@ struct Rig {
 
     void open(Timings t = kFast)
     {
-        window = std::make_unique<FrmMain>(inst.home(), InstallationSettings::load(inst.home()),
-                                           prompt, t, [this](const QUrl& u) { opened << u; });
+        window = std::make_unique<FrmMain>(inst.home(), InstallationSettings::load(inst.home()), prompt, t,
+                                           [this](const QUrl& u) { opened << u; });
         QObject::connect(window.get(), &FrmMain::quitRequested, [this] { quit = true; });
         window->show();
     }
@@ -54,7 +54,8 @@ struct Rig {
     {
         return QTest::qWaitFor([&] { return window->run().view().page == p; }, kWaitMs);
     }
-    template <class T> T* child(const char* name) const
+    template <class T>
+    T* child(const char* name) const
     {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
@@ -75,8 +76,9 @@ struct Rig {
                    const QString& process = {})
     {
         const QString sha = inst.publish(QStringLiteral("files/") + name, contents);
-        return {name, QStringLiteral("New ") + name, location,
-                server.url(QStringLiteral("/files/") + name), process, sha};
+        return {name,     QStringLiteral("New ") + name,
+                location, server.url(QStringLiteral("/files/") + name),
+                process,  sha};
     }
 };
 
@@ -98,15 +100,9 @@ std::unique_ptr<QProcess> runDummy(const QString& programPath)
     return p;
 }
 
-bool ended(QProcess& p)
-{
-    return p.state() == QProcess::NotRunning || p.waitForFinished(5000);
-}
+bool ended(QProcess& p) { return p.state() == QProcess::NotRunning || p.waitForFinished(5000); }
 
-bool stillRunning(QProcess& p)
-{
-    return !p.waitForFinished(300) && p.state() == QProcess::Running;
-}
+bool stillRunning(QProcess& p) { return !p.waitForFinished(300) && p.state() == QProcess::Running; }
 
 struct OutcomeCase {
     const char* what;
@@ -146,8 +142,7 @@ TEST(UpdaterWizard, ListOutcomesEndOnTheLastPage)
              r.inst.publishList(listText(QStringLiteral("2030-06-01"), QStringLiteral("2"), two));
          },
          true, "is not newer than the installed list"},
-        {"no list with a stored date",
-         [](Rig& r) { r.inst.storeDate(QStringLiteral("2031-01-01")); }, false,
+        {"no list with a stored date", [](Rig& r) { r.inst.storeDate(QStringLiteral("2031-01-01")); }, false,
          "could not be fetched"},
         {"Count missing",
          [&](Rig& r) {
@@ -199,8 +194,7 @@ TEST(UpdaterWizard, ListOutcomesEndOnTheLastPage)
         r.open();
         EXPECT_EQ(r.status(), texts::kStatusListDownloading);
         ASSERT_TRUE(r.waitForPage(Page::Finished));
-        EXPECT_EQ(r.text("LblHeading"),
-                  c.contacted ? texts::kHeadingNoNewUpdates : texts::kHeadingNoUpdates);
+        EXPECT_EQ(r.text("LblHeading"), c.contacted ? texts::kHeadingNoNewUpdates : texts::kHeadingNoUpdates);
         EXPECT_EQ(r.status(), c.contacted ? texts::kStatusNoUpdates : texts::kStatusServerNotFound);
         EXPECT_EQ(r.text("LblMessage"),
                   c.contacted ? texts::kNoUpdatesMessage : texts::kServerNotFoundMessage);
@@ -300,9 +294,7 @@ TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
     writeFile(helper, "old helper");
     QFile::setPermissions(helper, QFile::permissions(program));
 
-    const ListItem main = r.offer(name, u'\\' + name,
-                                  "#!/bin/sh\necho restarted > restarted.txt\n",
-                                  name);
+    const ListItem main = r.offer(name, u'\\' + name, "#!/bin/sh\necho restarted > restarted.txt\n", name);
     const ListItem later = r.offer(QStringLiteral("helper.sh"), QStringLiteral("\\helper.sh"),
                                    "#!/bin/sh\necho helper > helper.txt\n");
     r.inst.publishList(listText(QStringLiteral("2031-02-01"), QStringLiteral("2"), {main, later},
@@ -328,7 +320,8 @@ TEST(UpdaterWizard, StopsTheNamedProgramsAndStartsTheNewOnes)
     EXPECT_FALSE(QFileInfo::exists(r.inst.homeFile(QStringLiteral("helper.txt"))));
     EXPECT_EQ(readFile(helper), "#!/bin/sh\necho helper > helper.txt\n");
     EXPECT_TRUE(r.log().contains(QStringLiteral("Stopped ") + name)) << qPrintable(r.log());
-    EXPECT_TRUE(r.log().contains(QStringLiteral("Finished: 2 updated, 0 not updated."))) << qPrintable(r.log());
+    EXPECT_TRUE(r.log().contains(QStringLiteral("Finished: 2 updated, 0 not updated.")))
+        << qPrintable(r.log());
     for (auto* p : {notMatched.get(), otherInstallation.get()}) {
         p->kill();
         p->waitForFinished(5000);
@@ -374,15 +367,12 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
          Warning::Failed, "it could not be downloaded", false, "FAILED download of %1"},
         {"target read-only",
          [&](Rig& r) -> ListItem {
-             QFile::setPermissions(r.inst.homeFile(app),
-                                   QFile::ReadOwner | QFile::ExeOwner);
+             QFile::setPermissions(r.inst.homeFile(app), QFile::ReadOwner | QFile::ExeOwner);
              return r.offer(app, u'\\' + app, good);
          },
          Warning::InUse, "", true, "NOT UPDATED %1"},
         {"path leaving the program folder",
-         [&](Rig& r) -> ListItem {
-             return r.offer(app, QStringLiteral("\\..\\") + app, good);
-         },
+         [&](Rig& r) -> ListItem { return r.offer(app, QStringLiteral("\\..\\") + app, good); },
          Warning::RefusedPath, "", false, "REFUSED %1"},
     };
     for (const FailureCase& c : cases) {
@@ -404,10 +394,11 @@ TEST(UpdaterWizard, FailedUpdatesAreWarnedAndChangeNothing)
         const Prompt::Request& w = r.prompt.asked[0];
         EXPECT_EQ(w.icon, Prompt::Icon::Warning);
         EXPECT_EQ(w.title, texts::kCaption);
-        EXPECT_EQ(w.text, c.warning == Warning::RefusedPath ? texts::refusedPathMessage(item.location)
-                          : c.warning == Warning::InUse
-                              ? texts::inUseMessage(item.location, data)
-                              : texts::failedUpdateMessage(item.location, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(w.text,
+                  c.warning == Warning::RefusedPath ? texts::refusedPathMessage(item.location)
+                      : c.warning == Warning::InUse
+                      ? texts::inUseMessage(item.location, data)
+                      : texts::failedUpdateMessage(item.location, QString::fromLatin1(c.reason)));
         EXPECT_EQ(readFile(target), before);
         EXPECT_EQ(QFileInfo::exists(data), c.downloadStays);
         EXPECT_FALSE(QFileInfo::exists(r.inst.home() + QStringLiteral("/../") + app));
@@ -459,12 +450,12 @@ TEST(UpdaterWizard, CancelAsksOnEveryPageAndYesEndsAtOnce)
             r.tick(0);
             r.button("CmdNext")->click();
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return r.text("LblDownloadLine").contains(QStringLiteral("of 40000.")); },
-                kWaitMs));
+                [&] { return r.text("LblDownloadLine").contains(QStringLiteral("of 40000.")); }, kWaitMs));
             const QString line = r.text("LblDownloadLine");
             EXPECT_TRUE(line.startsWith(QStringLiteral("Downloading Updates... 1 of 1 files.\nDownloaded: ")))
                 << qPrintable(line);
-            const qint64 got = line.section(QStringLiteral("Downloaded: "), 1).section(u' ', 0, 0).toLongLong();
+            const qint64 got =
+                line.section(QStringLiteral("Downloaded: "), 1).section(u' ', 0, 0).toLongLong();
             EXPECT_EQ(r.child<QProgressBar>("PbDownload")->value(), qRound(got * 100.0 / 40000));
         }
         ASSERT_EQ(r.window->run().view().page, c.page);
