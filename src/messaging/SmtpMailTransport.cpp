@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <sys/socket.h>
 #include <memory>
 #include <vector>
 
@@ -88,7 +89,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userp)
 int watchExchange(void* userp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* ex = static_cast<Exchange*>(userp);
-    if (ex->cancel && ex->cancel->load())
+    if (ex->stalled || (ex->cancel && ex->cancel->load()))
         return 1;
     if (ex->sinceActivity.elapsed() > ex->stallLimitMs) {
         ex->stalled = true;
@@ -296,6 +297,13 @@ MailResult sendEmail(const MailMessage& m, const SmtpSettings& s, const MailProg
     curl_easy_setopt(c, CURLOPT_MIMEPOST, h.mime);
 
     const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+        // A server that stopped answering would otherwise hold the closing QUIT for another
+        // full response time-out: end the connection here, so the limit holds once.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
+    }
 
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.smtpCode);
     r.serverReply = ex.lastReply;

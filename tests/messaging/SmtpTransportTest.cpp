@@ -232,6 +232,7 @@ struct FailureCase {
     const char* name;
     std::function<void(FailureSetup&)> change;
     const char* errorContains; // in summary()
+    qint64 withinMs = 15000; // the whole exchange, closing included
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -254,7 +255,7 @@ TEST_P(SmtpFailureTest, FailsWithinItsTimeOutAndStoresNothing)
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(r.summary().contains(GetParam().errorContains)) << r.summary().toStdString();
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_LT(clock.elapsed(), GetParam().withinMs);
     EXPECT_EQ(servers->storedCount(), before);
     ASSERT_FALSE(progress.steps.empty());
     EXPECT_LT(progress.steps.back().first, 90);
@@ -285,10 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MessageNeverConfirmed",
                     [](FailureSetup& f) {
                         f.message.toAddress = "hold-confirmation@example.com";
-                        f.settings.stallTimeoutSec = 2;
+                        f.settings.stallTimeoutSec = 3;
                         f.settings.totalTimeoutMs = 0;
                     },
-                    "The mail server 127.0.0.1 took the message but did not confirm it within 2 seconds."},
+                    // The limit holds once: closing does not wait for another time-out.
+                    "The mail server 127.0.0.1 took the message but did not confirm it within 3 seconds.",
+                    4500},
         FailureCase{"MissingAttachment",
                     [](FailureSetup& f) { f.message.attachments = {f.dir.filePath("gone.pdf")}; },
                     "gone.pdf"},
