@@ -30,7 +30,11 @@ SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
     s.smsPassword = sms.value_or(QString());
     s.smsPasswordUnreadable = !sms;
     s.senderId = r.text(u"SenderID");
-    s.smsTemplate = sms::prepareTemplate(r.text(u"SMSCode"), s.smsUserId, s.smsPassword, s.senderId);
+    // A gateway address that needs a password which cannot be read is no address: the queued
+    // messages (reminders, greetings) would otherwise go out with an empty password.
+    const QString smsCode = r.text(u"SMSCode");
+    if (!(s.smsPasswordUnreadable && smsCode.contains(QLatin1String(sms::kPasswordPlaceholder))))
+        s.smsTemplate = sms::prepareTemplate(smsCode, s.smsUserId, s.smsPassword, s.senderId);
     s.reminder1 = r.text(u"reminder1");
     s.reminder2 = r.text(u"reminder2");
     s.maintenanceManagerMobile = r.text(u"MaintananceManagerMobile");

@@ -2,6 +2,7 @@
 #include "support/PeerProcess.h"
 #include "support/SmtpTestServers.h"
 
+#include "messaging/SmsGateway.h"
 #include "messaging/TestActions.h"
 #include "support/TestInstallation.h"
 
@@ -109,6 +110,14 @@ TEST_F(TestActionsTest, PasswordsSealedUnderAnotherKeyAreNamedNeverSentEmpty)
     EXPECT_EQ(sms.report,
               "Test SMS failed: the SMS gateway's password: the stored password cannot be "
               "read; enter it again in business setup.");
+    EXPECT_TRUE(requests().isEmpty()) << requests().constData();
+    {
+        // Reminders and greetings go through the queue: nothing is requested either.
+        SmsGateway queue(inst.ctx.settings.smsTemplate);
+        queue.sendSms("9876543210", "Rent due");
+        ASSERT_TRUE(queue.waitUntilIdle(5000));
+        EXPECT_EQ(queue.requestsMade(), 0u);
+    }
     EXPECT_TRUE(requests().isEmpty()) << requests().constData();
     const TestSendOutcome mail = sendTestEmail(inst.ctx, "owner@example.com");
     EXPECT_FALSE(mail.ok);
