@@ -2,6 +2,7 @@
 
 #include "AmountInWords.h"
 
+#include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
 #include "messaging/Delivery.h"
@@ -51,11 +52,7 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("FrmReciepts"));
     setWindowTitle(QStringLiteral("Reciepts"));
 
-    m_date = new QDateEdit;
-    m_date->setObjectName(QStringLiteral("DtpDate"));
-    m_date->setDisplayFormat(QLatin1String(dates::kScreenFormat));
-    m_date->setLocale(QLocale(QLocale::English));
-    m_date->setCalendarPopup(true);
+    m_date = screenDateField("DtpDate");
     m_room = new QComboBox;
     m_room->setObjectName(QStringLiteral("CmbRoomNo"));
     m_room->setMinimumWidth(180);
@@ -70,9 +67,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_serials->hide();
     m_narration = new LimitBox(150, Chars::Alnum + QLatin1Char(' '));
     m_narration->setObjectName(QStringLiteral("TxtNarration"));
-    m_kindCaption = new QLabel;
+    m_kindCaption = screenHeading(QString());
     m_kindCaption->setObjectName(QStringLiteral("LblKind"));
-    m_kindCaption->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
     m_name = new QLabel;
     m_name->setObjectName(QStringLiteral("LblName"));
     m_mobile = new QLabel;
@@ -522,10 +518,8 @@ void FrmReciepts::goHome()
 
 bool FrmReciepts::chooseBed(const QString& bed)
 {
-    const int at = m_room->findText(bed, Qt::MatchFixedString);
-    if (at < 0)
+    if (!selectListed(m_room, bed))
         return false;
-    m_room->setCurrentIndex(at);
     loadBed();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "FrmSettlement.h"
 
+#include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
 #include "messaging/Delivery.h"
@@ -30,16 +31,6 @@ QLineEdit* shown(const char* name)
     return e;
 }
 
-QDateEdit* dateBox(const char* name)
-{
-    auto* d = new QDateEdit;
-    d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QLatin1String(dates::kScreenFormat));
-    d->setLocale(QLocale(QLocale::English));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 const QString kBankChars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789. -()");
 
 } // namespace
@@ -54,9 +45,9 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_name = shown("TxtName");
     m_mobile = shown("TxtMobile");
     m_email = shown("TxtEmail");
-    m_joining = dateBox("DtpJoining");
-    m_intimated = dateBox("DtpIntimated");
-    m_leaving = dateBox("DtpLeaving");
+    m_joining = screenDateField("DtpJoining");
+    m_intimated = screenDateField("DtpIntimated");
+    m_leaving = screenDateField("DtpLeaving");
     m_deposit = shown("TxtSecurityDeposit");
     m_totalRent = shown("TxtTotalRent");
     m_paid = shown("TxtAmountPaid");
@@ -77,8 +68,7 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_note->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     m_note->hide();
 
-    auto* heading = new QLabel(QStringLiteral("Settlement"));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+    auto* heading = screenHeading(QStringLiteral("Settlement"));
 
     auto* grid = new QGridLayout;
     const std::pair<const char*, QWidget*> left[] = {
@@ -372,10 +362,8 @@ void FrmSettlement::goHome()
 
 bool FrmSettlement::chooseBed(const QString& bed)
 {
-    const int at = m_room->findText(bed, Qt::MatchFixedString);
-    if (at < 0)
+    if (!selectListed(m_room, bed))
         return false;
-    m_room->setCurrentIndex(at);
     loadBed();
     return true;
 }

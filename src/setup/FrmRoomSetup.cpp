@@ -2,6 +2,7 @@
 
 #include "RoomStore.h"
 
+#include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "ui/LimitBox.h"
 
@@ -97,8 +98,7 @@ FrmRoomSetup::FrmRoomSetup(AppContext& ctx, QWidget* parent)
     m_negotiable = new QCheckBox(QStringLiteral("Negotiable ??"));
     m_negotiable->setObjectName(QStringLiteral("ChkNegotiable"));
 
-    auto* heading = new QLabel(QStringLiteral("Room Details"));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+    auto* heading = screenHeading(QStringLiteral("Room Details"));
 
     auto* form = new QGridLayout;
     int r = 0;

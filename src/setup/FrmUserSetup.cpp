@@ -2,6 +2,7 @@
 
 #include "BusinessSettings.h"
 
+#include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "ui/LimitBox.h"
 #include "messaging/TestActions.h"
@@ -49,8 +50,7 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("FrmUserSetup"));
     setWindowTitle(QStringLiteral("Business Details"));
 
-    auto* heading = new QLabel(QStringLiteral("Business Details"));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+    auto* heading = screenHeading(QStringLiteral("Business Details"));
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(buildBusinessBox(), 10);

@@ -1,5 +1,6 @@
 #include "FrmIntimation.h"
 
+#include "ui/ScreenParts.h"
 #include "core/Dates.h"
 
 #include "Notice.h"
@@ -22,20 +23,9 @@
 namespace kv::tenancy {
 namespace {
 
-QLabel* caption(const char* text)
-{
-    auto* l = new QLabel(QLatin1String(text));
-    l->setStyleSheet(QStringLiteral("font-weight: bold; color: #1b2a3a;"));
-    return l;
-}
-
 QDateEdit* dateField(const char* name)
 {
-    auto* d = new QDateEdit;
-    d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
-    d->setLocale(QLocale(QLocale::English));
-    d->setDisplayFormat(QLatin1String(dates::kScreenFormat));
+    auto* d = screenDateField(name);
     // A typed date counts once it is complete (Enter or leaving the field), not at each digit.
     d->setKeyboardTracking(false);
     return d;
@@ -67,13 +57,12 @@ FrmIntimation::FrmIntimation(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_mobile = valueLabel("LblMobile");
     m_email = valueLabel("LblEmail");
 
-    auto* heading = new QLabel(QLatin1String(kIntimationOperation));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+    auto* heading = screenHeading(QLatin1String(kIntimationOperation));
 
     auto* form = new QGridLayout;
     int r = 0;
     const auto row = [&](const char* text, QWidget* w) {
-        form->addWidget(caption(text), r, 0);
+        form->addWidget(fieldCaption(QLatin1String(text)), r, 0);
         form->addWidget(w, r++, 1);
     };
     row("Room No", m_bed);
@@ -85,14 +74,10 @@ FrmIntimation::FrmIntimation(AppContext& ctx, QWidget* parent) : QWidget(parent)
     form->setColumnStretch(1, 1);
     form->setHorizontalSpacing(14);
 
-    m_save = new QPushButton(QStringLiteral("  &Save"));
-    m_save->setObjectName(QStringLiteral("CmdSave"));
-    m_home = new QPushButton(QStringLiteral(" &Home"));
-    m_home->setObjectName(QStringLiteral("CmdHome"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_home);
+    const SaveHomeButtons foot = saveHomeButtons();
+    m_save = foot.save;
+    m_home = foot.home;
+    QHBoxLayout* buttons = foot.row;
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(16, 10, 16, 12);

@@ -3,6 +3,7 @@
 #include "BedRows.h"
 #include "TenantDocuments.h"
 
+#include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
 #include "core/FileNames.h"
@@ -180,13 +181,7 @@ void FrmNewParty::buildTab1(QWidget* page)
         c->addItems(items);
         return c;
     };
-    auto date = [](const char* name) {
-        auto* d = new QDateEdit;
-        d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QLatin1String(dates::kScreenFormat));
-        return d;
-    };
+    auto date = [](const char* name) { return screenDateField(name); };
 
     m_formNo = combo("CmbFormNo", true);
     auto* formNoBox = new LimitBox(10, Chars::Digits);

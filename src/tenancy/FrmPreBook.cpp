@@ -1,5 +1,6 @@
 #include "FrmPreBook.h"
 
+#include "ui/ScreenParts.h"
 #include "core/Dates.h"
 
 #include "PreBooking.h"
@@ -64,13 +65,6 @@ bool isEnter(QEvent* e)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-QLabel* caption(const char* text)
-{
-    auto* l = new QLabel(QLatin1String(text));
-    l->setStyleSheet(QStringLiteral("font-weight: bold; color: #1b2a3a;"));
-    return l;
-}
-
 } // namespace
 
 FrmPreBook::FrmPreBook(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
@@ -82,11 +76,7 @@ FrmPreBook::FrmPreBook(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     m_bed->setObjectName(QStringLiteral("CmballotedRoom"));
     m_bed->setEditable(false);
     m_bed->setMinimumWidth(160);
-    m_joining = new QDateEdit;
-    m_joining->setObjectName(QStringLiteral("DtpToday"));
-    m_joining->setCalendarPopup(true);
-    m_joining->setLocale(QLocale(QLocale::English));
-    m_joining->setDisplayFormat(QLatin1String(dates::kScreenFormat));
+    m_joining = screenDateField("DtpToday");
     m_name = new LimitBox(kPreNameLength, kCapitals);
     m_name->setObjectName(QStringLiteral("TxtPreName"));
     m_name->setValidator(new CapitalsValidator(m_name));
@@ -96,13 +86,12 @@ FrmPreBook::FrmPreBook(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     m_amount->setObjectName(QStringLiteral("TxtAmountPaid"));
     m_amount->setValidator(new AmountValidator(m_amount));
 
-    auto* heading = new QLabel(QLatin1String(kPreBookOperation));
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold; color: #1d4f91;"));
+    auto* heading = screenHeading(QLatin1String(kPreBookOperation));
 
     auto* form = new QGridLayout;
     int r = 0;
     const auto row = [&](const char* text, QWidget* w) {
-        form->addWidget(caption(text), r, 0);
+        form->addWidget(fieldCaption(QLatin1String(text)), r, 0);
         form->addWidget(w, r++, 1);
     };
     row("Room No", m_bed);
@@ -136,14 +125,10 @@ FrmPreBook::FrmPreBook(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ct
     columns->addSpacing(16);
     columns->addWidget(occupant);
 
-    m_save = new QPushButton(QStringLiteral("  &Save"));
-    m_save->setObjectName(QStringLiteral("CmdSave"));
-    m_home = new QPushButton(QStringLiteral(" &Home"));
-    m_home->setObjectName(QStringLiteral("CmdHome"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_save);
-    buttons->addWidget(m_home);
+    const SaveHomeButtons foot = saveHomeButtons();
+    m_save = foot.save;
+    m_home = foot.home;
+    QHBoxLayout* buttons = foot.row;
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(16, 10, 16, 12);
