@@ -220,6 +220,8 @@ void FrmReciepts::reset()
     m_kindPanel->setGeometry(rect());
     m_kindPanel->raise();
     m_kindPanel->show();
+    // The panel has its own " &Home": two visible ones would make Alt+H only move the focus.
+    m_home->hide();
     m_advanceBtn->setFocus();
     updateSaveState();
 }
@@ -229,6 +231,7 @@ void FrmReciepts::chooseKind(Series s)
     m_series = s;
     m_kindChosen = true;
     m_kindPanel->hide();
+    m_home->show();
     m_kindCaption->setText(s == Series::Advance ? QStringLiteral("Advance Reciept")
                                                 : QStringLiteral("Rent Reciept"));
     std::optional<int> next;

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -100,6 +102,22 @@ TEST_F(RecieptsScreen, OpensOnTheKindPanelWithTheOccupiedBedsAndAnEmptyWorkTable
     // Home goes back to the board.
     kvtest::click(kvtest::child<QPushButton>(screen.get(), "CmdHome"));
     EXPECT_EQ(nav.homeShown, 1);
+}
+
+TEST_F(RecieptsScreen, AltHGoesHomeFromTheKindPanelAndFromTheForm)
+{
+    // Two " &Home" buttons on one screen make the mnemonic ambiguous: Qt then only moves the
+    // focus between them and neither is pressed.
+    FrmReciepts& s = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    QTest::qWait(300); // a mnemonic presses its button after a short animation
+    EXPECT_EQ(nav.homeShown, 1);
+    s.chooseKind(Series::Rent);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(nav.homeShown, 2);
 }
 
 TEST_F(RecieptsScreen, TheOperatorSavesARentReceiptWithTheKeyboard)
