@@ -3,12 +3,15 @@
 // rent schedule an admission writes, and receipts.
 
 #include "core/Db.h"
+#include "support/RecordingNavigator.h"
 #include "tenancy/RentSchedule.h"
 
 #include <QDate>
 #include <QString>
 
 namespace acctest {
+
+using kvtest::RecordingNavigator;
 
 struct Business {
     QString name = "Sunrise PG";
@@ -110,17 +113,6 @@ struct RecordingSms final : kv::SmsSender {
     {
         sent.emplace_back(mobile, message);
     }
-};
-
-// The status bar and home button, without a main window.
-struct RecordingNavigator final : kv::Navigator {
-    QStringList operations;
-    int homeShown = 0;
-    void showHome() override { ++homeShown; }
-    bool open(kv::Screen) override { return false; }
-    bool canOpen(kv::Screen) const override { return false; }
-    void setOperation(const QString& text) override { operations << text; }
-    QWidget* frame() override { return nullptr; }
 };
 
 } // namespace acctest

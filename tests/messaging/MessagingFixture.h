@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Outbox.h"
+#include "support/RecordingNavigator.h"
 
 #include <QDate>
 #include <QStringList>
@@ -11,6 +12,8 @@
 
 // Pieces the reminder, sender-window and screen tests share.
 namespace msgtest {
+
+using kvtest::RecordingNavigator;
 
 // SendSms that only records what would have gone out, in order.
 struct RecordingSms final : kv::SmsSender {
@@ -24,18 +27,6 @@ struct RecordingSms final : kv::SmsSender {
 
 // Hands the SMS of a committed outbox to `sms`, in order, as the program's delivery does.
 void sendAll(kv::Outbox& outbox, kv::SmsSender& sms);
-
-// The navigator's status bar and home button, without a main window.
-struct RecordingNavigator final : kv::Navigator {
-    QStringList operations;
-    int homeShown = 0;
-    void showHome() override { ++homeShown; }
-    bool open(kv::Screen) override { return false; }
-    bool canOpen(kv::Screen) const override { return false; }
-    void setOperation(const QString& text) override { operations << text; }
-    QWidget* frame() override { return nullptr; }
-    QString last() const { return operations.isEmpty() ? QString() : operations.last(); }
-};
 
 // The business settings row, with the values the tests care about.
 struct Business {

@@ -6,6 +6,7 @@
 #include "reports/FrmEmailtoOwner.h"
 #include "support/SmtpTestServers.h"
 #include "support/TestInstallation.h"
+#include "support/RecordingNavigator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,16 +23,6 @@ using namespace rptest;
 namespace {
 
 constexpr const char* kOwner = "owner@example.com";
-
-struct HomeNavigator final : Navigator {
-    QStringList operations;
-    int home = 0;
-    void showHome() override { ++home; }
-    bool open(Screen) override { return true; }
-    bool canOpen(Screen) const override { return true; }
-    void setOperation(const QString& text) override { operations << text; }
-    QWidget* frame() override { return nullptr; }
-};
 
 QString header(const QJsonObject& record, const QString& name)
 {
@@ -57,6 +48,7 @@ protected:
         business(inst.db(), SmtpTestServers::kUser, SmtpTestServers::kPassword, QString(" ") + kOwner + " ",
                  QDate(2026, 12, 10));
         inst.reloadSettings();
+        nav.screensOpen = true;
         inst.ctx.navigator = &nav;
         bed(inst.db(), "101", " A", {{"Vacant", "No"}, {"StudentName", "Meena Rao"}});
         bed(inst.db(), "101", " B");
@@ -84,7 +76,7 @@ protected:
     Row stored() { return inst.db().first("SELECT EmailSent, Emailsenton FROM PGDetails"); }
 
     kvtest::TestInstallation inst;
-    HomeNavigator nav;
+    kvtest::RecordingNavigator nav;
     std::unique_ptr<MailWindows> windows;
     QString line;
     DailyWorkbooks books;
@@ -100,7 +92,7 @@ TEST_F(DailyReportTest, MailsElevenWorkbooksToTheOwnerAndRecordsTheDay)
     EXPECT_EQ(line, QString(kDailyAllSet));
     EXPECT_TRUE(nav.operations.contains("Emailing to Boss.... "));
     EXPECT_TRUE(nav.operations.contains("Daily Report Gone...Back to Home..."));
-    EXPECT_EQ(nav.home, 1);
+    EXPECT_EQ(nav.homeShown, 1);
     EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
     EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
     EXPECT_EQ(inst.ctx.settings.lastReportDay, QDate(2026, 12, 15));
@@ -157,7 +149,7 @@ TEST_F(DailyReportTest, AFailedSendStoresRetryAndKeepsTheLastDay)
     const int before = servers->storedCount();
     EXPECT_FALSE(runScreen());
     EXPECT_TRUE(line.startsWith(kDailyFailed)) << line.toStdString();
-    EXPECT_EQ(nav.home, 1);
+    EXPECT_EQ(nav.homeShown, 1);
     EXPECT_EQ(stored().text(u"EmailSent"), "Retry");
     EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 10));
     EXPECT_EQ(servers->storedCount(), before);

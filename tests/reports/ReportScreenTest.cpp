@@ -3,6 +3,7 @@
 #include "reports/FrmReport.h"
 #include "reports/ReportListModel.h"
 #include "support/TestInstallation.h"
+#include "support/RecordingNavigator.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,21 +23,6 @@ using namespace rptest;
 
 namespace {
 
-struct ScreenNavigator final : Navigator {
-    QStringList operations;
-    std::vector<Screen> opened;
-    int home = 0;
-    void showHome() override { ++home; }
-    bool open(Screen s) override
-    {
-        opened.push_back(s);
-        return true;
-    }
-    bool canOpen(Screen) const override { return true; }
-    void setOperation(const QString& text) override { operations << text; }
-    QWidget* frame() override { return nullptr; }
-};
-
 class ReportScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,6 +34,7 @@ protected:
         bed(db, "101", " A", {{"Vacant", "No"}, {"StudentName", "Meena 50%"}});
         bed(db, "101", " B");
         rent(db, "101 A", "Meena 50%", "5000", QDate(2026, 12, 1));
+        nav.screensOpen = true;
         inst.ctx.navigator = &nav;
         screen = std::make_unique<FrmReport>(inst.ctx);
         screen->show();
@@ -66,7 +53,7 @@ protected:
     }
 
     kvtest::TestInstallation inst;
-    ScreenNavigator nav;
+    kvtest::RecordingNavigator nav;
     std::unique_ptr<FrmReport> screen;
 };
 
@@ -112,7 +99,7 @@ TEST_F(ReportScreenTest, DueRunsOnceMovesToAndIsBackAfterRefresh)
     ASSERT_EQ(nav.opened.size(), 1u);
     EXPECT_EQ(nav.opened[0], Screen::Reports);
     kvtest::click(screen->findChild<QPushButton*>("CmdExit"));
-    EXPECT_EQ(nav.home, 1);
+    EXPECT_EQ(nav.homeShown, 1);
 }
 
 TEST_F(ReportScreenTest, DoubleClickExportsTheListAsShown)

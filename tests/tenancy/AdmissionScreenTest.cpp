@@ -2,6 +2,7 @@
 
 #include "tenancy/FrmNewParty.h"
 #include "ui/LimitBox.h"
+#include "support/RecordingNavigator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,16 +19,6 @@ using namespace kv::tenancy;
 using namespace admtest;
 
 namespace {
-
-struct Navigator final : kv::Navigator {
-    QStringList operations;
-    int homeShown = 0;
-    void showHome() override { ++homeShown; }
-    bool open(kv::Screen) override { return false; }
-    bool canOpen(kv::Screen) const override { return false; }
-    void setOperation(const QString& text) override { operations << text; }
-    QWidget* frame() override { return nullptr; }
-};
 
 class AdmissionScreenTest : public ::testing::Test {
 protected:
@@ -59,7 +50,7 @@ protected:
     QString formNo() { return f<QComboBox>("CmbFormNo")->currentText(); }
 
     kvtest::TestInstallation inst{QDate(2026, 12, 15)};
-    Navigator nav;
+    kvtest::RecordingNavigator nav;
     std::unique_ptr<FrmNewParty> screen;
 };
 

@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "support/TestInstallation.h"
+#include "support/RecordingNavigator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QString>
 
 namespace tenancytest {
+
+using kvtest::RecordingNavigator;
 
 inline void addBed(kv::Db& db, const QString& room, const QString& letter,
                    const QString& vacant = QStringLiteral("Yes"), const QString& name = {},
@@ -59,17 +62,6 @@ inline void writeBusiness(kvtest::TestInstallation& inst, const QString& noticeD
         {smsSend, smsCode, noticeDays, vacantShowDays});
     inst.reloadSettings();
 }
-
-struct RecordingNavigator final : kv::Navigator {
-    QStringList operations;
-    int homeShown = 0;
-    void showHome() override { ++homeShown; }
-    bool open(kv::Screen) override { return false; }
-    bool canOpen(kv::Screen) const override { return false; }
-    void setOperation(const QString& text) override { operations << text; }
-    QWidget* frame() override { return nullptr; }
-    QString last() const { return operations.isEmpty() ? QString() : operations.last(); }
-};
 
 inline kv::Row bedRow(kv::Db& db, const QString& room, const QString& letter = QStringLiteral(" A"))
 {
