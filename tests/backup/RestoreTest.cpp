@@ -3,6 +3,7 @@
 #include "ScreenTestHelpers.h"
 
 #include "backup/BackupActions.h"
+#include "backup/CoderJob.h"
 #include "backup/FrmRestore.h"
 
 #include <QGroupBox>
@@ -205,8 +206,13 @@ TEST_F(RestoreFixture, StartRestoresAfterTheQuestionAndEnds)
     s.next();
     QSignalSpy bar(s.progress(), &QProgressBar::valueChanged);
     bool wasCopying = false;
+    QStringList copiesAtQuestion;
     inst.prompt.onShow = [&](const kv::PromptRequest& r) {
         if (r.icon == kv::PromptIcon::Question) {
+            // The decoded copy: a temporary beside the database that a clean-up leaves alone.
+            EXPECT_EQ(removeStaleTemporaries(toPath(inst.folder())), 0);
+            copiesAtQuestion =
+                programFolderFiles().filter(QRegularExpression("^kve\\.mdb\\.\\w{6}\\.kvtmp$"));
             wasCopying = s.startMessage()->isVisible()
                 && s.startMessage()->text() == "Copying File, please wait..." && !s.progress()->isVisible()
                 && !kvtest::child<QPushButton>(&s, "cmdCancel")->isEnabled()
@@ -215,6 +221,7 @@ TEST_F(RestoreFixture, StartRestoresAfterTheQuestionAndEnds)
     };
     startAndWait(s);
     EXPECT_TRUE(wasCopying);
+    EXPECT_EQ(copiesAtQuestion.size(), 1) << copiesAtQuestion.join(" ").toStdString();
     EXPECT_EQ(inst.prompt.texts(),
               (QStringList{"Do you want to overwrite the current Database file wth this newly restored file?",
                            "The backup file was successfully restored and it is now ready to use.",
