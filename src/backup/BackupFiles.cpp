@@ -192,11 +192,10 @@ int removeStaleTemporaries(const std::filesystem::path& folder, const std::strin
 {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
-    if (ec)
-        return 0;
     const std::string suffix = kTemporarySuffix;
     int removed = 0;
-    for (const auto& entry : it) {
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const auto& entry = *it;
         const std::string name = entry.path().filename().string();
         if (name.size() <= suffix.size()
             || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0
@@ -299,16 +298,15 @@ CoderStatus decodeFile(const std::filesystem::path& source, const std::filesyste
             return decodeFileFailure(errno, true);
     }
     LockedTemporary out(target);
-    int lastReported = -1;
     CoderStatus st = decodeInto(source, out, [&](int p) {
         if (p < 100 && progress) // 100 only once the target is in place
-            progress(lastReported = p);
+            progress(p);
     });
     if (!st)
         return st;
     if (const int err = out.commit(target))
         return decodeFileFailure(err, false);
-    if (progress && lastReported != 100)
+    if (progress)
         progress(100);
     return {};
 }
