@@ -154,7 +154,12 @@ TEST(BackupCommand, WritesTheInstallationsDatabaseWithoutAWindow)
     const QString korvel = QStringLiteral(KV_KORVELPG);
     ASSERT_EQ(run(korvel, {"--init", home, "--secrets", secrets}), 0);
     const QString out = dir.filePath("nightly.kve");
+    // Left by an earlier run that was cut off: goes; another program's temporary stays.
+    kvtest::writeBytes(out + ".Zz99Yy.kvtmp", "partial");
+    kvtest::writeBytes(dir.filePath("other.Zz99Yy.kvtmp"), "not ours");
     ASSERT_EQ(run(korvel, {"--home", home, "--secrets", secrets, "--backup", out}), 0);
+    EXPECT_FALSE(QFile::exists(out + ".Zz99Yy.kvtmp"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("other.Zz99Yy.kvtmp")));
 
     // The backup holds a copy of the database, encrypted under the installation's key.
     const QString decoded = dir.filePath("decoded.mdb");
