@@ -4,6 +4,8 @@
 #include "Screens.h"
 #include "Session.h"
 
+#include "backup/RestoreActions.h"
+
 #include "core/AppContext.h"
 #include "core/Installation.h"
 #include "ui/MessageBoxPrompt.h"
@@ -107,6 +109,12 @@ int main(int argc, char** argv)
         QFileInfo::exists(QDir(ctx.programFolder).filePath(QStringLiteral("Settings.ini")))
         ? error
         : QStringLiteral("%1\n%2").arg(QString::fromLatin1(kv::kDatabaseNotFound), error);
+    if (installed) {
+        // Before the database is opened: a database lost by a restore that was cut off comes
+        // back, temporaries left by a crash go.
+        for (const QString& line : kv::backup::tidyAtStart(ctx))
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    }
     if (cli.isSet(demoOpt) || kvapp::hasCommandLineAction(cli)) {
         if (!installed) {
             std::fprintf(stderr, "%s\n", qPrintable(installError));

@@ -3,8 +3,10 @@
 #include "CoderJob.h"
 
 #include "core/AppContext.h"
+#include "core/Background.h"
 #include "ui/ProgressWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -12,9 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kv::backup {
@@ -38,40 +39,65 @@ QString dayBackupFile(const AppContext& ctx, const QDate& day)
         .filePath(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".kve"));
 }
 
-CoderStatus backupInto(AppContext& ctx, const QString& folder, const std::function<void(int)>& onProgress)
+CoderStatus codeDatabase(Db* db, const QByteArray& key, const QString& databaseFile, const QString& target,
+                         const ProgressFn& progress)
 {
-    const auto source = toPath(databaseFile(ctx));
-    const auto target = toPath(QDir(folder).filePath(QString::fromLatin1(kOnDemandFile)));
-    const CoderStatus st = runCoderJob(
-        [&](const ProgressFn& progress) { return encodeFile(source, target, progress); }, onProgress);
-    if (!st)
-        showCoderFailure(*ctx.prompt, st);
-    return st;
+    if (!db)
+        return encodeFile(toPath(databaseFile), toPath(target), progress);
+    // The copy lies beside the database (the same disk, and where the clean-up at start looks);
+    // it is locked while it exists and removed when this returns.
+    LockedTemporary snapshot(toPath(databaseFile + QStringLiteral(".snapshot")));
+    if (!snapshot.ok()) {
+        CoderStatus st;
+        st.error = CoderError::FileError;
+        st.systemError = snapshot.error();
+        st.message = std::to_string(st.systemError) + "\n" + std::strerror(st.systemError);
+        return st;
+    }
+    try {
+        db->copyTo(QString::fromStdString(snapshot.path()), key);
+    } catch (const DbError& e) {
+        CoderStatus st;
+        st.error = CoderError::FileError;
+        st.message = std::string("The database could not be read for the backup.\n") + e.what();
+        return st;
+    }
+    return encodeFile(snapshot.path(), toPath(target), progress);
 }
 
-namespace {
-
-qint64 tickCount()
+void backupInto(AppContext& ctx, const QString& folder, QObject* receiver,
+                std::function<void(int)> onProgress, std::function<void(const CoderStatus&)> done)
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    const QString target = QDir(folder).filePath(QString::fromLatin1(kOnDemandFile));
+    // Left by an earlier backup into this folder that was cut off.
+    removeStaleTemporaries(toPath(folder), std::string(kOnDemandFile) + ".");
+    QPointer<QObject> to(receiver);
+    runInBackground(
+        receiver,
+        [db = ctx.db.get(), key = ctx.secrets.databasePassword, source = databaseFile(ctx), target, to,
+         onProgress] {
+            return codeDatabase(db, key, source, target, [&](int p) {
+                if (onProgress)
+                    postToUi(to, [onProgress, p] { onProgress(p); });
+            });
+        },
+        [&ctx, done = std::move(done)](const CoderStatus& st) {
+            if (!st)
+                showCoderFailure(*ctx.prompt, st);
+            if (done)
+                done(st);
+        });
 }
 
-void waitKeepingWindowsAlive(int ms)
+void startExitBackup(AppContext& ctx, ExitBackupSteps steps, std::function<void(const QString&)> done)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-} // namespace
-
-QString runExitBackup(AppContext& ctx, const ExitBackupSteps& steps)
-{
-    auto bar = [&](int v) {
+    auto bar = [steps](int v) {
         if (steps.bar)
             steps.bar(v);
     };
+    auto wait = [steps](int ms) { return steps.pause ? steps.pause(ms) : ms; };
+    // The chain's own owner: it lives until the last step, whatever the windows do meanwhile.
+    auto* chain = new QObject(QCoreApplication::instance());
     bar(55);
     const QString source = databaseFile(ctx);
     bar(65);
@@ -81,35 +107,38 @@ QString runExitBackup(AppContext& ctx, const ExitBackupSteps& steps)
     if (steps.panel)
         steps.panel(QString::fromLatin1(kBackupPanelPrefix) + QDir::toNativeSeparators(target));
     bar(75);
-    const QString temporary = target + QLatin1Char('0') + QString::number(tickCount());
+    // Temporaries of an earlier exit that was cut off.
+    removeStaleTemporaries(toPath(backupFolder(ctx)));
     bar(80);
-    QFile::remove(temporary);
-    bar(85);
-    const CoderStatus st = runCoderJob(
-        [&](const ProgressFn& progress) { return encodeFile(toPath(source), toPath(temporary), progress); });
-    if (!st)
-        showCoderFailure(*ctx.prompt, st);
-    bar(90);
-    // Only a complete new file replaces the day's backup: after a failed coding the earlier
-    // backup of the day stays as it was.
-    if (st && QFileInfo::exists(temporary)) {
-        bar(95);
-        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
-            QFile::remove(temporary);
-    } else {
-        QFile::remove(temporary);
-        bar(95);
-    }
-    if (steps.pause)
-        steps.pause(2000);
-    bar(100);
-    if (steps.pause)
-        steps.pause(1000);
-    return target;
+    // Coded straight to the day's file: the coder writes a temporary beside it and renames it
+    // over the file only when it is complete, so a failure keeps the day's earlier backup.
+    QTimer::singleShot(0, chain, [&ctx, chain, bar, wait, source, target, done = std::move(done)]() mutable {
+        bar(85);
+        runInBackground(
+            chain,
+            [db = ctx.db.get(), key = ctx.secrets.databasePassword, source, target] {
+                return codeDatabase(db, key, source, target);
+            },
+            [&ctx, chain, bar, wait, target, done = std::move(done)](const CoderStatus& st) mutable {
+                if (!st)
+                    showCoderFailure(*ctx.prompt, st);
+                bar(90);
+                bar(95);
+                QTimer::singleShot(
+                    wait(2000), chain, [chain, bar, wait, target, done = std::move(done)]() mutable {
+                        bar(100);
+                        QTimer::singleShot(wait(1000), chain, [chain, target, done = std::move(done)] {
+                            chain->deleteLater();
+                            if (done)
+                                done(target);
+                        });
+                    });
+            });
+    });
 }
 
-QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
-                      const std::function<void(const QString&)>& showPath)
+void startExitBackup(AppContext& ctx, ProgressWindow* loading, std::function<void(const QString&)> showPath,
+                     std::function<void(const QString&)> done)
 {
     ExitBackupSteps steps;
     QPointer<ProgressWindow> window(loading);
@@ -119,9 +148,24 @@ QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
             window->repaint();
         }
     };
-    steps.panel = showPath;
-    steps.pause = waitKeepingWindowsAlive;
-    return runExitBackup(ctx, steps);
+    steps.panel = std::move(showPath);
+    startExitBackup(ctx, std::move(steps), std::move(done));
+}
+
+QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
+                      const std::function<void(const QString&)>& showPath)
+{
+    QEventLoop loop;
+    QString day;
+    bool finished = false;
+    startExitBackup(ctx, loading, showPath, [&](const QString& target) {
+        day = target;
+        finished = true;
+        loop.quit();
+    });
+    if (!finished)
+        loop.exec();
+    return day;
 }
 
 namespace {
@@ -158,22 +202,10 @@ int runBackupCommand(AppContext& ctx, const QString& target)
         std::fprintf(stderr, "The backup cannot be written over the database itself: %s\n", qPrintable(out));
         return 1;
     }
-    CoderStatus st;
-    {
-        // A read lock for the length of the copy: another running KorvelPG cannot commit a
-        // change half-way through the file while it is being read.
-        std::optional<Db::Transaction> readLock;
-        try {
-            if (ctx.db) {
-                readLock.emplace(*ctx.db);
-                ctx.db->first("SELECT count(*) FROM sqlite_master");
-            }
-        } catch (const DbError& e) {
-            std::fprintf(stderr, "The database is busy: %s\n", e.what());
-            return 1;
-        }
-        st = encodeFile(toPath(source), toPath(out));
-    }
+    removeStaleTemporaries(toPath(QFileInfo(out).absolutePath()),
+                           QFile::encodeName(QFileInfo(out).fileName() + u'.').toStdString());
+    // No window here: the coder runs on this thread.
+    const CoderStatus st = codeDatabase(ctx.db.get(), ctx.secrets.databasePassword, source, out);
     if (!st) {
         std::fprintf(stderr, "%s\n", st.message.c_str());
         return 1;

@@ -9,8 +9,11 @@
 
 #include <functional>
 
+class QObject;
+
 namespace kv {
 class AppContext;
+class Db;
 class ProgressWindow;
 } // namespace kv
 
@@ -19,29 +22,44 @@ namespace kv::backup {
 inline constexpr const char* kOnDemandFile = "kve.kve";
 inline constexpr const char* kBackupPanelPrefix = "Backup File Name and Path ->   ";
 
-// Backups always read the program folder's database, whatever Settings.ini names.
+// The database file of this installation (DataPath of Settings.ini).
 QString databaseFile(const AppContext& ctx);
 QString backupFolder(const AppContext& ctx);
 // The exit backup of `day`: Backup/yyyymmdd.kve.
 QString dayBackupFile(const AppContext& ctx, const QDate& day);
 
-// The on-demand backup: codes the database into kve.kve in `folder`, progress notices to
-// `onProgress`, failures shown by the coder's box. The window stays alive meanwhile.
-CoderStatus backupInto(AppContext& ctx, const QString& folder,
-                       const std::function<void(int)>& onProgress = {});
+// Codes one consistent state of the database into `target`. With an open connection the
+// database is first copied through SQLite's online backup into an encrypted temporary file
+// beside it (never plain, removed after), so a write half-way through cannot mix two states
+// and the writer waits for one short step at most; that copy is coded. Without a connection
+// the file is coded as it is. No widgets: runs on any thread.
+CoderStatus codeDatabase(Db* db, const QByteArray& key, const QString& databaseFile, const QString& target,
+                         const ProgressFn& progress = {});
+
+// The on-demand backup: codes the database into kve.kve in `folder` off the window thread.
+// Progress notices reach `onProgress` and then the result `done`, on `receiver`'s thread;
+// a failure is shown by the coder's box before `done`. The caller disables its input meanwhile.
+void backupInto(AppContext& ctx, const QString& folder, QObject* receiver,
+                std::function<void(int)> onProgress, std::function<void(const CoderStatus&)> done);
 
 // What the exit backup does between its steps; the program fills these from the board's
-// loading window and real pauses, tests record them.
+// loading window, tests record them.
 struct ExitBackupSteps {
     std::function<void(int value)> bar; // the loading window's bar
     std::function<void(const QString& text)> panel; // the board panel's path line
-    std::function<void(int ms)> pause; // a wait that keeps windows painting
+    // Told each pause's length; gives how long to wait really (none: as told; tests: 0).
+    std::function<int(int ms)> pause;
 };
 
-// The backup on exit, from bar 55 on: writes the day's file through a temporary name, pauses
-// and sets the bar to 100. Gives the day's file; the caller ends the program.
-QString runExitBackup(AppContext& ctx, const ExitBackupSteps& steps);
+// The backup on exit, from bar 55 on, as a chain of one-shot timers: codes the database into
+// the day's file (a failed coding keeps the day's earlier file), pauses, sets the bar to 100,
+// pauses, then calls `done` with the day's file; the caller ends the program there.
+void startExitBackup(AppContext& ctx, ExitBackupSteps steps, std::function<void(const QString&)> done);
 // The same with the board's loading window (may be null), its panel's path line and real pauses.
+void startExitBackup(AppContext& ctx, ProgressWindow* loading, std::function<void(const QString&)> showPath,
+                     std::function<void(const QString&)> done);
+// The board's present call: runs the chain above and comes back when it is done. It waits in
+// an event loop of its own; the board should move to startExitBackup, which needs none.
 QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
                       const std::function<void(const QString&)>& showPath);
 

@@ -96,6 +96,43 @@ public:
 // from a backup and removed.
 inline constexpr const char* kTemporarySuffix = ".kvtmp";
 
+// A new file "<base>.XXXXXX.kvtmp" (mode 0600), held open and locked (flock) for as long as
+// this object lives, so a clean-up at start can tell it from a leftover. Removed when the
+// object goes unless commit() renamed it.
+class LockedTemporary {
+public:
+    explicit LockedTemporary(const std::filesystem::path& base);
+    ~LockedTemporary();
+    LockedTemporary(const LockedTemporary&) = delete;
+    LockedTemporary& operator=(const LockedTemporary&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    int error() const { return m_err; } // errno when it could not be made
+    int fd() const { return m_fd; }
+    const std::string& path() const { return m_name; }
+    // Closes the file and gives up its lock, keeping the name (for a file another component
+    // opens next; the database's locks would go with any descriptor of it this process closes).
+    void close();
+    // Flushes the file to disk, renames it over `target` and flushes the folder: 0 or errno.
+    // The lock is held until the rename is done.
+    int commit(const std::filesystem::path& target);
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+    int m_err = 0;
+    bool m_committed = false;
+};
+
+// Removes every "<prefix>*.kvtmp" file of `folder` that no live process holds locked
+// (temporaries left by a crash); gives how many went. A missing folder removes nothing.
+int removeStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix = {});
+
+// Decodes the backup `source` into `out` (an open, empty temporary), flushed to disk; the
+// caller renames it into place. Messages as decodeFile.
+CoderStatus decodeInto(const std::filesystem::path& source, LockedTemporary& out,
+                       const ProgressFn& progress = {});
+
 // The streaming coder: the same bytes as encodeBytes / decodeBytes, holding only a few
 // MiB whatever the size. encodeStream fails (FileError, systemError EAGAIN) when the
 // second reading differs from the first. Source and sink errors come back as FileError

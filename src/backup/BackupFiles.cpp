@@ -65,55 +65,6 @@ int syncFolderOf(const std::filesystem::path& path)
     return ::fsync(fd.get()) == 0 ? 0 : errno;
 }
 
-// A new file beside `target`, named "<target>.XXXXXX.kvtmp" so a leftover is recognised,
-// locked while it is written; removed unless committed.
-class Temporary {
-public:
-    explicit Temporary(const std::filesystem::path& target) : m_target(target)
-    {
-        m_name = target.string() + "." + std::string("XXXXXX") + kTemporarySuffix;
-        m_fd = ::mkostemps(m_name.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
-        if (m_fd < 0) {
-            m_err = errno;
-            return;
-        }
-        m_created = true;
-        ::flock(m_fd, LOCK_EX | LOCK_NB); // tells a clean-up at start that it is in use
-    }
-    ~Temporary()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (m_created && !m_committed)
-            ::unlink(m_name.c_str());
-    }
-    int fd() const { return m_fd; }
-    int error() const { return m_err; }
-    // Flushes the file, renames it over the target and flushes the folder.
-    int commit()
-    {
-        if (::fsync(m_fd) != 0)
-            return errno;
-        if (::close(m_fd) != 0) {
-            m_fd = -1;
-            return errno;
-        }
-        m_fd = -1;
-        if (::rename(m_name.c_str(), m_target.c_str()) != 0)
-            return errno;
-        m_committed = true;
-        return syncFolderOf(m_target);
-    }
-
-private:
-    std::filesystem::path m_target;
-    std::string m_name;
-    int m_fd = -1;
-    int m_err = 0;
-    bool m_created = false;
-    bool m_committed = false;
-};
-
 class FileSource : public ByteSource {
 public:
     explicit FileSource(int fd) : m_fd(fd)
@@ -194,6 +145,79 @@ CoderStatus decodeFileFailure(int err, bool readingSource)
 
 } // namespace
 
+LockedTemporary::LockedTemporary(const std::filesystem::path& base)
+{
+    m_name = base.string() + ".XXXXXX" + kTemporarySuffix;
+    m_fd = ::mkostemps(m_name.data(), static_cast<int>(std::strlen(kTemporarySuffix)), O_CLOEXEC);
+    if (m_fd < 0) {
+        m_err = errno;
+        m_name.clear();
+        return;
+    }
+    ::flock(m_fd, LOCK_EX | LOCK_NB); // a fresh file: nobody else can hold it yet
+}
+
+LockedTemporary::~LockedTemporary()
+{
+    // Removed before the lock goes, so no clean-up can take a file that is still named.
+    if (!m_committed && !m_name.empty())
+        ::unlink(m_name.c_str());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void LockedTemporary::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+int LockedTemporary::commit(const std::filesystem::path& target)
+{
+    if (m_fd < 0)
+        return m_err ? m_err : EBADF;
+    if (::fsync(m_fd) != 0)
+        return errno;
+    if (::rename(m_name.c_str(), target.c_str()) != 0)
+        return errno;
+    m_committed = true;
+    const int err = syncFolderOf(target);
+    ::close(m_fd);
+    m_fd = -1;
+    return err;
+}
+
+int removeStaleTemporaries(const std::filesystem::path& folder, const std::string& prefix)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    const std::string suffix = kTemporarySuffix;
+    int removed = 0;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const auto& entry = *it;
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= suffix.size()
+            || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0
+            || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        Fd fd(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // A live writer holds its lock until the file is renamed or removed.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    if (removed > 0)
+        syncFolderOf(folder / ".");
+    return removed;
+}
+
 CoderStatus encodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
                        const ProgressFn& progress)
 {
@@ -206,8 +230,8 @@ CoderStatus encodeFile(const std::filesystem::path& source, const std::filesyste
     if (S_ISDIR(st.st_mode))
         return encodeFailure(EISDIR, true);
     detail::ProgressReporter reporter(progress);
-    Temporary out(target);
-    if (out.fd() < 0)
+    LockedTemporary out(target);
+    if (!out.ok())
         return encodeFailure(out.error(), false);
     FileSource src(in.get());
     FileSink sink(out.fd());
@@ -216,7 +240,7 @@ CoderStatus encodeFile(const std::filesystem::path& source, const std::filesyste
         const CoderStatus coded = encodeStream(src, sink, [&](int p) { reporter.report(std::min(p, 99)); });
         if (!coded)
             return coded;
-        err = out.commit();
+        err = out.commit(target);
     } catch (const StreamError& e) {
         err = e.systemError;
     } catch (const std::bad_alloc&) {
@@ -228,8 +252,7 @@ CoderStatus encodeFile(const std::filesystem::path& source, const std::filesyste
     return {};
 }
 
-CoderStatus decodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                       const ProgressFn& progress)
+CoderStatus decodeInto(const std::filesystem::path& source, LockedTemporary& out, const ProgressFn& progress)
 {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -239,10 +262,9 @@ CoderStatus decodeFile(const std::filesystem::path& source, const std::filesyste
         return decodeFileFailure(errno, true);
     if (S_ISDIR(st.st_mode))
         return decodeFileFailure(EISDIR, true);
-    detail::ProgressReporter reporter(progress);
-    Temporary out(target);
-    if (out.fd() < 0)
+    if (!out.ok())
         return decodeFileFailure(out.error(), false);
+    detail::ProgressReporter reporter(progress);
     FileSource src(in.get());
     FileSink sink(out.fd());
     int err = 0;
@@ -253,7 +275,8 @@ CoderStatus decodeFile(const std::filesystem::path& source, const std::filesyste
                 return decodeFileFailure(decoded.systemError, false);
             return decodeFailure(std::move(decoded));
         }
-        err = out.commit();
+        if (::fsync(out.fd()) != 0)
+            err = errno;
     } catch (const StreamError& e) {
         err = e.systemError;
     } catch (const std::bad_alloc&) {
@@ -262,6 +285,29 @@ CoderStatus decodeFile(const std::filesystem::path& source, const std::filesyste
     if (err)
         return decodeFileFailure(err, false);
     reporter.report(100);
+    return {};
+}
+
+CoderStatus decodeFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const ProgressFn& progress)
+{
+    {
+        // The source is checked before a temporary is made beside the target.
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0)
+            return decodeFileFailure(errno, true);
+    }
+    LockedTemporary out(target);
+    CoderStatus st = decodeInto(source, out, [&](int p) {
+        if (p < 100 && progress) // 100 only once the target is in place
+            progress(p);
+    });
+    if (!st)
+        return st;
+    if (const int err = out.commit(target))
+        return decodeFileFailure(err, false);
+    if (progress)
+        progress(100);
     return {};
 }
 

@@ -103,6 +103,12 @@ FrmBackup::FrmBackup(AppContext& ctx, QWidget* parent)
         ctx.navigator->setOperation(QStringLiteral("Basic Setup and Backup & Restore DataBase. "));
 }
 
+FrmBackup::~FrmBackup()
+{
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+}
+
 QPushButton* FrmBackup::button(const QString& objectName) const
 {
     return findChild<QPushButton*>(objectName);
@@ -120,6 +126,9 @@ void FrmBackup::chooseSaveFolder()
 void FrmBackup::setBusy(bool busy)
 {
     // While coding nothing else may start; screen buttons get back their own state after.
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
     for (QPushButton* b : m_buttons) {
         if (busy) {
             b->setProperty("kvWasEnabled", b->isEnabled());
@@ -136,21 +145,21 @@ void FrmBackup::setBusy(bool busy)
 
 void FrmBackup::backupDatabase()
 {
-    QPointer<FrmBackup> self(this);
-    QPointer<QProgressBar> bar(m_bar);
     setBusy(true);
     m_bar->setValue(0);
-    const CoderStatus st = backupInto(m_ctx, saveFolder(), [bar](int p) {
-        if (bar)
-            bar->setValue(p);
-    });
-    if (!self) {
-        QApplication::restoreOverrideCursor();
-        return;
-    }
-    m_bar->setValue(0);
-    setBusy(false);
-    emit backupFinished(st.ok());
+    QPointer<QProgressBar> bar(m_bar);
+    // The coder runs off the window thread; this screen's buttons stay disabled until it is done.
+    backupInto(
+        m_ctx, saveFolder(), this,
+        [bar](int p) {
+            if (bar)
+                bar->setValue(p);
+        },
+        [this](const CoderStatus& st) {
+            m_bar->setValue(0);
+            setBusy(false);
+            emit backupFinished(st.ok());
+        });
 }
 
 void FrmBackup::openScreen(Screen screen)

@@ -27,6 +27,7 @@ class FrmBackup : public QWidget {
     Q_OBJECT
 public:
     explicit FrmBackup(AppContext& ctx, QWidget* parent = nullptr);
+    ~FrmBackup() override;
 
     void setFolderChooser(FolderChooser chooser) { m_chooser = std::move(chooser); }
     QString saveFolder() const;
@@ -34,6 +35,7 @@ public:
     QPushButton* button(const QString& objectName) const;
 
     void chooseSaveFolder();
+    // Starts the on-demand backup; backupFinished tells when it is done.
     void backupDatabase();
     // Closes this screen and opens `screen`; the restore falls back to the board.
     void openScreen(Screen screen);
@@ -50,6 +52,7 @@ private:
     QProgressBar* m_bar;
     QLineEdit* m_folder;
     QList<QPushButton*> m_buttons;
+    bool m_busy = false;
 };
 
 // The factory the program registers: builds the screen, then makes the update check.

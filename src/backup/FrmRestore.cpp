@@ -4,17 +4,17 @@
 #include "CoderJob.h"
 
 #include "core/AppContext.h"
+#include "core/Background.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -218,37 +218,47 @@ void FrmRestore::start()
     m_progress->setValue(0);
     m_progress->setVisible(true);
 
-    // A private file next to the database, so the move into place is a rename on one disk.
-    QTemporaryFile decoded(QDir(m_ctx.programFolder).filePath(QStringLiteral("kve-restore-XXXXXX.tmp")));
-    CoderStatus st;
-    if (!decoded.open()) {
+    // The decoded copy lies beside the database (the move into place is one rename on one
+    // disk), named and locked like every temporary, so a crash leaves nothing that is listed
+    // or kept.
+    auto copy = std::make_shared<LockedTemporary>(toPath(databaseFile(m_ctx)));
+    if (!copy->ok()) {
+        CoderStatus st;
         st.error = CoderError::FileError;
         st.message = messages::kUnableToGetBackup;
-    } else {
-        decoded.close();
-        QProgressBar* bar = m_progress;
-        st = runCoderJob(
-            [&](const ProgressFn& progress) {
-                return decodeFile(toPath(source), toPath(decoded.fileName()), progress);
-            },
-            [bar](int p) { bar->setValue(p); });
+        decoded(st, copy);
+        return;
     }
+    QPointer<QProgressBar> bar(m_progress);
+    runInBackground(
+        this,
+        [copy, from = toPath(source), bar] {
+            return decodeInto(from, *copy, [bar](int p) { postToUi(bar, [bar, p] { bar->setValue(p); }); });
+        },
+        [this, copy](const CoderStatus& st) { decoded(st, copy); });
+}
+
+void FrmRestore::decoded(const CoderStatus& st, const std::shared_ptr<LockedTemporary>& copy)
+{
     if (!st) {
         // Nothing was replaced; the database is as it was.
         showCoderFailure(*m_ctx.prompt, st);
-        decoded.remove();
+        copy->close();
+        std::error_code ignored;
+        std::filesystem::remove(copy->path(), ignored);
         m_ctx.terminate(0);
         return;
     }
     m_progress->setVisible(false);
     m_message->setText(kCopying);
     m_message->setVisible(true);
-    QApplication::processEvents();
 
     const PromptAnswer a = m_ctx.prompt->ask({PromptIcon::Question, Prompt::defaultTitle(),
                                               kOverwriteQuestion, PromptButtons::OkCancel, PromptAnswer::Ok});
+    // The database's own locks would go with any descriptor of its file that closes later.
+    copy->close();
     if (a == PromptAnswer::Ok) {
-        const ReplaceResult r = replaceDatabase(m_ctx, decoded.fileName(), m_move);
+        const ReplaceResult r = replaceDatabase(m_ctx, QString::fromStdString(copy->path()), m_hook);
         if (r.outcome == ReplaceOutcome::Replaced) {
             m_ctx.prompt->info(kRestored);
             m_ctx.prompt->info(kDataRestored);
@@ -256,16 +266,14 @@ void FrmRestore::start()
         } else {
             m_ctx.prompt->critical(kNotRestored + QLatin1Char('\n') + r.detail);
         }
-        // Without a database to fall back on, the decoded copy is all there is: keep it.
-        if (r.outcome == ReplaceOutcome::Lost)
-            decoded.setAutoRemove(false);
     } else {
         m_message->setText(kClickStart);
         m_progress->setVisible(false);
     }
-    // terminate does not come back to run destructors.
-    if (decoded.autoRemove())
-        decoded.remove();
+    // terminate does not come back to run destructors: a decoded copy not moved into place
+    // goes now.
+    std::error_code ignored;
+    std::filesystem::remove(copy->path(), ignored);
     m_ctx.terminate(0);
 }
 

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,10 +31,13 @@ public:
     void next();
     void deleteSelected();
     void backToList();
+    // "&Start": decodes the chosen backup off the window thread, then asks and replaces; the
+    // program ends at the close of the step.
     void start();
     void cancel();
 
-    void setMove(MoveFn move) { m_move = std::move(move); }
+    // Breaks steps of the replace (tests).
+    void setReplaceHook(ReplaceHook hook) { m_hook = std::move(hook); }
 
     QTreeWidget* list() const { return m_list; }
     QGroupBox* step1() const { return m_step1; }
@@ -44,9 +49,10 @@ public:
 
 private:
     void closeScreen();
+    void decoded(const CoderStatus& status, const std::shared_ptr<LockedTemporary>& copy);
 
     AppContext& m_ctx;
-    MoveFn m_move = moveFile;
+    ReplaceHook m_hook;
     QGroupBox* m_step1;
     QGroupBox* m_step2;
     QTreeWidget* m_list;

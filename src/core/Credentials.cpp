@@ -1,5 +1,7 @@
 #include "Credentials.h"
 
+#include "FileNames.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -69,16 +71,8 @@ bool CredentialStore::write(const QString& user, const QString& record) const
     // An empty record (a hash that could not be made) is never stored.
     if (record.isEmpty() || !validUserName(user))
         return false;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray line = "\"" + user.toUtf8() + "\",\"" + record.toUtf8() + "\"\r\n";
-    if (f.write(line) != line.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return files::writeAtomically(m_path, line, nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QString CredentialStore::hashPassword(const QString& plain)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -86,6 +87,14 @@ public:
     // How long a statement waits for another connection's lock before it fails with "database
     // is locked" (5 s unless changed).
     void setBusyTimeout(int milliseconds);
+
+    // Copies the whole database into the empty file `path` through SQLite's online backup: one
+    // consistent state, keyed with `key` (the copy is never plain), `pagesPerStep` pages at a
+    // time, so writers (this connection or another) get in between the steps. May run on
+    // another thread than the connection's users. Throws DbError.
+    // `afterStep` runs between steps with the pages still to copy (tests write there).
+    void copyTo(const QString& path, const QByteArray& key, int pagesPerStep = 256,
+                const std::function<void(int remaining)>& afterStep = {});
 
     // All-or-nothing work: rolls back unless commit() was called. Nests by savepoints.
     class Transaction {

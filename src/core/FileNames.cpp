@@ -55,12 +55,18 @@ std::optional<QString> fileInside(const QString& folder, const QString& name)
     return path;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data, QString* error)
+bool syncFolderOf(const QString& path, QString* error)
+{
+    return syncFolder(QFileInfo(path).absolutePath(), error);
+}
+
+bool writeAtomically(const QString& path, const QByteArray& data, QString* error,
+                     QFileDevice::Permissions permissions)
 {
     QSaveFile f(path);
     f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()
-        || ::fsync(f.handle()) != 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || (permissions && !f.setPermissions(permissions))
+        || f.write(data) != data.size() || !f.flush() || ::fsync(f.handle()) != 0 || !f.commit()) {
         if (error)
             *error = QStringLiteral("%1 could not be written: %2").arg(path, f.errorString());
         f.cancelWriting();

@@ -3,6 +3,7 @@
 // replace older ones without a moment where neither is whole.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <optional>
@@ -20,10 +21,16 @@ std::optional<QString> fileInside(const QString& folder, const QString& name);
 
 // Writes `data` to a temporary file beside `path`, flushes and
 // syncs it, renames it over `path`, then syncs the folder. False with a reason on failure;
-// the old file is then untouched.
-bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+// the old file is then untouched. With `permissions` the file gets them before anything is
+// written into it (a private file is never readable by others, not even for a moment).
+bool writeAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
+                     QFileDevice::Permissions permissions = {});
 
 // Moves a finished temporary file over `path` and syncs the folder.
 bool replaceWith(const QString& temporary, const QString& path, QString* error = nullptr);
+
+// Flushes the folder holding `path` to disk, so a rename or a new name in it survives a power
+// loss. False with a reason when it cannot be done.
+bool syncFolderOf(const QString& path, QString* error = nullptr);
 
 } // namespace kv::files

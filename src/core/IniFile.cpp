@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "FileNames.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -94,30 +96,12 @@ QByteArray IniFile::serialize() const
 
 bool IniFile::save(const QString& path, bool privateFile, QString* error) const
 {
-    auto fail = [&](const QString& e) {
-        if (error)
-            *error = e;
-        return false;
-    };
-    if (!privateFile) {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return fail(f.errorString());
-        f.write(serialize());
-        return f.commit() || fail(f.errorString());
-    }
-    // A temporary file is created readable by its owner only, so the contents are never
-    // visible to others, not even for a moment; then it takes the file's place.
-    QTemporaryFile tmp(path + QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
-        return fail(tmp.errorString());
-    if (tmp.write(serialize()) < 0 || !tmp.flush())
-        return fail(tmp.errorString());
-    ::fsync(tmp.handle());
-    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    tmp.setAutoRemove(false);
-    return true;
+    // Through a temporary file flushed to disk and renamed, the folder flushed after: the old
+    // file stays whole until the new one is. A private file is made readable by its owner only
+    // before its contents go in.
+    return files::writeAtomically(path, serialize(), error,
+                                  privateFile ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              : QFileDevice::Permissions());
 }
 
 } // namespace kv

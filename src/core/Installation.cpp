@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "Credentials.h"
 #include "Db.h"
+#include "FileNames.h"
 #include "IniFile.h"
 #include "Schema.h"
 #include "SecretBox.h"
@@ -195,7 +196,7 @@ QString keepAside(const QString& path)
     for (int n = 1;; ++n) {
         const QString aside = path + QStringLiteral(".unfinished-%1").arg(n);
         if (!QFileInfo::exists(aside))
-            return QFile::rename(path, aside) ? aside : QString();
+            return QFile::rename(path, aside) && files::syncFolderOf(aside) ? aside : QString();
     }
 }
 

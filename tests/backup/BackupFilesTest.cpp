@@ -151,3 +151,25 @@ TEST_F(BackupFiles, CommandLineToolCodesFilesAndFailsWithTheMessage)
 
     EXPECT_EQ(run("encode " + d + "in"), 2);
 }
+
+// At start only temporaries nobody writes any more go: a live one is locked by its writer.
+TEST_F(BackupFiles, StaleTemporariesGoLiveOnesAndOtherFilesStay)
+{
+    write(dir / "20261201.kve", {1});
+    write(dir / "20261201.kve.Ab12Cd.kvtmp", {2});
+    write(dir / "kve.kve.Ef34Gh.kvtmp", {3});
+    write(dir / "notes.kvtmp.txt", {4});
+    kv::backup::LockedTemporary live(dir / "20261202.kve");
+    ASSERT_TRUE(live.ok());
+    const std::string liveName = fs::path(live.path()).filename().string();
+
+    EXPECT_EQ(kv::backup::removeStaleTemporaries(dir, "kve.kve."), 1); // only that target's
+    EXPECT_EQ(kv::backup::removeStaleTemporaries(dir), 1);
+    std::vector<std::string> left = names();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"20261201.kve", liveName, "notes.kvtmp.txt"}));
+    EXPECT_EQ(kv::backup::removeStaleTemporaries(dir / "missing"), 0);
+    // Once its writer is gone (crashed: the lock goes with the process) it is stale too.
+    live.close();
+    EXPECT_EQ(kv::backup::removeStaleTemporaries(dir), 1);
+}

@@ -3,6 +3,7 @@
 #include "ScreenTestHelpers.h"
 
 #include "backup/BackupActions.h"
+#include "backup/CoderJob.h"
 #include "backup/FrmRestore.h"
 
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -49,6 +51,20 @@ struct RestoreFixture : ::testing::Test {
         backedUp = kvtest::fileBytes(inst.file("kve.mdb"));
         kvtest::writeBytes(backupFile(inst, "20261201.kve"), kvtest::encoded(backedUp));
         inst.db().exec("UPDATE PGDetails SET PGName = 'Later PG'");
+    }
+    // "&Start" decodes off the window thread and ends the program from the event loop: the
+    // end is recorded here rather than thrown through the loop.
+    void recordEnd()
+    {
+        inst.ctx.terminate = [this](int status) { inst.terminatedWith = status; };
+    }
+    // Presses "&Start" and waits for the end of the program.
+    void startAndWait(FrmRestore& s)
+    {
+        recordEnd();
+        kvtest::click(kvtest::child<QPushButton>(&s, "cmdStart"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inst.terminatedWith.has_value(); }, 60000));
+        EXPECT_EQ(inst.terminatedWith, 0);
     }
     FrmRestore& open()
     {
@@ -190,17 +206,22 @@ TEST_F(RestoreFixture, StartRestoresAfterTheQuestionAndEnds)
     s.next();
     QSignalSpy bar(s.progress(), &QProgressBar::valueChanged);
     bool wasCopying = false;
+    QStringList copiesAtQuestion;
     inst.prompt.onShow = [&](const kv::PromptRequest& r) {
         if (r.icon == kv::PromptIcon::Question) {
+            // The decoded copy: a temporary beside the database that a clean-up leaves alone.
+            EXPECT_EQ(removeStaleTemporaries(toPath(inst.folder())), 0);
+            copiesAtQuestion =
+                programFolderFiles().filter(QRegularExpression("^kve\\.mdb\\.\\w{6}\\.kvtmp$"));
             wasCopying = s.startMessage()->isVisible()
                 && s.startMessage()->text() == "Copying File, please wait..." && !s.progress()->isVisible()
                 && !kvtest::child<QPushButton>(&s, "cmdCancel")->isEnabled()
                 && !kvtest::child<QPushButton>(&s, "cmdStart")->isEnabled();
         }
     };
-    EXPECT_THROW(kvtest::click(kvtest::child<QPushButton>(&s, "cmdStart")), kvtest::Terminated);
-    EXPECT_EQ(inst.terminatedWith, 0);
+    startAndWait(s);
     EXPECT_TRUE(wasCopying);
+    EXPECT_EQ(copiesAtQuestion.size(), 1) << copiesAtQuestion.join(" ").toStdString();
     EXPECT_EQ(inst.prompt.texts(),
               (QStringList{"Do you want to overwrite the current Database file wth this newly restored file?",
                            "The backup file was successfully restored and it is now ready to use.",
@@ -213,10 +234,10 @@ TEST_F(RestoreFixture, StartRestoresAfterTheQuestionAndEnds)
     // The connection is open on the restored file.
     ASSERT_TRUE(inst.ctx.db);
     EXPECT_EQ(pgName(), "Backed Up PG");
-    EXPECT_EQ(kvtest::fileBytes(inst.file("kve.mdb")), backedUp);
+    EXPECT_EQ(kvtest::fileBytes(inst.file("kve.mdb")), backedUp); // the backup's own bytes
     // Neither the decoded copy nor the earlier database is left behind.
     for (const QString& name : programFolderFiles())
-        EXPECT_FALSE(name.endsWith(".tmp") || name.contains("before-restore")) << name.toStdString();
+        EXPECT_FALSE(name.endsWith(".kvtmp") || name.contains("before-restore")) << name.toStdString();
 }
 
 struct StartFailure {
@@ -234,8 +255,7 @@ TEST_P(RestoreStartFails, KeepsTheDatabaseAndEnds)
     s.next();
     GetParam().arrange(*this, s);
     const QByteArray before = kvtest::fileBytes(inst.file("kve.mdb"));
-    EXPECT_THROW(s.start(), kvtest::Terminated);
-    EXPECT_EQ(inst.terminatedWith, 0);
+    startAndWait(s);
     const QStringList shown = inst.prompt.texts();
     ASSERT_EQ(shown.size(), GetParam().texts.size()) << shown.join(" | ").toStdString();
     for (int i = 0; i < shown.size(); ++i) // the last box may add the system's reason
@@ -244,7 +264,7 @@ TEST_P(RestoreStartFails, KeepsTheDatabaseAndEnds)
     ASSERT_TRUE(inst.ctx.db);
     EXPECT_EQ(pgName(), "Later PG");
     for (const QString& name : programFolderFiles())
-        EXPECT_FALSE(name.endsWith(".tmp") || name.contains("before-restore")) << name.toStdString();
+        EXPECT_FALSE(name.endsWith(".kvtmp") || name.contains("before-restore")) << name.toStdString();
 }
 
 const QString kOverwrite = "Do you want to overwrite the current Database file wth this newly restored file?";
@@ -277,11 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
             {kOverwrite}},
         StartFailure{"MoveIntoPlaceFails",
                      [](RestoreFixture&, FrmRestore& s) {
-                         // The first move (the current file aside) works, the second does not.
-                         auto calls = std::make_shared<int>(0);
-                         s.setMove([calls](const QString& from, const QString& to) {
-                             return ++*calls != 2 && moveFile(from, to);
-                         });
+                         s.setReplaceHook([](ReplaceStep step) { return step != ReplaceStep::MoveIn; });
                      },
                      {kOverwrite, kNotRestored + "The restored file could not be moved into place."}},
         StartFailure{"RestoredFileIsNoDatabase",
@@ -297,7 +313,100 @@ TEST_F(RestoreFixture, CancelledOverwriteRestoresTheStartMessage)
     FrmRestore& s = open();
     s.next();
     inst.prompt.answerNext(kv::PromptAnswer::Cancel);
-    EXPECT_THROW(s.start(), kvtest::Terminated);
+    startAndWait(s);
     EXPECT_EQ(s.startMessage()->text(), "Click 'Start' button to continue restoring file.");
     EXPECT_FALSE(s.progress()->isVisible());
+}
+
+namespace {
+
+struct StepCase {
+    const char* name;
+    ReplaceStep step; // the step that fails or at which the program is cut off
+    bool cutOff; // false: the step fails; true: the program stops there (a crash)
+    const char* nameAfter; // PGName of the database file left in place
+};
+
+struct CutOff {};
+
+} // namespace
+
+class ReplaceSteps : public RestoreFixture, public ::testing::WithParamInterface<StepCase> {};
+
+// Whatever step fails, and wherever the program is cut off, a database file is in place
+// (at once, or after the next start's recovery when even putting the old one back failed).
+TEST_P(ReplaceSteps, LeaveADatabaseInPlace)
+{
+    const StepCase c = GetParam();
+    const QString database = inst.file("kve.mdb");
+    const QString restored = database + ".restored.kvtmp";
+    kvtest::writeBytes(restored, backedUp);
+    ReplaceHook hook = [&](ReplaceStep step) {
+        // Putting back only happens after the restored file did not open.
+        if (c.step == ReplaceStep::PutBack && step == ReplaceStep::Open)
+            return false;
+        if (step != c.step)
+            return true;
+        if (c.cutOff)
+            throw CutOff{};
+        return false;
+    };
+    std::optional<ReplaceResult> r;
+    if (c.cutOff) {
+        EXPECT_THROW(replaceDatabase(inst.ctx, restored, hook), CutOff);
+        EXPECT_TRUE(QFile::exists(database)) << "no database at any moment";
+    } else {
+        r = replaceDatabase(inst.ctx, restored, hook);
+        EXPECT_NE(r->outcome, ReplaceOutcome::Replaced);
+        EXPECT_FALSE(r->detail.isEmpty());
+        if (c.step == ReplaceStep::PutBack) {
+            EXPECT_EQ(r->outcome, ReplaceOutcome::Lost);
+            EXPECT_TRUE(r->detail.contains("kve.mdb.before-restore-1")) << r->detail.toStdString();
+        } else {
+            EXPECT_EQ(r->outcome, ReplaceOutcome::NotReplaced);
+            ASSERT_TRUE(inst.ctx.db); // open again on the earlier file
+            EXPECT_EQ(pgName(), c.nameAfter);
+            EXPECT_EQ(kvtest::filesIn(inst.folder()).filter("before-restore"), QStringList{});
+        }
+    }
+    // The next start.
+    inst.ctx.db.reset();
+    tidyAtStart(inst.ctx);
+    QString error;
+    ASSERT_TRUE(kv::openDatabase(inst.ctx, &error)) << error.toStdString();
+    EXPECT_EQ(pgName(), c.nameAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ReplaceSteps,
+    ::testing::Values(StepCase{"KeepOldFails", ReplaceStep::KeepOld, false, "Later PG"},
+                      StepCase{"MoveInFails", ReplaceStep::MoveIn, false, "Later PG"},
+                      StepCase{"OpenFails", ReplaceStep::Open, false, "Later PG"},
+                      StepCase{"PutBackFails", ReplaceStep::PutBack, false, "Later PG"},
+                      StepCase{"CutOffBeforeKeepingOld", ReplaceStep::KeepOld, true, "Later PG"},
+                      StepCase{"CutOffBeforeMovingIn", ReplaceStep::MoveIn, true, "Later PG"},
+                      StepCase{"CutOffBeforeOpening", ReplaceStep::Open, true, "Backed Up PG"},
+                      StepCase{"CutOffBeforePuttingBack", ReplaceStep::PutBack, true, "Backed Up PG"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RestoreRecovery, OnlyAMissingDatabaseIsTakenBackAndTheNewestKeptFileWins)
+{
+    TestInstallation inst;
+    inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Kept PG')");
+    inst.ctx.db.reset();
+    const QString database = inst.file("kve.mdb");
+    const QByteArray db = kvtest::fileBytes(database);
+    kvtest::writeBytes(database + ".before-restore-9", "older");
+    // With the database in place nothing is touched.
+    ASSERT_TRUE(QFile::copy(database, database + ".before-restore-10"));
+    EXPECT_EQ(recoverInterruptedRestore(database), QString());
+    EXPECT_EQ(kvtest::fileBytes(database), db);
+
+    ASSERT_TRUE(QFile::remove(database));
+    const QString said = recoverInterruptedRestore(database);
+    EXPECT_TRUE(said.contains(database + ".before-restore-10")) << said.toStdString(); // 10 is newer than 9
+    EXPECT_EQ(kvtest::fileBytes(database), db);
+    EXPECT_TRUE(QFile::exists(database + ".before-restore-9"));
+    ASSERT_TRUE(kv::openDatabase(inst.ctx));
+    EXPECT_EQ(inst.db().first("SELECT PGName FROM PGDetails").text(u"PGName"), "Kept PG");
 }

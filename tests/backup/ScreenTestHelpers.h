@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -39,6 +40,28 @@ inline QByteArray decodedBackup(const QString& path)
     if (!st)
         return QByteArray("<bad backup>");
     return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
+}
+
+// What a backup holds: it decodes to an encrypted database (never a plain one) that opens
+// with the installation's key; gives the PGName of its first PGDetails row, or a reason.
+inline QString backupPgName(const QString& backup, const QByteArray& key)
+{
+    const QByteArray plain = decodedBackup(backup);
+    if (plain == "<bad backup>" || plain == "<unreadable>")
+        return plain;
+    if (plain.startsWith("SQLite format 3"))
+        return QStringLiteral("<plain database>");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("decoded.mdb"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(plain) != plain.size())
+        return QStringLiteral("<cannot write>");
+    f.close();
+    QString error;
+    auto db = kv::Db::open(file, key, kv::Db::Mode::OpenExisting, &error);
+    if (!db)
+        return QStringLiteral("<does not open: %1>").arg(error);
+    return db->first("SELECT PGName FROM PGDetails").text(u"PGName");
 }
 
 inline QByteArray encoded(const QByteArray& plain)

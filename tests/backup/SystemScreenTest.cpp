@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -147,11 +148,15 @@ TEST(OnDemandBackup, WritesKveKveInTheChosenFolderWithTheBarFollowingTheCoder)
     QSignalSpy done(s, &FrmBackup::backupFinished);
     for (int run = 0; run < 2; ++run) { // a second run replaces the folder's file
         kvtest::click(s->button(QStringLiteral("Command1")));
-        ASSERT_EQ(done.count(), run + 1);
+        // The coder runs off the window thread; nothing on the screen can be pressed meanwhile.
+        EXPECT_FALSE(s->button(QStringLiteral("Command1"))->isEnabled());
+        EXPECT_FALSE(s->button(QStringLiteral("CmdExit"))->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == run + 1; }, 60000));
         EXPECT_TRUE(done.last().at(0).toBool());
     }
     EXPECT_EQ(kvtest::filesIn(elsewhere.path()), QStringList{"kve.kve"});
-    EXPECT_EQ(kvtest::decodedBackup(elsewhere.filePath("kve.kve")), kvtest::fileBytes(inst.file("kve.mdb")));
+    EXPECT_EQ(kvtest::backupPgName(elsewhere.filePath("kve.kve"), inst.ctx.secrets.databasePassword),
+              "Backup Test PG");
     QList<int> values;
     for (const auto& v : bar)
         values << v.at(0).toInt();
@@ -174,7 +179,7 @@ TEST(OnDemandBackup, FailureShowsTheCoderMessageAndReturnsToIdle)
     s->chooseSaveFolder();
     QSignalSpy done(s, &FrmBackup::backupFinished);
     s->backupDatabase();
-    ASSERT_EQ(done.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 60000));
     EXPECT_FALSE(done.last().at(0).toBool());
     ASSERT_EQ(inst.prompt.shown.size(), 1u);
     EXPECT_EQ(
@@ -186,7 +191,10 @@ TEST(OnDemandBackup, FailureShowsTheCoderMessageAndReturnsToIdle)
     // Without the database file the coder names the missing source.
     inst.ctx.db.reset();
     QFile::remove(inst.file("kve.mdb"));
-    backupInto(inst.ctx, elsewhere.path());
+    s->setFolderChooser([&](QWidget*, const QString&) { return elsewhere.path(); });
+    s->chooseSaveFolder();
+    s->backupDatabase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 2; }, 60000));
     EXPECT_EQ(inst.prompt.last().text, QString("%1\nSource file does not exist").arg(ENOENT));
 }
 
