@@ -110,54 +110,45 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
     return db;
 }
 
-void Db::copyTo(const QString& path, const QByteArray& key, int pagesPerStep,
-                const std::function<void(int)>& afterStep)
+void Db::copyTo(const QString& path, const QByteArray& key,
+                const std::function<void(qint64 copied)>& afterChunk)
 {
-    sqlite3* dest = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    auto failWith = [&](const std::string& what) {
-        const std::string why = what + ": " + (dest ? sqlite3_errmsg(dest) : "cannot open");
-        if (dest)
-            sqlite3_close_v2(dest);
-        throw DbError(why);
-    };
-    if (sqlite3_open_v2(file.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr)
-        != SQLITE_OK)
-        failWith("the copy cannot be opened");
-    if (key.isEmpty() || sqlite3_key(dest, key.constData(), int(key.size())) != SQLITE_OK)
-        failWith("the copy cannot be keyed");
-    // A copy made once and read once: no journal, no waiting for the disk on each page.
-    if (sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr)
-        != SQLITE_OK)
-        failWith("the copy cannot be prepared");
-    sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
-    if (!b)
-        failWith("the copy cannot be started");
-    int rc = SQLITE_OK;
-    int waited = 0;
-    for (;;) {
-        rc = sqlite3_backup_step(b, pagesPerStep);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc == SQLITE_OK) {
-            waited = 0;
-            if (afterStep)
-                afterStep(sqlite3_backup_remaining(b));
-            continue;
-        }
-        // A writer holds the database: wait for it as a statement would (busy timeout).
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < kDefaultBusyTimeoutMs) {
-            sqlite3_sleep(20);
-            waited += 20;
-            continue;
-        }
-        break;
+    // A reader of its own holds a shared lock for the length of the copy: no writer (this
+    // program or another) can change the file meanwhile, and the copy is the file's bytes as
+    // they are, encrypted as they are. Readers are never held up; a writer waits at most for
+    // this copy, not for the coding that follows.
+    std::unique_ptr<Db> reader;
+    {
+        QString error;
+        reader = open(m_path, key, Mode::OpenExisting, &error);
+        if (!reader)
+            throw DbError("the database cannot be read for the copy: " + error.toStdString());
     }
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        failWith("the copy failed (" + std::string(sqlite3_errstr(rc)) + ")");
-    if (sqlite3_close_v2(dest) != SQLITE_OK)
-        throw DbError("the copy could not be closed");
+    Transaction readLock(*reader);
+    reader->query("SELECT count(*) FROM sqlite_master");
+
+    QFile from(m_path);
+    QFile to(path);
+    if (!from.open(QIODevice::ReadOnly))
+        throw DbError("the database cannot be read for the copy: " + from.errorString().toStdString());
+    if (!to.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw DbError("the copy cannot be written: " + to.errorString().toStdString());
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 got = from.read(chunk.data(), chunk.size());
+        if (got < 0)
+            throw DbError("the database cannot be read for the copy: " + from.errorString().toStdString());
+        if (got == 0)
+            break;
+        if (to.write(chunk.constData(), got) != got)
+            throw DbError("the copy cannot be written: " + to.errorString().toStdString());
+        copied += got;
+        if (afterChunk)
+            afterChunk(copied);
+    }
+    if (!to.flush())
+        throw DbError("the copy cannot be written: " + to.errorString().toStdString());
 }
 
 void Db::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }

@@ -88,13 +88,13 @@ public:
     // is locked" (5 s unless changed).
     void setBusyTimeout(int milliseconds);
 
-    // Copies the whole database into the empty file `path` through SQLite's online backup: one
-    // consistent state, keyed with `key` (the copy is never plain), `pagesPerStep` pages at a
-    // time, so writers (this connection or another) get in between the steps. May run on
-    // another thread than the connection's users. Throws DbError.
-    // `afterStep` runs between steps with the pages still to copy (tests write there).
-    void copyTo(const QString& path, const QByteArray& key, int pagesPerStep = 256,
-                const std::function<void(int remaining)>& afterStep = {});
+    // Copies the database file into `path` as one consistent state: a second connection, keyed
+    // with `key`, holds a shared lock while the bytes are copied, so writers (this connection or
+    // another) wait for the copy only. The copy is the file as it is: encrypted, and opened with
+    // the same key. May run on another thread than the connection's users. Throws DbError.
+    // `afterChunk` runs after each MiB with the bytes copied so far (tests write there).
+    void copyTo(const QString& path, const QByteArray& key,
+                const std::function<void(qint64 copied)>& afterChunk = {});
 
     // All-or-nothing work: rolls back unless commit() was called. Nests by savepoints.
     class Transaction {

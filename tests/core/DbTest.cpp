@@ -3,6 +3,7 @@
 #include "support/TestInstallation.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -123,13 +124,12 @@ TEST(Db, AmountsReadAsTheTypedDigits)
 
 // The backups' snapshot: the whole database through SQLite's online backup, encrypted under
 // the same key, and one state of it even when another connection writes between the steps.
-TEST(Db, OnlineCopyIsEncryptedAndOneStateWhileAnotherConnectionWrites)
+TEST(Db, TheCopyIsEncryptedAndOneStateWhileAnotherConnectionTriesToWrite)
 {
     kvtest::TestInstallation inst;
     const QByteArray key = inst.ctx.secrets.databasePassword;
     inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Before')");
     {
-        // Enough pages that the copy takes several steps.
         Db::Transaction t(inst.db());
         for (int i = 0; i < 400; ++i)
             inst.db().exec("INSERT INTO RoomBasics (MasterRoomNo, RoomType) VALUES (?, ?)",
@@ -137,20 +137,27 @@ TEST(Db, OnlineCopyIsEncryptedAndOneStateWhileAnotherConnectionWrites)
         t.commit();
     }
     const QString copy = inst.file("copy.kvtmp");
-    QFile(copy).open(QIODevice::WriteOnly); // an empty file, as the backups hand over
     auto other = Db::open(inst.file("kve.mdb"), key, Db::Mode::OpenExisting);
     ASSERT_TRUE(other);
-    int steps = 0;
-    inst.db().copyTo(copy, key, 4, [&](int) {
-        if (++steps == 2) // half-way: the other connection changes two tables in one commit
-        {
+    other->setBusyTimeout(0);
+    int chunks = 0;
+    bool writeRefused = false;
+    inst.db().copyTo(copy, key, [&](qint64 copied) {
+        EXPECT_GT(copied, 0);
+        if (++chunks > 1)
+            return;
+        // While the copy is made, a commit of two tables cannot get in half-way.
+        try {
             Db::Transaction t(*other);
             other->exec("UPDATE PGDetails SET PGName = 'After'");
             other->exec("DELETE FROM RoomBasics WHERE MasterRoomNo = '7'");
             t.commit();
+        } catch (const DbError&) {
+            writeRefused = true;
         }
     });
-    EXPECT_GT(steps, 2);
+    EXPECT_TRUE(writeRefused);
+    EXPECT_EQ(QFileInfo(copy).size(), QFileInfo(inst.file("kve.mdb")).size());
     EXPECT_NE(head(copy, 16), QByteArray("SQLite format 3\0", 16));
     EXPECT_FALSE(head(copy, 1 << 20).contains("aaaaaaaaaa"));
     EXPECT_EQ(Db::open(copy, "not the key", Db::Mode::OpenExisting), nullptr);
@@ -158,9 +165,8 @@ TEST(Db, OnlineCopyIsEncryptedAndOneStateWhileAnotherConnectionWrites)
     auto snap = Db::open(copy, key, Db::Mode::OpenExisting, &error);
     ASSERT_TRUE(snap) << error.toStdString();
     EXPECT_EQ(snap->first("PRAGMA integrity_check").at(0).toString(), "ok");
-    // Both changes or neither: never one table before the commit and the other after.
-    const QString name = snap->first("SELECT PGName FROM PGDetails").text(u"PGName");
-    const qlonglong rooms = snap->first("SELECT count(*) AS n FROM RoomBasics").integer(u"n");
-    EXPECT_TRUE((name == "Before" && rooms == 400) || (name == "After" && rooms == 399))
-        << name.toStdString() << " " << rooms;
+    EXPECT_EQ(snap->first("SELECT PGName FROM PGDetails").text(u"PGName"), "Before");
+    EXPECT_EQ(snap->first("SELECT count(*) AS n FROM RoomBasics").integer(u"n"), 400);
+    // The lock ends with the copy: the writer gets in now.
+    other->exec("UPDATE PGDetails SET PGName = 'After'");
 }
