@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -160,6 +161,20 @@ CoderStatus decoderFailure(CoderError error);
 // result is then backup[4..]. Returns the decoder's status (message set on failure).
 CoderStatus decodeInto(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& out, bool& stored,
                        ProgressReporter& progress);
+
+// Makes `v` hold `n` bytes (their values unspecified), in the room it has when that is
+// enough. New room of several MiB is asked for in huge pages where the system offers
+// them: touching a large new buffer page by page can cost more than the coding itself.
+void resizeForOutput(std::vector<std::uint8_t>& v, std::size_t n);
+
+// True when `bytes` lies (partly) in the room of `v`.
+inline bool overlaps(std::span<const std::uint8_t> bytes, const std::vector<std::uint8_t>& v)
+{
+    const auto* a = bytes.data();
+    const auto* b = v.data();
+    return !bytes.empty() && v.capacity() != 0 && std::less<>{}(a, b + v.capacity())
+        && std::less<>{}(b, a + bytes.size());
+}
 
 inline std::uint64_t load64(const std::uint8_t* p)
 {

@@ -293,7 +293,7 @@ CoderStatus decodeInto(std::span<const std::uint8_t> in, std::vector<std::uint8_
         return decoderFailure(CoderError::Truncated);
 
     progress.report(0);
-    out.resize(n + 8); // the decoder writes whole words
+    resizeForOutput(out, n + 8); // the decoder writes whole words
     const DataDecoder decoder(tables);
     std::uint64_t pos = 0;
     CoderError result = CoderError::None;
@@ -332,12 +332,19 @@ CoderStatus decodeBytes(std::span<const std::uint8_t> backup, std::vector<std::u
 {
     detail::ProgressReporter reporter(progress);
     bool stored = false;
-    // Decoded aside first: `backup` may be the very bytes of `output`.
-    std::vector<std::uint8_t> result;
-    CoderStatus status = detail::decodeInto(backup, result, stored, reporter);
-    if (status && stored)
-        result.assign(backup.begin() + 4, backup.end());
-    output = std::move(result);
+    CoderStatus status;
+    if (detail::overlaps(backup, output)) {
+        // Decoded aside first: `backup` is the very bytes of `output`.
+        std::vector<std::uint8_t> result;
+        status = detail::decodeInto(backup, result, stored, reporter);
+        if (status && stored)
+            result.assign(backup.begin() + 4, backup.end());
+        output = std::move(result);
+    } else {
+        status = detail::decodeInto(backup, output, stored, reporter);
+        if (status && stored)
+            output.assign(backup.begin() + 4, backup.end());
+    }
     if (status)
         reporter.report(100);
     return status;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <stdexcept>
+#include <sys/mman.h>
 
 static_assert(std::endian::native == std::endian::little, "the coder packs words little-endian");
 
@@ -239,13 +240,45 @@ std::size_t BitPacker::finish(std::uint8_t* out)
     return 1;
 }
 
+void resizeForOutput(std::vector<std::uint8_t>& v, std::size_t n)
+{
+    if (v.capacity() < n) {
+        std::vector<std::uint8_t> fresh;
+        fresh.reserve(n);
+#ifdef MADV_HUGEPAGE
+        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+        const auto from = (reinterpret_cast<std::uintptr_t>(fresh.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto to = (reinterpret_cast<std::uintptr_t>(fresh.data()) + n) & ~(kHuge - 1);
+        if (to > from) // only advice: where it is refused, small pages do
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+        v.swap(fresh);
+    }
+    v.resize(n);
+}
+
 } // namespace kv::backup::detail
 
 namespace kv::backup {
 
 std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const ProgressFn& progress)
 {
+    std::vector<std::uint8_t> out;
+    encodeBytes(input, out, progress);
+    return out;
+}
+
+void encodeBytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& backup,
+                 const ProgressFn& progress)
+{
     using namespace detail;
+    if (overlaps(input, backup)) { // coded aside: the input is the very bytes of `backup`
+        std::vector<std::uint8_t> out;
+        encodeBytes(input, out, progress);
+        backup = std::move(out);
+        return;
+    }
+    std::vector<std::uint8_t>& out = backup;
     ProgressReporter reporter(progress);
     const std::size_t n = input.size();
     reporter.report(0);
@@ -256,14 +289,14 @@ std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const
         reporter.phase(0, 12, end, n); // counting 0-7, the checksum (same pass) 7-12
     }
     const EncodePlan plan = planEncoding(stats);
-    std::vector<std::uint8_t> out;
     if (!plan.compressed) {
-        out.reserve(4 + n);
-        out.assign(std::begin(kStoredHeader), std::end(kStoredHeader));
-        out.insert(out.end(), input.begin(), input.end());
+        resizeForOutput(out, 4 + n);
+        std::memcpy(out.data(), kStoredHeader, 4);
+        if (n != 0)
+            std::memcpy(out.data() + 4, input.data(), n);
     } else {
         const std::size_t total = plan.head.size() + plan.dataBytes;
-        out.resize(total + 16); // spare bytes for the packer's word writes
+        resizeForOutput(out, total + 16); // spare bytes for the packer's word writes
         std::memcpy(out.data(), plan.head.data(), plan.head.size());
         std::uint8_t* o = out.data() + plan.head.size();
         BitPacker packer(plan.book);
@@ -276,7 +309,6 @@ std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const
         out.resize(total);
     }
     reporter.report(100);
-    return out;
 }
 
 } // namespace kv::backup
