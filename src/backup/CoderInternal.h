@@ -99,7 +99,11 @@ public:
     std::uint64_t bitsWritten() const { return m_bits; }
 
 private:
-    std::array<std::uint64_t, 256> m_entry{}; // code bits | length << 56
+    std::array<std::uint64_t, 256> m_code{};
+    std::array<std::uint8_t, 256> m_length{};
+    // Codes of every two bytes (the first lowest) when the longest code is at most 16 bits.
+    std::vector<std::uint32_t> m_pairCode;
+    std::vector<std::uint8_t> m_pairLength;
     std::uint64_t m_acc = 0; // pending bits, first bit lowest
     unsigned m_count = 0; // pending bit count, below 8 between pieces
     unsigned m_maxLength = 0;
