@@ -156,7 +156,14 @@ public:
                     std::uint8_t* out, std::size_t want, CoderError& error) const;
 
 private:
+    // Decodes two stretches of the data side by side (see Decoder.cpp); false when no
+    // round could be run, pos and o then stand on a true boundary all the same.
+    bool runRound(const std::uint8_t* data, std::size_t bytes, std::size_t usable, std::uint64_t& pos,
+                  std::uint8_t*& o, std::uint8_t* oEnd, double bitsPerValue) const;
+
     const DecodeTables& m_t;
+    mutable std::vector<std::uint8_t> m_side; // lane B's values
+    mutable std::vector<std::uint32_t> m_syncIndex; // lane B's count at each noted boundary
 };
 
 CoderStatus decoderFailure(CoderError error);

@@ -160,6 +160,57 @@ HeaderResult readHeader(std::span<const std::uint8_t> in, DecodeTables& t)
     return r;
 }
 
+namespace {
+
+// One chain of table look-ups through the data bits. buf holds bits [pos, pos + count)
+// of the data at its low end; above them only further data bits or zeros, so a refill
+// can simply OR new bytes in. ptr is the byte that starts at bit pos + count. A refill's
+// load does not wait for the look-ups before it: its address is known one refill ahead.
+struct Lane {
+    const std::uint8_t* ptr;
+    std::uint64_t buf;
+    unsigned count;
+    std::uint8_t* o;
+
+    Lane(const std::uint8_t* data, std::uint64_t pos, std::uint8_t* out)
+        : ptr(data + (pos >> 3) + 7), buf(load64(data + (pos >> 3)) >> (pos & 7)),
+          count(56 - static_cast<unsigned>(pos & 7)), o(out)
+    {
+    }
+    std::uint64_t position(const std::uint8_t* data) const
+    {
+        return static_cast<std::uint64_t>(ptr - data) * 8 - count;
+    }
+    // A refill and `lookups` look-ups (at most 56 bits, 3 values each); false when a code
+    // is longer than the table (the lane then stands before it). Needs 8 bytes at ptr.
+    bool step(const std::uint32_t* __restrict table, std::uint64_t mask, unsigned lookups)
+    {
+        buf |= load64(ptr) << count;
+        ptr += (63 - count) >> 3;
+        count |= 56;
+        for (unsigned k = 0; k < lookups; ++k) {
+            const std::uint32_t e = table[buf & mask];
+            if (e == 0)
+                return false;
+            store32(o, e >> 8);
+            o += entryCount(e);
+            buf >>= entryUsed(e);
+            count -= entryUsed(e);
+        }
+        return true;
+    }
+};
+
+// Codes are self-synchronising: a chain started at a guessed bit soon falls onto the true
+// code boundaries. A round decodes two stretches of the data side by side: lane A from
+// the true position up to `split`, lane B from `split` to `end` into a side buffer,
+// noting the boundaries of its first kSyncBits bits one value at a time. When A, past
+// `split`, stands on a boundary B noted, B's values from there on are the true ones.
+constexpr unsigned kSyncBits = 1024;
+constexpr std::size_t kSideValues = 512 * 1024;
+
+} // namespace
+
 std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool last, std::uint64_t& bitPos,
                              std::uint8_t* out, std::size_t want, CoderError& error) const
 {
@@ -191,49 +242,148 @@ std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool l
     const unsigned lookups = 56 / m_t.width;
     const std::uint8_t* const loadEnd = data + usable; // refills read 8 bytes from ptr
 
-    for (;;) {
-        if (oEnd - o >= static_cast<std::ptrdiff_t>(3 * lookups) && (pos >> 3) + 16 <= usable) {
-            // The bit buffer: bits [pos, pos + count) of the data at its low end; above them
-            // only further data bits or zeros, so a refill can simply OR new bytes in. ptr
-            // is the byte that starts at bit pos + count. A refill's load does not wait for
-            // the lookups before it: its address is known one refill ahead.
-            const std::uint8_t* ptr = data + (pos >> 3) + 7;
-            unsigned count = 56 - static_cast<unsigned>(pos & 7);
-            std::uint64_t buf = load64(data + (pos >> 3)) >> (pos & 7);
-            bool longCode = false;
-            while (oEnd - o >= static_cast<std::ptrdiff_t>(3 * lookups) && ptr + 8 <= loadEnd) {
-                buf |= load64(ptr) << count;
-                ptr += (63 - count) >> 3;
-                count |= 56;
-                for (unsigned k = 0; k < lookups; ++k) {
-                    const std::uint32_t e = table[buf & mask];
-                    if (e == 0) {
-                        longCode = true;
+    // One lane alone up to `limit` values: the look-ups, then bit by bit past a code
+    // longer than the table or near an end. False when the caller must bring more data
+    // or `error` is set.
+    const auto alone = [&](std::uint8_t* limit) {
+        for (;;) {
+            if (limit - o >= static_cast<std::ptrdiff_t>(3 * lookups) && (pos >> 3) + 16 <= usable) {
+                Lane a(data, pos, o);
+                while (limit - a.o >= static_cast<std::ptrdiff_t>(3 * lookups) && a.ptr + 8 <= loadEnd)
+                    if (!a.step(table, mask, lookups))
                         break;
-                    }
-                    store32(o, e >> 8);
-                    o += entryCount(e);
-                    buf >>= entryUsed(e);
-                    count -= entryUsed(e);
-                }
-                if (longCode)
-                    break;
+                pos = a.position(data);
+                o = a.o;
             }
-            pos = static_cast<std::uint64_t>(ptr - data) * 8 - count;
+            if (o == limit)
+                return true;
+            if (!last && (pos >> 3) + kLookahead > bytes)
+                return false; // the caller brings more data
+            if (CoderError e = walkOne(m_t.tree, data, bytes, pos, *o); e != CoderError::None) {
+                error = e;
+                return false;
+            }
+            ++o;
         }
-        if (o == oEnd)
-            break;
-        // One value bit by bit: a code longer than the table, or near an end.
-        if (!last && (pos >> 3) + kLookahead > bytes)
-            break; // the caller brings more data
-        if (CoderError e = walkOne(m_t.tree, data, bytes, pos, *o); e != CoderError::None) {
-            error = e;
-            break;
+    };
+
+    // Two lanes side by side while the stretch left is long: first a few values alone to
+    // learn how many bits a value takes here.
+    constexpr std::size_t kWarmUp = 4096;
+    if (want >= 8 * kWarmUp) {
+        if (!alone(out + kWarmUp)) {
+            bitPos = pos;
+            return static_cast<std::size_t>(o - out);
         }
-        ++o;
+        const double bitsPerValue = static_cast<double>(pos - bitPos) / kWarmUp;
+        if (m_side.empty()) {
+            m_side.resize(kSideValues + 16);
+            m_syncIndex.resize(kSyncBits);
+        }
+        while (runRound(data, bytes, usable, pos, o, oEnd, bitsPerValue)) {
+        }
     }
+    alone(oEnd);
     bitPos = pos;
     return static_cast<std::size_t>(o - out);
+}
+
+bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::size_t usable,
+                           std::uint64_t& pos, std::uint8_t*& o, std::uint8_t* oEnd,
+                           double bitsPerValue) const
+{
+    const std::uint32_t* __restrict const table = m_t.multi.data();
+    const std::uint64_t mask = (std::uint64_t{1} << m_t.width) - 1;
+    const unsigned lookups = 56 / m_t.width;
+    const std::uint64_t dataEnd = usable >= 16 ? (usable - 16) * std::uint64_t{8} : 0;
+    // Each lane about 45% of the values still wanted, B within its side buffer.
+    const double wanted = static_cast<double>(oEnd - o);
+    const auto stretch = static_cast<std::uint64_t>(
+        std::min(0.45 * wanted, 0.9 * static_cast<double>(kSideValues)) * bitsPerValue);
+    if (stretch < 8 * kSyncBits || pos + 2 * stretch > dataEnd)
+        return false;
+    const std::uint64_t split = pos + stretch, end = split + stretch;
+
+    // B's first bits one value at a time, each boundary noted with B's count there.
+    std::uint32_t* const noted = m_syncIndex.data();
+    std::fill(m_syncIndex.begin(), m_syncIndex.end(), UINT32_MAX);
+    std::uint8_t* const side = m_side.data();
+    std::uint8_t* const sideEnd = side + kSideValues;
+    std::uint64_t bPos = split;
+    std::uint32_t bCount = 0;
+    while (bPos < split + kSyncBits) {
+        noted[bPos - split] = bCount;
+        if (walkOne(m_t.tree, data, bytes, bPos, side[bCount]) != CoderError::None)
+            return false; // B never reached a true boundary: leave the stretch to A alone
+        ++bCount;
+    }
+    const std::uint64_t notedEnd = split + kSyncBits;
+
+    // Both lanes: A up to the split (a step takes at most 56 bits), B to the end.
+    Lane a(data, pos, o), b(data, bPos, side + bCount);
+    const std::uint8_t* const bLoadEnd = data + (end >> 3);
+    const auto aCan = [&] {
+        return oEnd - a.o >= static_cast<std::ptrdiff_t>(3 * lookups) && a.position(data) + 56 <= split;
+    };
+    const auto bCan = [&] {
+        return sideEnd - b.o >= static_cast<std::ptrdiff_t>(3 * lookups) && b.ptr + 8 <= bLoadEnd;
+    };
+    bool aOn = aCan(), bOn = bCan();
+    while (aOn || bOn) {
+        if (aOn) {
+            if (!a.step(table, mask, lookups)) {
+                // A code longer than the table on the true path: bit by bit.
+                std::uint64_t at = a.position(data);
+                if (a.o == oEnd || walkOne(m_t.tree, data, bytes, at, *a.o) != CoderError::None) {
+                    pos = a.position(data);
+                    o = a.o;
+                    return false;
+                }
+                a = Lane(data, at, a.o + 1);
+            }
+            aOn = aCan();
+        }
+        if (bOn) {
+            bOn = true;
+            if (!b.step(table, mask, lookups)) {
+                // A code longer than the table, or no code at all off the true path.
+                std::uint64_t at = b.position(data);
+                bOn = walkOne(m_t.tree, data, bytes, at, *b.o) == CoderError::None;
+                if (bOn)
+                    b = Lane(data, at, b.o + 1);
+            }
+            bOn = bOn && bCan();
+        }
+    }
+
+    // A on, value by value, until it stands on a boundary B noted.
+    std::uint64_t at = a.position(data);
+    std::uint8_t* ao = a.o;
+    std::uint32_t from = UINT32_MAX;
+    for (;;) {
+        if (at >= split) {
+            if (at >= notedEnd)
+                break;
+            if (noted[at - split] != UINT32_MAX) {
+                from = noted[at - split];
+                break;
+            }
+        }
+        if (ao == oEnd || walkOne(m_t.tree, data, bytes, at, *ao) != CoderError::None)
+            break;
+        ++ao;
+    }
+    const std::size_t bValues = static_cast<std::size_t>(b.o - side);
+    if (from == UINT32_MAX || bValues - from > static_cast<std::size_t>(oEnd - ao)) {
+        // No common boundary, or more values than wanted: A's part stands, B's is dropped.
+        pos = at;
+        o = ao;
+        return false;
+    }
+    std::memcpy(ao, side + from, bValues - from);
+    o = ao + (bValues - from);
+    pos = b.position(data);
+    return true;
 }
 
 CoderStatus decoderFailure(CoderError error)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace kv::backup;
@@ -138,6 +139,51 @@ TEST(CoderStream, WritesTheSameBytesAsTheInMemoryCoderAndReadsThemBack)
         VectorSink plain;
         ASSERT_TRUE(decodeStream(back, plain));
         EXPECT_EQ(plain.bytes, input);
+    }
+}
+
+// Long inputs are decoded along two chains at once, the second one started at a guessed
+// bit; shapes where it never meets a true boundary (codes all of one length), meets codes
+// longer than the decoder's table, or finds more values than wanted must come out whole.
+TEST(CoderStream, LongInputsOfEveryCodeShapeComeBackWhole)
+{
+    std::mt19937 rng(11);
+    const auto uniform = [&](std::size_t n, int values) {
+        Bytes b(n);
+        for (auto& x : b)
+            x = std::uint8_t(rng() % values);
+        return b;
+    };
+    // Fibonacci counts: codes up to 26 bits, beyond the decoder's table.
+    Bytes deep;
+    for (std::size_t v = 0, a = 1, c = 1; v < 27; ++v, c = std::exchange(a, a + c))
+        deep.insert(deep.end(), a, std::uint8_t(100 + v));
+    std::shuffle(deep.begin(), deep.end(), rng);
+    // Values of about 8 bits, then a long stretch of one-bit codes: the second chain finds
+    // far more values than the first part led to expect.
+    Bytes uneven(600000, 'a');
+    for (std::size_t i = 0; i < 200000; ++i)
+        uneven[i] = std::uint8_t(rng() % 200);
+    const std::vector<std::pair<const char*, Bytes>> inputs = {
+        {"16 values, every code 4 bits", uniform(700001, 16)},
+        {"128 values, every code 7 bits", uniform(500003, 128)},
+        {"40 values, codes of 5 and 6 bits", uniform(900007, 40)},
+        {"text", textLike(1300000, 6, 60)},
+        {"codes longer than the table", deep},
+        {"two values, one far more frequent", textLike(800000, 7, 2)},
+        {"bits per value changing", uneven},
+    };
+    for (const auto& [name, input] : inputs) {
+        SCOPED_TRACE(name);
+        const Bytes backup = encodeBytes(input);
+        ASSERT_EQ(backup[2], '3');
+        Bytes plain;
+        ASSERT_TRUE(decodeBytes(backup, plain));
+        EXPECT_TRUE(plain == input);
+        PieceSource src(backup);
+        VectorSink streamed;
+        ASSERT_TRUE(decodeStream(src, streamed));
+        EXPECT_TRUE(streamed.bytes == input);
     }
 }
 
