@@ -5,7 +5,7 @@
 namespace kv::backup::detail {
 
 namespace {
-constexpr std::size_t kBlock = 256 * 1024; // progress is looked at once per block
+constexpr std::size_t kBlock = 1024 * 1024; // progress is looked at once per block
 // Table entries are 32 bits, so 2^13 of them take 32 KiB and stay in the first-level cache.
 constexpr unsigned kMaxTableBits = 13;
 
@@ -202,10 +202,12 @@ struct Lane {
 };
 
 // Codes are self-synchronising: a chain started at a guessed bit soon falls onto the true
-// code boundaries. A round decodes two stretches of the data side by side: lane A from
-// the true position up to `split`, lane B from `split` to `end` into a side buffer,
-// noting the boundaries of its first kSyncBits bits one value at a time. When A, past
-// `split`, stands on a boundary B noted, B's values from there on are the true ones.
+// code boundaries. A round decodes two parts of the data side by side: lane A from the
+// true position into the output, lane B from the start of the second part into a side
+// buffer, noting the boundaries of its first kSyncBits bits one value at a time. Then A
+// walks on value by value until it stands on a boundary B noted: B's values from there
+// on are the true ones, and the true position is B's end. (A third lane was tried: on
+// x86-64 its chain does not fit the registers and the rounds got slower.)
 constexpr unsigned kSyncBits = 1024;
 constexpr std::size_t kSideValues = 512 * 1024;
 
@@ -296,13 +298,13 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
     const std::uint64_t mask = (std::uint64_t{1} << m_t.width) - 1;
     const unsigned lookups = 56 / m_t.width;
     const std::uint64_t dataEnd = usable >= 16 ? (usable - 16) * std::uint64_t{8} : 0;
-    // Each lane about 45% of the values still wanted, B within its side buffer.
+    // Each part about 45% of the values still wanted, B's within its side buffer.
     const double wanted = static_cast<double>(oEnd - o);
-    const auto stretch = static_cast<std::uint64_t>(
+    const auto part = static_cast<std::uint64_t>(
         std::min(0.45 * wanted, 0.9 * static_cast<double>(kSideValues)) * bitsPerValue);
-    if (stretch < 8 * kSyncBits || pos + 2 * stretch > dataEnd)
+    if (part < 8 * kSyncBits || pos + 2 * part > dataEnd)
         return false;
-    const std::uint64_t split = pos + stretch, end = split + stretch;
+    const std::uint64_t split = pos + part, end = split + part, notedEnd = split + kSyncBits;
 
     // B's first bits one value at a time, each boundary noted with B's count there.
     std::uint32_t* const noted = m_syncIndex.data();
@@ -311,56 +313,45 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
     std::uint8_t* const sideEnd = side + kSideValues;
     std::uint64_t bPos = split;
     std::uint32_t bCount = 0;
-    while (bPos < split + kSyncBits) {
+    while (bPos < notedEnd) {
         noted[bPos - split] = bCount;
         if (walkOne(m_t.tree, data, bytes, bPos, side[bCount]) != CoderError::None)
-            return false; // B never reached a true boundary: leave the stretch to A alone
+            return false; // B leads nowhere: the part is left to the true chain alone
         ++bCount;
     }
-    const std::uint64_t notedEnd = split + kSyncBits;
 
     // Both lanes: A up to the split (a step takes at most 56 bits), B to the end.
+    const auto can = [&](const Lane& l, const std::uint8_t* room, std::uint64_t limit) {
+        return room - l.o >= static_cast<std::ptrdiff_t>(3 * lookups) && l.position(data) <= limit;
+    };
+    // One step; false when the lane is done.
+    const auto advance = [&](Lane & l, const std::uint8_t* room, std::uint64_t limit)
+        __attribute__((always_inline))
+    {
+        if (!l.step(table, mask, lookups)) {
+            // A code longer than the table (or, off the true path, no code at all).
+            std::uint64_t at = l.position(data);
+            if (walkOne(m_t.tree, data, bytes, at, *l.o) != CoderError::None)
+                return false;
+            l = Lane(data, at, l.o + 1);
+        }
+        return can(l, room, limit);
+    };
     Lane a(data, pos, o), b(data, bPos, side + bCount);
-    const std::uint8_t* const bLoadEnd = data + (end >> 3);
-    const auto aCan = [&] {
-        return oEnd - a.o >= static_cast<std::ptrdiff_t>(3 * lookups) && a.position(data) + 56 <= split;
-    };
-    const auto bCan = [&] {
-        return sideEnd - b.o >= static_cast<std::ptrdiff_t>(3 * lookups) && b.ptr + 8 <= bLoadEnd;
-    };
-    bool aOn = aCan(), bOn = bCan();
+    const std::uint64_t aLimit = split - 56, bLimit = end - 64;
+    bool aOn = can(a, oEnd, aLimit), bOn = can(b, sideEnd, bLimit);
     while (aOn || bOn) {
-        if (aOn) {
-            if (!a.step(table, mask, lookups)) {
-                // A code longer than the table on the true path: bit by bit.
-                std::uint64_t at = a.position(data);
-                if (a.o == oEnd || walkOne(m_t.tree, data, bytes, at, *a.o) != CoderError::None) {
-                    pos = a.position(data);
-                    o = a.o;
-                    return false;
-                }
-                a = Lane(data, at, a.o + 1);
-            }
-            aOn = aCan();
-        }
-        if (bOn) {
-            bOn = true;
-            if (!b.step(table, mask, lookups)) {
-                // A code longer than the table, or no code at all off the true path.
-                std::uint64_t at = b.position(data);
-                bOn = walkOne(m_t.tree, data, bytes, at, *b.o) == CoderError::None;
-                if (bOn)
-                    b = Lane(data, at, b.o + 1);
-            }
-            bOn = bOn && bCan();
-        }
+        if (aOn)
+            aOn = advance(a, oEnd, aLimit);
+        if (bOn)
+            bOn = advance(b, sideEnd, bLimit);
     }
 
     // A on, value by value, until it stands on a boundary B noted.
     std::uint64_t at = a.position(data);
     std::uint8_t* ao = a.o;
     std::uint32_t from = UINT32_MAX;
-    for (;;) {
+    while (at + 512 >= split) { // else A stopped short: no walking that far bit by bit
         if (at >= split) {
             if (at >= notedEnd)
                 break;
@@ -369,19 +360,19 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
                 break;
             }
         }
-        if (ao == oEnd || walkOne(m_t.tree, data, bytes, at, *ao) != CoderError::None)
+        std::uint64_t next = at; // left on the code's start when it fails
+        if (ao == oEnd || walkOne(m_t.tree, data, bytes, next, *ao) != CoderError::None)
             break;
+        at = next;
         ++ao;
     }
-    const std::size_t bValues = static_cast<std::size_t>(b.o - side);
-    if (from == UINT32_MAX || bValues - from > static_cast<std::size_t>(oEnd - ao)) {
-        // No common boundary, or more values than wanted: A's part stands, B's is dropped.
-        pos = at;
-        o = ao;
-        return false;
-    }
-    std::memcpy(ao, side + from, bValues - from);
-    o = ao + (bValues - from);
+    pos = at;
+    o = ao;
+    const std::size_t values = static_cast<std::size_t>(b.o - side);
+    if (from == UINT32_MAX || values - from > static_cast<std::size_t>(oEnd - ao))
+        return false; // no common boundary, or more values than wanted: B's are dropped
+    std::memcpy(ao, side + from, values - from);
+    o = ao + (values - from);
     pos = b.position(data);
     return true;
 }

@@ -142,9 +142,10 @@ TEST(CoderStream, WritesTheSameBytesAsTheInMemoryCoderAndReadsThemBack)
     }
 }
 
-// Long inputs are decoded along two chains at once, the second one started at a guessed
-// bit; shapes where it never meets a true boundary (codes all of one length), meets codes
-// longer than the decoder's table, or finds more values than wanted must come out whole.
+// Long inputs are decoded along several chains at once, all but the first started at a
+// guessed bit; shapes where they never meet a true boundary (codes all of one length),
+// meet codes longer than the decoder's table, or find more values than wanted must come
+// out whole.
 TEST(CoderStream, LongInputsOfEveryCodeShapeComeBackWhole)
 {
     std::mt19937 rng(11);
@@ -159,11 +160,14 @@ TEST(CoderStream, LongInputsOfEveryCodeShapeComeBackWhole)
     for (std::size_t v = 0, a = 1, c = 1; v < 27; ++v, c = std::exchange(a, a + c))
         deep.insert(deep.end(), a, std::uint8_t(100 + v));
     std::shuffle(deep.begin(), deep.end(), rng);
-    // Values of about 8 bits, then a long stretch of one-bit codes: the second chain finds
-    // far more values than the first part led to expect.
-    Bytes uneven(600000, 'a');
-    for (std::size_t i = 0; i < 200000; ++i)
-        uneven[i] = std::uint8_t(rng() % 200);
+    // Values of about 8 bits, a long stretch of one-bit codes from `from` to `to`, then
+    // 8-bit values again: the chains find far more values than the first part led to expect.
+    const auto uneven = [&](std::size_t from, std::size_t to, std::size_t n) {
+        Bytes b(n, 'a');
+        for (std::size_t i = 0; i < n; i = i == from ? to : i + 1)
+            b[i] = std::uint8_t(rng() % 200);
+        return b;
+    };
     const std::vector<std::pair<const char*, Bytes>> inputs = {
         {"16 values, every code 4 bits", uniform(700001, 16)},
         {"128 values, every code 7 bits", uniform(500003, 128)},
@@ -171,7 +175,8 @@ TEST(CoderStream, LongInputsOfEveryCodeShapeComeBackWhole)
         {"text", textLike(1300000, 6, 60)},
         {"codes longer than the table", deep},
         {"two values, one far more frequent", textLike(800000, 7, 2)},
-        {"bits per value changing", uneven},
+        {"bits per value changing in a later part", uneven(995000, 2995000, 3100000)},
+        {"bits per value changing in the first part", uneven(100000, 1600000, 2400000)},
     };
     for (const auto& [name, input] : inputs) {
         SCOPED_TRACE(name);
