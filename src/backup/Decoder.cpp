@@ -9,6 +9,11 @@ constexpr std::size_t kBlock = 1024 * 1024; // progress is looked at once per bl
 // Table entries are 32 bits, so 2^13 of them take 32 KiB and stay in the first-level cache.
 constexpr unsigned kMaxTableBits = 13;
 
+// After a refill at least 56 bits are in hand; each look-up takes at most the table's
+// width (every table is kMaxTableBits wide).
+constexpr unsigned kLookups = 56 / kMaxTableBits;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kMaxTableBits) - 1;
+
 // A table entry: bits used (bits 0-5), number of values (6-7), the values (8-31).
 constexpr std::uint32_t entryUsed(std::uint32_t e) { return e & 63; }
 constexpr std::uint32_t entryCount(std::uint32_t e) { return (e >> 6) & 3; }
@@ -181,15 +186,16 @@ struct Lane {
     {
         return static_cast<std::uint64_t>(ptr - data) * 8 - count;
     }
-    // A refill and `lookups` look-ups (at most 56 bits, 3 values each); false when a code
+    // A refill and kLookups look-ups (at most 56 bits, 3 values each); false when a code
     // is longer than the table (the lane then stands before it). Needs 8 bytes at ptr.
-    bool step(const std::uint32_t* __restrict table, std::uint64_t mask, unsigned lookups)
+    bool step(const std::uint32_t* __restrict table)
     {
         buf |= load64(ptr) << count;
         ptr += (63 - count) >> 3;
         count |= 56;
-        for (unsigned k = 0; k < lookups; ++k) {
-            const std::uint32_t e = table[buf & mask];
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < kLookups; ++k) {
+            const std::uint32_t e = table[buf & kIndexMask];
             if (e == 0)
                 return false;
             store32(o, e >> 8);
@@ -239,9 +245,6 @@ std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool l
     }
 
     const std::uint32_t* __restrict const table = m_t.multi.data();
-    const std::uint64_t mask = (std::uint64_t{1} << m_t.width) - 1;
-    // After a refill at least 56 bits are in hand; each lookup takes at most `width`.
-    const unsigned lookups = 56 / m_t.width;
     const std::uint8_t* const loadEnd = data + usable; // refills read 8 bytes from ptr
 
     // One lane alone up to `limit` values: the look-ups, then bit by bit past a code
@@ -249,10 +252,10 @@ std::size_t DataDecoder::run(const std::uint8_t* data, std::size_t bytes, bool l
     // or `error` is set.
     const auto alone = [&](std::uint8_t* limit) {
         for (;;) {
-            if (limit - o >= static_cast<std::ptrdiff_t>(3 * lookups) && (pos >> 3) + 16 <= usable) {
+            if (limit - o >= static_cast<std::ptrdiff_t>(3 * kLookups) && (pos >> 3) + 16 <= usable) {
                 Lane a(data, pos, o);
-                while (limit - a.o >= static_cast<std::ptrdiff_t>(3 * lookups) && a.ptr + 8 <= loadEnd)
-                    if (!a.step(table, mask, lookups))
+                while (limit - a.o >= static_cast<std::ptrdiff_t>(3 * kLookups) && a.ptr + 8 <= loadEnd)
+                    if (!a.step(table))
                         break;
                 pos = a.position(data);
                 o = a.o;
@@ -295,8 +298,6 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
                            double bitsPerValue) const
 {
     const std::uint32_t* __restrict const table = m_t.multi.data();
-    const std::uint64_t mask = (std::uint64_t{1} << m_t.width) - 1;
-    const unsigned lookups = 56 / m_t.width;
     const std::uint64_t dataEnd = usable >= 16 ? (usable - 16) * std::uint64_t{8} : 0;
     // Each part about 45% of the values still wanted, B's within its side buffer.
     const double wanted = static_cast<double>(oEnd - o);
@@ -322,13 +323,13 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
 
     // Both lanes: A up to the split (a step takes at most 56 bits), B to the end.
     const auto can = [&](const Lane& l, const std::uint8_t* room, std::uint64_t limit) {
-        return room - l.o >= static_cast<std::ptrdiff_t>(3 * lookups) && l.position(data) <= limit;
+        return room - l.o >= static_cast<std::ptrdiff_t>(3 * kLookups) && l.position(data) <= limit;
     };
     // One step; false when the lane is done.
     const auto advance = [&](Lane & l, const std::uint8_t* room, std::uint64_t limit)
         __attribute__((always_inline))
     {
-        if (!l.step(table, mask, lookups)) {
+        if (!l.step(table)) {
             // A code longer than the table (or, off the true path, no code at all).
             std::uint64_t at = l.position(data);
             if (walkOne(m_t.tree, data, bytes, at, *l.o) != CoderError::None)
