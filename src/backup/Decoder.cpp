@@ -212,8 +212,8 @@ struct Lane {
 // true position into the output, lane B from the start of the second part into a side
 // buffer, noting the boundaries of its first kSyncBits bits one value at a time. Then A
 // walks on value by value until it stands on a boundary B noted: B's values from there
-// on are the true ones, and the true position is B's end. (A third lane was tried: on
-// x86-64 its chain does not fit the registers and the rounds got slower.)
+// on are the true ones, and the true position is B's end. Two lanes only: with a third,
+// the lanes' state no longer fits x86-64's registers and the rounds get slower.
 constexpr unsigned kSyncBits = 1024;
 constexpr std::size_t kSideValues = 512 * 1024;
 
@@ -326,9 +326,7 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
         return room - l.o >= static_cast<std::ptrdiff_t>(3 * kLookups) && l.position(data) <= limit;
     };
     // One step; false when the lane is done.
-    const auto advance = [&](Lane & l, const std::uint8_t* room, std::uint64_t limit)
-        __attribute__((always_inline))
-    {
+    const auto advance = [&](Lane& l, const std::uint8_t* room, std::uint64_t limit) {
         if (!l.step(table)) {
             // A code longer than the table (or, off the true path, no code at all).
             std::uint64_t at = l.position(data);
