@@ -205,6 +205,27 @@ struct Lane {
         }
         return true;
     }
+    // Room for a step's values before `room`, and the lane not past `limit`.
+    bool can(const std::uint8_t* data, const std::uint8_t* room, std::uint64_t limit) const
+    {
+        return room - o >= static_cast<std::ptrdiff_t>(3 * kLookups) && position(data) <= limit;
+    }
+    // A step in a round, bit by bit past a code longer than the table; false when the lane
+    // is done. Forced inline: the two lanes' state must stay in registers.
+    [[gnu::always_inline]] inline bool advance(const std::vector<DecodeTables::Node>& tree,
+                                               const std::uint32_t* table, const std::uint8_t* data,
+                                               std::size_t bytes, const std::uint8_t* room,
+                                               std::uint64_t limit)
+    {
+        if (!step(table)) {
+            // A code longer than the table (or, off the true path, no code at all).
+            std::uint64_t at = position(data);
+            if (walkOne(tree, data, bytes, at, *o) != CoderError::None)
+                return false;
+            *this = Lane(data, at, o + 1);
+        }
+        return can(data, room, limit);
+    }
 };
 
 // Codes are self-synchronising: a chain started at a guessed bit soon falls onto the true
@@ -322,28 +343,14 @@ bool DataDecoder::runRound(const std::uint8_t* data, std::size_t bytes, std::siz
     }
 
     // Both lanes: A up to the split (a step takes at most 56 bits), B to the end.
-    const auto can = [&](const Lane& l, const std::uint8_t* room, std::uint64_t limit) {
-        return room - l.o >= static_cast<std::ptrdiff_t>(3 * kLookups) && l.position(data) <= limit;
-    };
-    // One step; false when the lane is done.
-    const auto advance = [&](Lane& l, const std::uint8_t* room, std::uint64_t limit) {
-        if (!l.step(table)) {
-            // A code longer than the table (or, off the true path, no code at all).
-            std::uint64_t at = l.position(data);
-            if (walkOne(m_t.tree, data, bytes, at, *l.o) != CoderError::None)
-                return false;
-            l = Lane(data, at, l.o + 1);
-        }
-        return can(l, room, limit);
-    };
     Lane a(data, pos, o), b(data, bPos, side + bCount);
     const std::uint64_t aLimit = split - 56, bLimit = end - 64;
-    bool aOn = can(a, oEnd, aLimit), bOn = can(b, sideEnd, bLimit);
+    bool aOn = a.can(data, oEnd, aLimit), bOn = b.can(data, sideEnd, bLimit);
     while (aOn || bOn) {
         if (aOn)
-            aOn = advance(a, oEnd, aLimit);
+            aOn = a.advance(m_t.tree, table, data, bytes, oEnd, aLimit);
         if (bOn)
-            bOn = advance(b, sideEnd, bLimit);
+            bOn = b.advance(m_t.tree, table, data, bytes, sideEnd, bLimit);
     }
 
     // A on, value by value, until it stands on a boundary B noted.
