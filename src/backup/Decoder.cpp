@@ -410,34 +410,41 @@ CoderStatus decoderFailure(CoderError error)
 CoderStatus decodeInto(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out, bool& stored,
                        ProgressReporter& progress)
 {
-    out.clear();
+    // `out` keeps its bytes until the values are written over them (a vector used again
+    // costs no clearing pass); every other way out empties it.
+    const auto fail = [&](CoderError error) {
+        out.clear();
+        return decoderFailure(error);
+    };
     stored = false;
     // Only the two identifications are accepted: anything else read as the
     // compressed form could pass for an (empty or garbage) backup.
     if (in.size() < 4 || in[0] != 'H' || in[1] != 'E' || in[3] != 13 || (in[2] != '0' && in[2] != '3'))
-        return decoderFailure(CoderError::BadIdentification);
+        return fail(CoderError::BadIdentification);
     if (in[2] == '0') {
         stored = true;
+        out.clear();
         return {};
     }
     DecodeTables tables;
     if (const HeaderResult h = readHeader(in, tables); h.error != CoderError::None)
-        return decoderFailure(h.error);
+        return fail(h.error);
 
     const std::uint8_t* data = in.data() + tables.headerBytes;
     const std::size_t bytes = in.size() - tables.headerBytes;
     const std::size_t n = tables.length;
     if (n == 0) {
         if (tables.checksum != 0)
-            return decoderFailure(CoderError::ChecksumMismatch);
+            return fail(CoderError::ChecksumMismatch);
+        out.clear();
         return {};
     }
     if (tables.pairs == 0)
-        return decoderFailure(CoderError::BadCode);
+        return fail(CoderError::BadCode);
     // Every byte takes at least minLength bits: refuse lengths the data cannot hold
     // before making room for them.
     if (std::uint64_t{n} * tables.minLength > std::uint64_t{bytes} * 8)
-        return decoderFailure(CoderError::Truncated);
+        return fail(CoderError::Truncated);
 
     progress.report(0);
     resizeForOutput(out, n + 8); // the decoder writes whole words

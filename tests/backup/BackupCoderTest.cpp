@@ -137,6 +137,10 @@ TEST(BackupCoder, CodingIntoAVectorInUseReplacesItsContents)
     Bytes plain(7000, 0xCD);
     ASSERT_TRUE(kv::backup::decodeBytes(expected, plain));
     EXPECT_EQ(plain, input);
+    Bytes damaged = expected;
+    damaged[4] ^= 1; // the checksum
+    EXPECT_FALSE(kv::backup::decodeBytes(damaged, plain));
+    EXPECT_TRUE(plain.empty());
 }
 
 TEST(BackupCoder, RoundTripsEveryLengthUpToFourThousand)
