@@ -1,10 +1,14 @@
 // Backup coder throughput and memory on 64 MiB of dump-like text and 64 MiB of
 // random bytes, next to gzip -1 and zstd -1 on the same files.
-//   backup_coder_bench [MiB] [work folder]   (default 64, /dev/shm or /tmp)
-// In-memory MB/s is the best of three runs of the coder alone, by the clock and
-// by the thread's CPU time (the machine is often shared). The file rows run
-// each program as a child process: wall time, and peak resident memory from
-// wait4, read whole file to written whole file (ours includes its fsync).
+//   backup_coder_bench [--memory] [--runs N] [--big] [MiB] [work folder]
+//   (default 64 MiB, 5 runs, files in /dev/shm or /tmp)
+// In-memory MB/s is the best of N runs of the coder alone, by the clock and by the
+// thread's CPU time (the machine is often shared: compare the CPU figures), next to
+// zstd level 1 and zlib level 1 on the same bytes in the same process (libzstd and
+// libz loaded at run time, when present), with the coder's ratio to zstd -1.
+// The file rows run each program as a child process: wall time, and peak resident
+// memory from wait4, read whole file to written whole file (ours includes its fsync).
+// --memory leaves the file rows out; --big adds file rows for 1 GiB files.
 
 #include "BackupCoder.h"
 
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -101,15 +106,17 @@ double threadCpuSeconds()
 }
 
 struct Timing {
-    double wall = 1e9; // best of three
-    double cpu = 1e9; // best of three, this thread's CPU time: steadier on a busy machine
+    double wall = 1e9; // best of the runs
+    double cpu = 1e9; // best of the runs, this thread's CPU time: steadier on a busy machine
 };
 
+int g_runs = 5;
+
 template <class F>
-Timing bestOfThree(F&& f)
+Timing bestOf(F&& f)
 {
     Timing best;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < g_runs; ++i) {
         const auto t0 = Clock::now();
         const double c0 = threadCpuSeconds();
         f();
@@ -117,6 +124,107 @@ Timing bestOfThree(F&& f)
         best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - t0).count());
     }
     return best;
+}
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+// zstd and zlib from their shared libraries, found at run time so that the benchmark
+// builds without their headers. Only long-stable functions are used.
+struct OtherCoders {
+    using ZstdBound = std::size_t (*)(std::size_t);
+    using ZstdCompress = std::size_t (*)(void*, std::size_t, const void*, std::size_t, int);
+    using ZstdDecompress = std::size_t (*)(void*, std::size_t, const void*, std::size_t);
+    using ZstdIsError = unsigned (*)(std::size_t);
+    using ZlibBound = unsigned long (*)(unsigned long);
+    using ZlibCompress = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long, int);
+    using ZlibUncompress = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
+    ZstdBound zstdBound = nullptr;
+    ZstdCompress zstdCompress = nullptr;
+    ZstdDecompress zstdDecompress = nullptr;
+    ZstdIsError zstdIsError = nullptr;
+    ZlibBound zlibBound = nullptr;
+    ZlibCompress zlibCompress = nullptr;
+    ZlibUncompress zlibUncompress = nullptr;
+
+    OtherCoders()
+    {
+        if (void* z = dlopen("libzstd.so.1", RTLD_NOW)) {
+            zstdBound = reinterpret_cast<ZstdBound>(dlsym(z, "ZSTD_compressBound"));
+            zstdCompress = reinterpret_cast<ZstdCompress>(dlsym(z, "ZSTD_compress"));
+            zstdDecompress = reinterpret_cast<ZstdDecompress>(dlsym(z, "ZSTD_decompress"));
+            zstdIsError = reinterpret_cast<ZstdIsError>(dlsym(z, "ZSTD_isError"));
+        }
+        if (void* z = dlopen("libz.so.1", RTLD_NOW)) {
+            zlibBound = reinterpret_cast<ZlibBound>(dlsym(z, "compressBound"));
+            zlibCompress = reinterpret_cast<ZlibCompress>(dlsym(z, "compress2"));
+            zlibUncompress = reinterpret_cast<ZlibUncompress>(dlsym(z, "uncompress"));
+        }
+    }
+    bool haveZstd() const { return zstdBound && zstdCompress && zstdDecompress && zstdIsError; }
+    bool haveZlib() const { return zlibBound && zlibCompress && zlibUncompress; }
+};
+
+struct MemoryResult {
+    Timing encode, decode;
+    std::size_t coded = 0;
+    bool ok = false;
+};
+
+MemoryResult zstdInMemory(const OtherCoders& lib, const Bytes& data)
+{
+    MemoryResult r;
+    if (!lib.haveZstd())
+        return r;
+    Bytes packed(lib.zstdBound(data.size())), plain(data.size());
+    r.encode = bestOf(
+        [&] { r.coded = lib.zstdCompress(packed.data(), packed.size(), data.data(), data.size(), 1); });
+    if (lib.zstdIsError(r.coded))
+        return r;
+    std::size_t got = 0;
+    r.decode = bestOf([&] { got = lib.zstdDecompress(plain.data(), plain.size(), packed.data(), r.coded); });
+    r.ok = !lib.zstdIsError(got) && got == data.size() && plain == data;
+    return r;
+}
+
+MemoryResult zlibInMemory(const OtherCoders& lib, const Bytes& data)
+{
+    MemoryResult r;
+    if (!lib.haveZlib())
+        return r;
+    Bytes packed(lib.zlibBound(data.size())), plain(data.size());
+    unsigned long packedSize = 0;
+    int status = 0;
+    r.encode = bestOf([&] {
+        packedSize = packed.size();
+        status = lib.zlibCompress(packed.data(), &packedSize, data.data(), data.size(), 1);
+    });
+    if (status != 0)
+        return r;
+    r.coded = packedSize;
+    unsigned long plainSize = 0;
+    r.decode = bestOf([&] {
+        plainSize = plain.size();
+        status = lib.zlibUncompress(plain.data(), &plainSize, packed.data(), packedSize);
+    });
+    r.ok = status == 0 && plainSize == data.size() && plain == data;
+    return r;
+}
+
+void memoryRows(const char* what, const MemoryResult& r, std::size_t n)
+{
+    if (!r.ok) {
+        std::printf("  %-28s not available\n", what);
+        return;
+    }
+    std::printf("  %-28s encode %8.1f MB/s cpu (%8.1f wall), decode %8.1f MB/s cpu (%8.1f wall), %.1f%%\n",
+                what, n / kMB / r.encode.cpu, n / kMB / r.encode.wall, n / kMB / r.decode.cpu,
+                n / kMB / r.decode.wall, 100.0 * r.coded / n);
 }
 
 struct ChildRun {
@@ -228,31 +336,58 @@ void fileRow(const char* what, const ChildRun& r, std::size_t size, std::uintmax
                 size / kMB / r.seconds, r.peakKiB / 1024.0, r.peakKiB * 1024.0 / size, outSize);
 }
 
-void benchOne(Launcher& launcher, const char* name, const Bytes& data, const fs::path& dir)
+void memoryBench(const OtherCoders& lib, const char* name, const Bytes& data)
 {
     const std::size_t n = data.size();
-    std::printf("\n%s, %zu bytes\n", name, n);
+    std::printf("\n%s, %zu bytes, in memory, best of %d (load %s)\n", name, n, g_runs, loadAverage().c_str());
 
+    // Output vectors reused from run to run, as zstd's below; then new vectors each run,
+    // as a caller coding one file would have them.
     Bytes backup, plain;
-    const Timing enc = bestOfThree([&] { backup = kv::backup::encodeBytes(data); });
-    const Timing dec = bestOfThree([&] {
+    MemoryResult ours;
+    ours.encode = bestOf([&] { kv::backup::encodeBytes(data, backup); });
+    ours.decode = bestOf([&] {
         if (!kv::backup::decodeBytes(backup, plain))
             std::abort();
     });
     if (plain != data)
         std::abort();
-    std::printf("  coder in memory: backup %zu bytes (%.1f%%, %s form)\n", backup.size(),
-                100.0 * backup.size() / n, backup[2] == '3' ? "compressed" : "stored");
-    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "encode in memory", n / kMB / enc.wall,
-                n / kMB / enc.cpu);
-    std::printf("  %-28s %8.1f MB/s wall %8.1f MB/s cpu\n", "decode in memory", n / kMB / dec.wall,
-                n / kMB / dec.cpu);
+    ours.coded = backup.size();
+    ours.ok = true;
+    MemoryResult fresh = ours;
+    fresh.encode = bestOf([&] { backup = kv::backup::encodeBytes(data); });
+    fresh.decode = bestOf([&] {
+        Bytes out;
+        if (!kv::backup::decodeBytes(backup, out))
+            std::abort();
+    });
+    std::printf("  backup: %s form\n", backup[2] == '3' ? "compressed" : "stored");
     Bytes().swap(backup);
     Bytes().swap(plain);
+    memoryRows("backup coder", ours, n);
+    memoryRows("backup coder, new vectors", fresh, n);
+    const MemoryResult zstd = zstdInMemory(lib, data);
+    memoryRows("zstd level 1", zstd, n);
+    memoryRows("zlib level 1", zlibInMemory(lib, data), n);
+    if (zstd.ok)
+        std::printf("  %-28s encode %.2fx zstd -1 (target 2x), decode %.2fx zstd -1 (target 0.7x), cpu\n",
+                    "backup coder / zstd", zstd.encode.cpu / ours.encode.cpu,
+                    zstd.decode.cpu / ours.decode.cpu);
+}
 
+// The file is `data` written `repeat` times (the coders see no further than a few MiB
+// back, so a repeated piece costs them as much as fresh bytes).
+void fileBench(Launcher& launcher, const char* name, const Bytes& data, const fs::path& dir, int repeat = 1)
+{
+    const std::size_t n = data.size() * repeat;
+    std::printf("\n%s, %zu bytes, files (load %s)\n", name, n, loadAverage().c_str());
     const fs::path in = dir / "input", kve = dir / "input.kve", out = dir / "output", gz = dir / "input.gz",
                    zst = dir / "input.zst";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), n);
+    {
+        std::ofstream file(in, std::ios::binary);
+        for (int i = 0; i < repeat; ++i)
+            file.write(reinterpret_cast<const char*>(data.data()), data.size());
+    }
     const std::string tool = KV_BACKUP_CODER_TOOL;
     ChildRun r = launcher.run({tool, "encode", in, kve});
     fileRow("kv-backup-coder encode", r, n, r.ok ? fs::file_size(kve) : 0);
@@ -274,10 +409,23 @@ void benchOne(Launcher& launcher, const char* name, const Bytes& data, const fs:
 
 int main(int argc, char** argv)
 {
-    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    fs::path base = argc > 2     ? fs::path(argv[2])
-        : fs::exists("/dev/shm") ? fs::path("/dev/shm")
-                                 : fs::temp_directory_path();
+    bool filesToo = true, big = false;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--memory")
+            filesToo = false;
+        else if (a == "--big")
+            big = true;
+        else if (a == "--runs" && i + 1 < argc)
+            g_runs = std::max(1, std::atoi(argv[++i]));
+        else
+            rest.push_back(a);
+    }
+    const std::size_t mib = !rest.empty() ? std::strtoul(rest[0].c_str(), nullptr, 10) : 64;
+    fs::path base = rest.size() > 1 ? fs::path(rest[1])
+        : fs::exists("/dev/shm")    ? fs::path("/dev/shm")
+                                    : fs::temp_directory_path();
     std::string tmpl = (base / "kv-bench-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) {
         std::perror("mkdtemp");
@@ -287,8 +435,20 @@ int main(int argc, char** argv)
     std::printf("backup coder benchmark: %zu MiB per file, files in %s (MB = 10^6 bytes)\n", mib,
                 dir.c_str());
     Launcher launcher;
-    benchOne(launcher, "dump-like text", dumpText(mib << 20), dir);
-    benchOne(launcher, "random bytes", randomBytes(mib << 20), dir);
+    const OtherCoders lib;
+    const Bytes text = dumpText(mib << 20);
+    const Bytes random = randomBytes(mib << 20);
+    memoryBench(lib, "dump-like text", text);
+    memoryBench(lib, "random bytes", random);
+    if (filesToo) {
+        fileBench(launcher, "dump-like text", text, dir);
+        fileBench(launcher, "random bytes", random, dir);
+    }
+    if (big) {
+        const int repeat = static_cast<int>(std::max<std::size_t>(1, 1024 / std::max<std::size_t>(mib, 1)));
+        fileBench(launcher, "dump-like text (1 GiB)", text, dir, repeat);
+        fileBench(launcher, "random bytes (1 GiB)", random, dir, repeat);
+    }
     fs::remove_all(dir);
     return 0;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build: bench/run.sh BUILD_DIR [extra arguments]
+# (the extra arguments go to backup_coder_bench: --memory, --runs N, --big, MiB, folder)
 set -euo pipefail
 build=${1:?usage: bench/run.sh BUILD_DIR}
 shift || true

@@ -65,9 +65,13 @@ inline constexpr const char* kNoDisk =
 // Codes `input` into a backup. Never fails. Inputs longer than the compressed
 // form's signed 32-bit length are kept in the stored form.
 std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const ProgressFn& progress = {});
+// The same into `backup`, reusing its room (a caller coding many inputs keeps one
+// vector); `input` may view `backup` itself, which is then replaced by the result.
+void encodeBytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& backup,
+                 const ProgressFn& progress = {});
 
-// Decodes a backup into `output` (emptied on failure); `backup` may view
-// `output` itself, which is then replaced by the result. The message of a failed
+// Decodes a backup into `output` (emptied on failure), reusing its room; `backup` may
+// view `output` itself, which is then replaced by the result. The message of a failed
 // status is the decoder's own (one of messages::kBadIdentification ... kBadCode).
 // Output is never larger than eight times the backup, whatever the header says.
 CoderStatus decodeBytes(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& output,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -98,7 +99,11 @@ public:
     std::uint64_t bitsWritten() const { return m_bits; }
 
 private:
-    std::array<std::uint64_t, 256> m_entry{}; // code bits | length << 56
+    std::array<std::uint64_t, 256> m_code{};
+    std::array<std::uint8_t, 256> m_length{};
+    // Codes of every two bytes (the first lowest) when the longest code is at most 16 bits.
+    std::vector<std::uint32_t> m_pairCode;
+    std::vector<std::uint8_t> m_pairLength;
     std::uint64_t m_acc = 0; // pending bits, first bit lowest
     unsigned m_count = 0; // pending bit count, below 8 between pieces
     unsigned m_maxLength = 0;
@@ -151,7 +156,14 @@ public:
                     std::uint8_t* out, std::size_t want, CoderError& error) const;
 
 private:
+    // Decodes two stretches of the data side by side (see Decoder.cpp); false when no
+    // round could be run, pos and o then stand on a true boundary all the same.
+    bool runRound(const std::uint8_t* data, std::size_t bytes, std::size_t usable, std::uint64_t& pos,
+                  std::uint8_t*& o, std::uint8_t* oEnd, double bitsPerValue) const;
+
     const DecodeTables& m_t;
+    mutable std::vector<std::uint8_t> m_side; // lane B's values
+    mutable std::vector<std::uint32_t> m_syncIndex; // lane B's count at each noted boundary
 };
 
 CoderStatus decoderFailure(CoderError error);
@@ -160,6 +172,20 @@ CoderStatus decoderFailure(CoderError error);
 // result is then backup[4..]. Returns the decoder's status (message set on failure).
 CoderStatus decodeInto(std::span<const std::uint8_t> backup, std::vector<std::uint8_t>& out, bool& stored,
                        ProgressReporter& progress);
+
+// Makes `v` hold `n` bytes (their values unspecified), in the room it has when that is
+// enough. New room of several MiB is asked for in huge pages where the system offers
+// them: touching a large new buffer page by page can cost more than the coding itself.
+void resizeForOutput(std::vector<std::uint8_t>& v, std::size_t n);
+
+// True when `bytes` lies (partly) in the room of `v`.
+inline bool overlaps(std::span<const std::uint8_t> bytes, const std::vector<std::uint8_t>& v)
+{
+    const auto* a = bytes.data();
+    const auto* b = v.data();
+    return !bytes.empty() && v.capacity() != 0 && std::less<>{}(a, b + v.capacity())
+        && std::less<>{}(b, a + bytes.size());
+}
 
 inline std::uint64_t load64(const std::uint8_t* p)
 {

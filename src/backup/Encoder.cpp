@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <stdexcept>
+#include <sys/mman.h>
 
 static_assert(std::endian::native == std::endian::little, "the coder packs words little-endian");
 
@@ -11,65 +12,69 @@ namespace kv::backup::detail {
 
 namespace {
 constexpr std::size_t kBlock = 256 * 1024; // progress is looked at once per block
-constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << 56) - 1;
 
-// Adds K codes, then writes the whole pending word and keeps the last partial byte.
-// Needs 7 + K * longest code <= 63 and 8 writable bytes past the data.
+// The pending bits: `acc` holds `count` (below 8 between steps) bits not yet written,
+// first bit lowest. Each step adds a group of codes built apart from them, so only one
+// add and one shift per group wait on the group before; then the whole word is
+// written and the last partial byte kept. A group must fit 56 bits, and `out` needs 8
+// writable bytes past the data.
+struct Pending {
+    std::uint64_t acc;
+    unsigned count;
+    std::uint8_t* out;
+    void add(std::uint64_t group, unsigned length)
+    {
+        acc |= group << count;
+        count += length;
+        store64(out, acc);
+        out += count >> 3;
+        acc >>= count & ~7u;
+        count &= 7;
+    }
+};
+
+// One value per table look-up, K values per group: K * longest code <= 56.
 template <int K>
-std::uint8_t* packCodes(const std::uint8_t* in, std::size_t n, const std::uint64_t* __restrict entry,
-                        std::uint64_t& accRef, unsigned& countRef, std::uint8_t* __restrict out)
+void packSingles(const std::uint8_t* in, std::size_t n, const std::uint64_t* __restrict code,
+                 const std::uint8_t* __restrict length, Pending& p)
 {
-    std::uint64_t acc = accRef;
-    unsigned count = countRef;
     std::size_t i = 0;
     for (; i + K <= n; i += K) {
+        std::uint64_t group = 0;
+        unsigned bits = 0;
+#pragma GCC unroll 8
         for (int k = 0; k < K; ++k) {
-            const std::uint64_t e = entry[in[i + k]];
-            acc |= (e & kCodeMask) << count;
-            count += static_cast<unsigned>(e >> 56);
+            group |= code[in[i + k]] << bits;
+            bits += length[in[i + k]];
         }
-        store64(out, acc);
-        out += count >> 3;
-        acc >>= count & ~7u;
-        count &= 7;
+        p.add(group, bits);
     }
-    for (; i < n; ++i) {
-        const std::uint64_t e = entry[in[i]];
-        acc |= (e & kCodeMask) << count;
-        count += static_cast<unsigned>(e >> 56);
-        store64(out, acc);
-        out += count >> 3;
-        acc >>= count & ~7u;
-        count &= 7;
-    }
-    accRef = acc;
-    countRef = count;
-    return out;
+    for (; i < n; ++i)
+        p.add(code[in[i]], length[in[i]]);
 }
 
-using PackFn = std::uint8_t* (*)(const std::uint8_t*, std::size_t, const std::uint64_t*, std::uint64_t&,
-                                 unsigned&, std::uint8_t*);
-
-PackFn packerFor(unsigned maxLength)
+// Two values per look-up (the table is indexed by two input bytes, the first one
+// lowest), P pairs per group: 2 * P * longest code <= 56.
+template <int P>
+void packPairs(const std::uint8_t* in, std::size_t n, const std::uint32_t* __restrict pairCode,
+               const std::uint8_t* __restrict pairLength, const std::uint64_t* code,
+               const std::uint8_t* length, Pending& p)
 {
-    switch (std::clamp(56u / std::max(maxLength, 1u), 1u, 8u)) {
-    case 1:
-        return packCodes<1>;
-    case 2:
-        return packCodes<2>;
-    case 3:
-        return packCodes<3>;
-    case 4:
-        return packCodes<4>;
-    case 5:
-        return packCodes<5>;
-    case 6:
-        return packCodes<6>;
-    case 7:
-        return packCodes<7>;
-    default:
-        return packCodes<8>;
+    std::size_t i = 0;
+    for (; i + 2 * P <= n; i += 2 * P) {
+        std::uint64_t group = 0;
+        unsigned bits = 0;
+#pragma GCC unroll 4
+        for (int k = 0; k < P; ++k) {
+            std::uint16_t two;
+            std::memcpy(&two, in + i + 2 * k, 2);
+            group |= std::uint64_t{pairCode[two]} << bits;
+            bits += pairLength[two];
+        }
+        p.add(group, bits);
     }
+    for (; i < n; ++i)
+        p.add(code[in[i]], length[in[i]]);
 }
 
 // Appends bits one at a time; used for the small code table section.
@@ -200,31 +205,75 @@ BitPacker::BitPacker(const CodeBook& book) : m_maxLength(book.maxLength)
 {
     bool all8 = true;
     for (int v = 0; v < 256; ++v) {
-        m_entry[v] = book.bits[v] | std::uint64_t{book.length[v]} << 56;
+        m_code[v] = book.bits[v];
+        m_length[v] = book.length[v];
         all8 = all8 && book.length[v] == 8;
     }
     m_byteMap = all8;
+    if (!m_byteMap && m_maxLength <= 16) {
+        m_pairCode.resize(65536);
+        m_pairLength.resize(65536);
+        for (unsigned two = 0; two < 65536; ++two) {
+            const unsigned first = two & 0xFF, second = two >> 8;
+            m_pairCode[two] = static_cast<std::uint32_t>(m_code[first] | m_code[second] << m_length[first]);
+            m_pairLength[two] = static_cast<std::uint8_t>(m_length[first] + m_length[second]);
+        }
+    }
 }
 
 std::size_t BitPacker::pack(std::span<const std::uint8_t> in, std::uint8_t* out)
 {
     if (in.empty())
         return 0;
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
     if (m_byteMap) {
         // Every code is 8 bits (near-random input such as an encrypted database): each
         // input byte becomes one data byte, and nothing is ever left pending.
         std::uint8_t map[256];
         for (int v = 0; v < 256; ++v)
-            map[v] = static_cast<std::uint8_t>(m_entry[v]);
-        const std::uint8_t* p = in.data();
-        for (std::size_t i = 0; i < in.size(); ++i)
+            map[v] = static_cast<std::uint8_t>(m_code[v]);
+        for (std::size_t i = 0; i < n; ++i)
             out[i] = map[p[i]];
-        m_bits += 8 * std::uint64_t{in.size()};
-        return in.size();
+        m_bits += 8 * std::uint64_t{n};
+        return n;
     }
     const std::uint64_t before = m_bits - m_count;
-    std::uint8_t* end = packerFor(m_maxLength)(in.data(), in.size(), m_entry.data(), m_acc, m_count, out);
-    const std::size_t whole = static_cast<std::size_t>(end - out);
+    Pending pending{m_acc, m_count, out};
+    const unsigned longest = std::max(m_maxLength, 1u);
+    if (!m_pairCode.empty()) {
+        const std::uint32_t* pc = m_pairCode.data();
+        const std::uint8_t* pl = m_pairLength.data();
+        switch (std::clamp(28u / longest, 1u, 4u)) {
+        case 1:
+            packPairs<1>(p, n, pc, pl, m_code.data(), m_length.data(), pending);
+            break;
+        case 2:
+            packPairs<2>(p, n, pc, pl, m_code.data(), m_length.data(), pending);
+            break;
+        case 3:
+            packPairs<3>(p, n, pc, pl, m_code.data(), m_length.data(), pending);
+            break;
+        default:
+            packPairs<4>(p, n, pc, pl, m_code.data(), m_length.data(), pending);
+            break;
+        }
+    } else {
+        switch (std::clamp(56u / longest, 1u, 3u)) {
+        case 1:
+            packSingles<1>(p, n, m_code.data(), m_length.data(), pending);
+            break;
+        case 2:
+            packSingles<2>(p, n, m_code.data(), m_length.data(), pending);
+            break;
+        default:
+            packSingles<3>(p, n, m_code.data(), m_length.data(), pending);
+            break;
+        }
+    }
+    m_acc = pending.acc;
+    m_count = pending.count;
+    const std::size_t whole = static_cast<std::size_t>(pending.out - out);
     m_bits = before + 8 * std::uint64_t{whole} + m_count;
     return whole;
 }
@@ -239,13 +288,45 @@ std::size_t BitPacker::finish(std::uint8_t* out)
     return 1;
 }
 
+void resizeForOutput(std::vector<std::uint8_t>& v, std::size_t n)
+{
+    if (v.capacity() < n) {
+        std::vector<std::uint8_t> fresh;
+        fresh.reserve(n);
+#ifdef MADV_HUGEPAGE
+        constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+        const auto from = (reinterpret_cast<std::uintptr_t>(fresh.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto to = (reinterpret_cast<std::uintptr_t>(fresh.data()) + n) & ~(kHuge - 1);
+        if (to > from) // only advice: where it is refused, small pages do
+            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+        v.swap(fresh);
+    }
+    v.resize(n);
+}
+
 } // namespace kv::backup::detail
 
 namespace kv::backup {
 
 std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const ProgressFn& progress)
 {
+    std::vector<std::uint8_t> out;
+    encodeBytes(input, out, progress);
+    return out;
+}
+
+void encodeBytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& backup,
+                 const ProgressFn& progress)
+{
     using namespace detail;
+    if (overlaps(input, backup)) { // coded aside: the input is the very bytes of `backup`
+        std::vector<std::uint8_t> out;
+        encodeBytes(input, out, progress);
+        backup = std::move(out);
+        return;
+    }
+    std::vector<std::uint8_t>& out = backup;
     ProgressReporter reporter(progress);
     const std::size_t n = input.size();
     reporter.report(0);
@@ -256,14 +337,14 @@ std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const
         reporter.phase(0, 12, end, n); // counting 0-7, the checksum (same pass) 7-12
     }
     const EncodePlan plan = planEncoding(stats);
-    std::vector<std::uint8_t> out;
     if (!plan.compressed) {
-        out.reserve(4 + n);
-        out.assign(std::begin(kStoredHeader), std::end(kStoredHeader));
-        out.insert(out.end(), input.begin(), input.end());
+        resizeForOutput(out, 4 + n);
+        std::memcpy(out.data(), kStoredHeader, 4);
+        if (n != 0)
+            std::memcpy(out.data() + 4, input.data(), n);
     } else {
         const std::size_t total = plan.head.size() + plan.dataBytes;
-        out.resize(total + 16); // spare bytes for the packer's word writes
+        resizeForOutput(out, total + 16); // spare bytes for the packer's word writes
         std::memcpy(out.data(), plan.head.data(), plan.head.size());
         std::uint8_t* o = out.data() + plan.head.size();
         BitPacker packer(plan.book);
@@ -276,7 +357,6 @@ std::vector<std::uint8_t> encodeBytes(std::span<const std::uint8_t> input, const
         out.resize(total);
     }
     reporter.report(100);
-    return out;
 }
 
 } // namespace kv::backup

@@ -118,6 +118,31 @@ TEST(BackupCoder, DecodingABufferIntoItselfReplacesIt)
     }
 }
 
+TEST(BackupCoder, CodingIntoAVectorInUseReplacesItsContents)
+{
+    const Bytes input = text("compressed form, compressed form");
+    const Bytes expected = kv::backup::encodeBytes(input);
+    // A vector holding older, longer contents; then the input's own bytes.
+    Bytes backup(5000, 0xAB);
+    kv::backup::encodeBytes(input, backup);
+    EXPECT_EQ(backup, expected);
+    Bytes buffer = input;
+    kv::backup::encodeBytes(buffer, buffer);
+    EXPECT_EQ(buffer, expected);
+    const Bytes stored = text("aaaa"); // kept in the stored form
+    buffer = stored;
+    kv::backup::encodeBytes(buffer, buffer);
+    EXPECT_EQ(buffer, kv::backup::encodeBytes(stored));
+
+    Bytes plain(7000, 0xCD);
+    ASSERT_TRUE(kv::backup::decodeBytes(expected, plain));
+    EXPECT_EQ(plain, input);
+    Bytes damaged = expected;
+    damaged[4] ^= 1; // the checksum
+    EXPECT_FALSE(kv::backup::decodeBytes(damaged, plain));
+    EXPECT_TRUE(plain.empty());
+}
+
 TEST(BackupCoder, RoundTripsEveryLengthUpToFourThousand)
 {
     std::mt19937 rng(7);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace kv::backup;
@@ -138,6 +139,56 @@ TEST(CoderStream, WritesTheSameBytesAsTheInMemoryCoderAndReadsThemBack)
         VectorSink plain;
         ASSERT_TRUE(decodeStream(back, plain));
         EXPECT_EQ(plain.bytes, input);
+    }
+}
+
+// Long inputs are decoded along several chains at once, all but the first started at a
+// guessed bit; shapes where they never meet a true boundary (codes all of one length),
+// meet codes longer than the decoder's table, or find more values than wanted must come
+// out whole.
+TEST(CoderStream, LongInputsOfEveryCodeShapeComeBackWhole)
+{
+    std::mt19937 rng(11);
+    const auto uniform = [&](std::size_t n, int values) {
+        Bytes b(n);
+        for (auto& x : b)
+            x = std::uint8_t(rng() % values);
+        return b;
+    };
+    // Fibonacci counts: codes up to 26 bits, beyond the decoder's table.
+    Bytes deep;
+    for (std::size_t v = 0, a = 1, c = 1; v < 27; ++v, c = std::exchange(a, a + c))
+        deep.insert(deep.end(), a, std::uint8_t(100 + v));
+    std::shuffle(deep.begin(), deep.end(), rng);
+    // Values of about 8 bits, a long stretch of one-bit codes from `from` to `to`, then
+    // 8-bit values again: the chains find far more values than the first part led to expect.
+    const auto uneven = [&](std::size_t from, std::size_t to, std::size_t n) {
+        Bytes b(n, 'a');
+        for (std::size_t i = 0; i < n; i = i == from ? to : i + 1)
+            b[i] = std::uint8_t(rng() % 200);
+        return b;
+    };
+    const std::vector<std::pair<const char*, Bytes>> inputs = {
+        {"16 values, every code 4 bits", uniform(700001, 16)},
+        {"128 values, every code 7 bits", uniform(500003, 128)},
+        {"40 values, codes of 5 and 6 bits", uniform(900007, 40)},
+        {"text", textLike(1300000, 6, 60)},
+        {"codes longer than the table", deep},
+        {"two values, one far more frequent", textLike(800000, 7, 2)},
+        {"bits per value changing in a later part", uneven(995000, 2995000, 3100000)},
+        {"bits per value changing in the first part", uneven(100000, 1600000, 2400000)},
+    };
+    for (const auto& [name, input] : inputs) {
+        SCOPED_TRACE(name);
+        const Bytes backup = encodeBytes(input);
+        ASSERT_EQ(backup[2], '3');
+        Bytes plain;
+        ASSERT_TRUE(decodeBytes(backup, plain));
+        EXPECT_TRUE(plain == input);
+        PieceSource src(backup);
+        VectorSink streamed;
+        ASSERT_TRUE(decodeStream(src, streamed));
+        EXPECT_TRUE(streamed.bytes == input);
     }
 }
 
