@@ -153,11 +153,11 @@ std::vector<board::DuesRecord> beforeDues(Db& db, const std::vector<QString>& be
 void growSettled(Db& db, const char* table, const char* settled, const char* copy, qlonglong want)
 {
     const std::string count = std::string("SELECT count(*) AS n FROM ") + table + " WHERE " + settled;
-    for (int round = 1;; ++round) {
+    for (;;) {
         const qlonglong have = db.first(count).integer(u"n");
         if (have == 0 || have >= want)
             return;
-        db.exec(std::string(copy) + " WHERE " + settled + " LIMIT ?", {round * 1000000, want - have});
+        db.exec(std::string(copy) + " WHERE " + settled + " LIMIT ?", {want - have});
     }
 }
 
@@ -174,22 +174,23 @@ void addHistory(Db& db, int beds, int admissionsPerBed)
     const qlonglong settledReceipts =
         db.first("SELECT count(*) AS n FROM Reciepts WHERE Active = 'No'").integer(u"n");
     const qlonglong people = db.first("SELECT count(*) AS n FROM BDayDetails").integer(u"n");
-    // Shift moves the copies' receipt numbers out of the way (a number per round, far above
-    // the series' end); the LIMIT is the number of rows still wanted.
+    // Shift moves the copies' receipt numbers above every number in use; the LIMIT is the
+    // number of rows still wanted.
     growSettled(db, "RepaymentSchedule", "Status = 'No'",
                 "INSERT INTO RepaymentSchedule (RoomNo, StudentName, Mobile, Email, Type, Rent, DueDate, "
                 "Status, SMSSent) SELECT RoomNo, StudentName, Mobile, Email, Type, Rent, DueDate, Status, "
-                "SMSSent FROM RepaymentSchedule, (SELECT ? AS Shift)",
+                "SMSSent FROM RepaymentSchedule",
                 wantSchedule);
-    growSettled(db, "Reciepts", "Active = 'No'",
-                "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, "
-                "AmountinWords, PaymentDate, FortheMonth, Narration, Active) SELECT SerialNumber + Shift, "
-                "SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, AmountinWords, PaymentDate, "
-                "FortheMonth, Narration, Active FROM Reciepts, (SELECT ? AS Shift)",
-                qlonglong(settledReceipts * factor));
+    growSettled(
+        db, "Reciepts", "Active = 'No'",
+        "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, "
+        "AmountinWords, PaymentDate, FortheMonth, Narration, Active) SELECT SerialNumber + Shift, "
+        "SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, AmountinWords, PaymentDate, "
+        "FortheMonth, Narration, Active FROM Reciepts, (SELECT max(SerialNumber) AS Shift FROM Reciepts)",
+        qlonglong(settledReceipts * factor));
     growSettled(db, "BDayDetails", "1",
                 "INSERT INTO BDayDetails (BdayName, BdayMobile, BDay, BMonth, Wished, RunToday) SELECT "
-                "BdayName, BdayMobile, BDay, BMonth, Wished, 'Yes' FROM BDayDetails, (SELECT ? AS Shift)",
+                "BdayName, BdayMobile, BDay, BMonth, Wished, 'Yes' FROM BDayDetails",
                 qlonglong(people * factor));
     tx.commit();
 }
@@ -346,8 +347,8 @@ int main(int argc, char** argv)
 
     std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
                 runs);
-    std::printf("%6s %4s %9s %9s %6s %15s %10s %15s %9s %9s\n", "beds", "adm", "schedule", "receipts",
-                "owing", "rules ms (cpu)", "before ms", "screen ms (cpu)", "us/bed", "lookup ms");
+    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s\n", "beds", "adm", "schedule", "receipts",
+                "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed", "lookup ms");
     for (int n : sizes) {
         for (int perBed : {10, 30}) {
             const Result r = measure(n, perBed, runs);
