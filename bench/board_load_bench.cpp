@@ -1,14 +1,31 @@
-// Loading the occupancy board on installations of 500, 1,000 and 2,000 beds with years of
-// rent schedules and receipts: the board's rules alone (grid rows, counters, dues summary and
-// tickers) and the whole screen (the same plus the grid model and ticker images). Each figure
-// is the median of several loads of the same database. "lookup ms" is the dues summary done
-// the plain way (one indexed query per bed and table), checked to give the same figures.
-//   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000)
+// Loading the occupancy board on installations of 500 to 5,000 beds with 10 and with 30
+// admissions per bed behind each bed (the settled tenancies' schedule rows, receipts and
+// birthdays): the board's rules alone (grid rows, counters, dues summary and tickers) and the
+// whole screen (the same plus the grid model, the tickers and the day's messages, run through
+// the event loop as the board runs it). Each figure is the median of several loads of the
+// same database.
+//
+// "dues ms" is the dues summary's part of "rules ms"; "us/bed" is the screen's figure per bed.
+// KV_BENCH_PLANS=1 prints the query plans of the live sums.
+//
+// Beside the program's figures, in the same run on the same file:
+//   "before ms"  the rules as they were read before: every bed row into a Row, every current
+//                schedule row and active receipt into a Row, added up in the program;
+//   "lookup ms"  the dues summary the plain way (one indexed query per bed and table).
+// Both are checked to give the same figures as the program's.
+//
+//   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000 5000)
+//
+// The demo generator writes at most 30,000 admissions (one advance receipt each): beyond that
+// the benchmark copies settled history (schedule rows with Status "No", cancelled receipts,
+// birthdays) until each bed has the history of the admissions asked for.
 
 #include "BenchSupport.h"
+#include "accounts/Dues.h"
 #include "board/BoardRules.h"
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
+#include "core/Dates.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
@@ -16,12 +33,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 using namespace kv;
@@ -31,38 +48,219 @@ using namespace kvbench;
 namespace {
 
 const QDate kToday(2026, 12, 15);
+constexpr int kRowsPerAdmission = 12; // the deposit, the first part month and ten rents
 
-// The machine is often shared: thread CPU time is reported next to the clock.
+// ---- The reading as it was before, kept here as the comparison -------------------------
+
+QString beforeDateCell(const Row& r, QStringView column)
+{
+    const QDate d = r.date(column);
+    return d.isValid() ? dates::message(d) : r.text(column);
+}
+
+board::BoardGrid beforeGrid(Db& db, const QDate& horizon)
+{
+    board::BoardGrid grid;
+    const Rows rows = db.query("SELECT * FROM RoomGraph ORDER BY MasterRoomNo, RoomNo");
+    grid.rows.reserve(rows.size());
+    for (const Row& r : rows) {
+        board::BoardRow b;
+        b.bed = r.text(u"MasterRoomNo") + r.text(u"RoomNo");
+        b.cells[0] = b.bed;
+        b.cells[1] = r.text(u"StudentName");
+        b.cells[2] = r.text(u"Mobile");
+        b.cells[3] = beforeDateCell(r, u"IntimatedOn");
+        b.cells[4] = beforeDateCell(r, u"LeavingOn");
+        b.cells[5] = r.text(u"PreName");
+        b.cells[6] = r.text(u"PReMobile");
+        b.cells[7] = beforeDateCell(r, u"WillJoin");
+        b.cells[8] = r.text(u"Amount");
+        const QString vacant = r.text(u"Vacant");
+        const QDate leavingOn = r.date(u"LeavingOn");
+        if (vacant == QLatin1String("No"))
+            b.state = board::BedState::Occupied;
+        if (vacant == QLatin1String("Yes"))
+            b.state = board::BedState::Vacant;
+        if (leavingOn.isValid() && leavingOn <= horizon) {
+            b.state = board::BedState::WillBeVacant;
+            b.leaving = true;
+        }
+        if (r.text(u"PreBooked") == QLatin1String("Yes") && vacant != QLatin1String("No"))
+            b.state = board::BedState::PreBooked;
+        ++grid.counts.total;
+        if (vacant == QLatin1String("Yes"))
+            ++grid.counts.vacant;
+        if (b.leaving) {
+            ++grid.counts.willBeVacant;
+            grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
+                + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed + QStringLiteral(" ] ");
+        }
+        grid.rows.push_back(std::move(b));
+    }
+    return grid;
+}
+
+QString foldedBed(const QString& bed)
+{
+    QString k = bed;
+    for (QChar& c : k)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return k;
+}
+
+std::vector<board::DuesRecord> beforeDues(Db& db, const std::vector<QString>& beds, const QDate& today)
+{
+    std::vector<board::DuesRecord> summary(beds.size());
+    QHash<QString, std::vector<size_t>> byBed;
+    for (size_t i = 0; i < beds.size(); ++i) {
+        summary[i].bed = beds[i];
+        byBed[foldedBed(beds[i])].push_back(i);
+    }
+    for (const Row& r : db.query("SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
+                                 "WHERE Status = ? AND +DueDate BETWEEN ? AND ?",
+                                 {QStringLiteral("Yes"), dateValue(board::dueWindowStart()),
+                                  dateValue(board::dueWindowEnd(today))})) {
+        const auto it = byBed.constFind(foldedBed(r.text(u"RoomNo")));
+        if (it == byBed.cend())
+            continue;
+        for (size_t i : *it) {
+            summary[i].hasDue = true;
+            summary[i].due += r.paise(u"Rent");
+            summary[i].name = r.text(u"StudentName");
+            summary[i].mobile = r.text(u"Mobile");
+            summary[i].email = r.text(u"Email");
+        }
+    }
+    for (const Row& r :
+         db.query("SELECT RoomNo, Amount FROM Reciepts WHERE Active = ?", {QStringLiteral("Yes")})) {
+        const auto it = byBed.constFind(foldedBed(r.text(u"RoomNo")));
+        if (it == byBed.cend())
+            continue;
+        for (size_t i : *it) {
+            summary[i].received += r.paise(u"Amount");
+            ++summary[i].receipts;
+        }
+    }
+    for (board::DuesRecord& d : summary)
+        d.balance = d.due - d.received;
+    return summary;
+}
+
+// ---- The installation ------------------------------------------------------------------
+
+// Copies settled rows of `table` (those matching `settled`) until it holds `want` of them.
+void growSettled(Db& db, const char* table, const char* settled, const char* copy, qlonglong want)
+{
+    const std::string count = std::string("SELECT count(*) AS n FROM ") + table + " WHERE " + settled;
+    for (;;) {
+        const qlonglong have = db.first(count).integer(u"n");
+        if (have == 0 || have >= want)
+            return;
+        db.exec(std::string(copy) + " WHERE " + settled + " LIMIT ?", {want - have});
+    }
+}
+
+void addHistory(Db& db, int beds, int admissionsPerBed)
+{
+    Db::Transaction tx(db);
+    const qlonglong settledSchedule = db.first("SELECT count(*) AS n FROM RepaymentSchedule "
+                                               "WHERE Status = 'No'")
+                                          .integer(u"n");
+    const qlonglong wantSchedule = qlonglong(beds) * (admissionsPerBed - 1) * kRowsPerAdmission;
+    if (settledSchedule == 0 || settledSchedule >= wantSchedule)
+        return;
+    const double factor = double(wantSchedule) / double(settledSchedule);
+    const qlonglong settledReceipts =
+        db.first("SELECT count(*) AS n FROM Reciepts WHERE Active = 'No'").integer(u"n");
+    const qlonglong people = db.first("SELECT count(*) AS n FROM BDayDetails").integer(u"n");
+    // Shift moves the copies' receipt numbers above every number in use; the LIMIT is the
+    // number of rows still wanted.
+    growSettled(db, "RepaymentSchedule", "Status = 'No'",
+                "INSERT INTO RepaymentSchedule (RoomNo, StudentName, Mobile, Email, Type, Rent, DueDate, "
+                "Status, SMSSent) SELECT RoomNo, StudentName, Mobile, Email, Type, Rent, DueDate, Status, "
+                "SMSSent FROM RepaymentSchedule",
+                wantSchedule);
+    growSettled(
+        db, "Reciepts", "Active = 'No'",
+        "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, "
+        "AmountinWords, PaymentDate, FortheMonth, Narration, Active) SELECT SerialNumber + Shift, "
+        "SerialNo, Type, RoomNo, RecievedFrom, MobileNo, Amount, AmountinWords, PaymentDate, "
+        "FortheMonth, Narration, Active FROM Reciepts, (SELECT max(SerialNumber) AS Shift FROM Reciepts)",
+        qlonglong(settledReceipts * factor));
+    growSettled(db, "BDayDetails", "1",
+                "INSERT INTO BDayDetails (BdayName, BdayMobile, BDay, BMonth, Wished, RunToday) SELECT "
+                "BdayName, BdayMobile, BDay, BMonth, Wished, 'Yes' FROM BDayDetails",
+                qlonglong(people * factor));
+    tx.commit();
+}
+
+// The plans of the live sums (KV_BENCH_PLANS=1): each should read its covering live index.
+void printPlans(Db& db)
+{
+    const Params window = {dateValue(board::dueWindowStart()), dateValue(board::dueWindowEnd(kToday))};
+    for (const auto& [sql, params] :
+         {std::pair{accounts::kLiveRentByBed, window}, std::pair{accounts::kLiveReceiptsByBed, Params{}}})
+        for (const Row& row : db.query(std::string("EXPLAIN QUERY PLAN ") + sql, params))
+            std::printf("    plan: %s\n", qPrintable(row.text(u"detail")));
+}
 
 struct Result {
     int beds = 0;
+    int perBed = 0;
     qlonglong scheduleRows = 0;
     qlonglong receiptRows = 0;
+    int dueBeds = 0;
     double rules = 0;
     double rulesCpu = 0;
+    double dues = 0; // the dues summary's part of the rules
+    double before = 0;
     double screen = 0;
     double screenCpu = 0;
-    double lookup = 0; // wall clock
+    double lookup = 0;
     bool identical = true;
-    int dueBeds = 0;
 };
 
-Result measure(int beds, int runs)
+bool sameDues(const std::vector<board::DuesRecord>& a, const std::vector<board::DuesRecord>& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(),
+                      [](const board::DuesRecord& x, const board::DuesRecord& y) {
+                          return x.bed == y.bed && x.name == y.name && x.mobile == y.mobile
+                              && x.email == y.email && x.hasDue == y.hasDue && x.due == y.due
+                              && x.received == y.received && x.balance == y.balance;
+                      });
+}
+
+bool sameGrid(const board::BoardGrid& a, const board::BoardGrid& b)
+{
+    return a.counts.total == b.counts.total && a.counts.vacant == b.counts.vacant
+        && a.counts.willBeVacant == b.counts.willBeVacant && a.leavingTicker == b.leavingTicker
+        && a.rows.size() == b.rows.size()
+        && std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), [](const auto& x, const auto& y) {
+               return x.bed == y.bed && x.cells == y.cells && x.state == y.state && x.leaving == y.leaving;
+           });
+}
+
+Result measure(int beds, int perBed, int runs)
 {
     QTemporaryDir dir;
     std::unique_ptr<Db> db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
     createSchema(*db);
     DemoOptions options;
     options.beds = beds;
-    options.admissions = beds * 10;
+    options.admissions = std::min(beds * std::min(perBed, 10), kDemoMaxAdmissions);
     options.today = kToday;
     fillDemoData(*db, options);
+    addHistory(*db, beds, perBed);
+
     Result r;
+    r.perBed = perBed;
     r.beds = int(db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n"));
     r.scheduleRows = db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n");
     r.receiptRows = db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n");
 
-    std::vector<double> rules, screen, lookup, rulesCpu, screenCpu;
+    std::vector<double> rules, rulesCpu, dues, before, lookup, screen, screenCpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -70,29 +268,39 @@ Result measure(int beds, int runs)
         const QDate horizon = board::vacancyHorizon(kToday, board::vacantShowDays(*db));
         const board::BoardGrid grid = board::loadBoardGrid(*db, horizon);
         std::vector<QString> bedNumbers;
+        bedNumbers.reserve(grid.rows.size());
         for (const board::BoardRow& row : grid.rows)
             bedNumbers.push_back(row.bed);
+        const double gridMs = t.nsecsElapsed() / 1e6;
         const auto summary = board::buildDuesSummary(*db, bedNumbers, kToday);
-        const QString dues = board::duesTickerText(summary);
+        const QString duesText = board::duesTickerText(summary);
+        dues.push_back(t.nsecsElapsed() / 1e6 - gridMs);
         rules.push_back(t.nsecsElapsed() / 1e6);
         rulesCpu.push_back(cpuMs() - cpu);
         r.dueBeds = int(std::count_if(summary.begin(), summary.end(), [](const board::DuesRecord& d) {
             return d.balance > kv::money::rupees(1);
         }));
 
-        // The plain form, one lookup per bed and table, must give the same figures.
+        t.restart();
+        const board::BoardGrid oldGrid = beforeGrid(*db, horizon);
+        std::vector<QString> oldBeds;
+        oldBeds.reserve(oldGrid.rows.size());
+        for (const board::BoardRow& row : oldGrid.rows)
+            oldBeds.push_back(row.bed);
+        const auto oldSummary = beforeDues(*db, oldBeds, kToday);
+        const QString oldDues = board::duesTickerText(oldSummary);
+        before.push_back(t.nsecsElapsed() / 1e6);
+
         t.restart();
         const auto plain = kvtest::buildDuesSummaryByLookup(*db, bedNumbers, kToday);
         lookup.push_back(t.nsecsElapsed() / 1e6);
-        r.identical = r.identical && plain.size() == summary.size()
-            && std::equal(plain.begin(), plain.end(), summary.begin(),
-                          [](const board::DuesRecord& a, const board::DuesRecord& b) {
-                              return a.bed == b.bed && a.name == b.name && a.mobile == b.mobile
-                                  && a.email == b.email && a.hasDue == b.hasDue && a.due == b.due
-                                  && a.received == b.received;
-                          })
-            && board::duesTickerText(plain) == dues;
+
+        r.identical = r.identical && sameGrid(grid, oldGrid) && sameDues(summary, oldSummary)
+            && sameDues(summary, plain) && oldDues == duesText && board::duesTickerText(plain) == duesText;
     }
+
+    if (qEnvironmentVariableIsSet("KV_BENCH_PLANS"))
+        printPlans(*db);
 
     AppContext ctx;
     FixedClock clock(QDateTime(kToday, QTime(9, 0)));
@@ -105,15 +313,21 @@ Result measure(int beds, int runs)
         t.start();
         const double cpu = cpuMs();
         board::FrmItems screenUnderTest(ctx);
+        QEventLoop loop;
+        QObject::connect(&screenUnderTest, &board::FrmItems::loadFinished, &loop, &QEventLoop::quit);
         screenUnderTest.load();
+        if (screenUnderTest.isLoading())
+            loop.exec();
         screen.push_back(t.nsecsElapsed() / 1e6);
         screenCpu.push_back(cpuMs() - cpu);
     }
     r.rules = median(rules);
-    r.screen = median(screen);
+    r.dues = median(dues);
     r.rulesCpu = median(rulesCpu);
-    r.screenCpu = median(screenCpu);
+    r.before = median(before);
     r.lookup = median(lookup);
+    r.screen = median(screen);
+    r.screenCpu = median(screenCpu);
     return r;
 }
 
@@ -129,18 +343,21 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
-        sizes = {500, 1000, 2000};
+        sizes = {500, 1000, 2000, 5000};
 
-    std::printf("board load (project demo data, 10 admissions per bed), median of %d\n", runs);
-    std::printf("%6s %9s %9s %6s %15s %15s %14s %10s\n", "beds", "schedule", "receipts", "owing",
-                "rules ms (cpu)", "screen ms (cpu)", "screen us/bed", "lookup ms");
+    std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
+                runs);
+    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s\n", "beds", "adm", "schedule", "receipts",
+                "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed", "lookup ms");
     for (int n : sizes) {
-        const Result r = measure(n, runs);
-        std::printf("%6d %9lld %9lld %6d %7.1f (%5.1f) %7.1f (%5.1f) %14.1f %10.1f%s\n", r.beds,
-                    r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu, r.screen, r.screenCpu,
-                    r.screenCpu * 1000 / std::max(1, r.beds), r.lookup,
-                    r.identical ? "" : "  DIFFERENT DUES");
-        std::fflush(stdout);
+        for (int perBed : {10, 30}) {
+            const Result r = measure(n, perBed, runs);
+            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f%s\n",
+                        r.beds, r.perBed, r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu,
+                        r.dues, r.before, r.screen, r.screenCpu, r.screen * 1000 / std::max(1, r.beds),
+                        r.lookup, r.identical ? "" : "  DIFFERENT FIGURES");
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Start-up of KorvelPG on an installation holding the large demo data set: from process
-// start to the login window shown, and from a successful login to the main window with its
-// header loaded. Each figure is the median of several runs of the real program.
+// start to the login window shown, from a successful login to the main window with its
+// header loaded, and from the login to the end of the board's load (grid, dues, tickers and
+// the day's messages). Each figure is the median of several runs of the real program.
 //   startup_bench [runs] [beds] [admissions]        (default 10, 2000, 20000)
 // The program runs offscreen; with KV_BENCH_XVFB=1 it runs under xvfb-run -a instead.
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv)
     const QString user = kv::InstallationSettings::load(home).initialUser;
 
     const QStringList base = {QStringLiteral("--home"), home, QStringLiteral("--secrets"), secretsPath};
-    Figures login, mainWindow;
+    Figures login, mainWindow, board;
     for (int i = 0; i < runs; ++i)
         if (!runOnce(QStringLiteral("login"),
                      base + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("login")}, xvfb,
@@ -142,10 +143,19 @@ int main(int argc, char** argv)
                                        QStringLiteral("--bench-login"), user},
                      xvfb, runtimeDir, mainWindow, secrets->initialPassword))
             return 1;
+    for (int i = 0; i < runs; ++i)
+        if (!runOnce(QStringLiteral("board"),
+                     base
+                         + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("board"),
+                                       QStringLiteral("--bench-login"), user},
+                     xvfb, runtimeDir, board, secrets->initialPassword))
+            return 1;
     std::printf("start-up (%s, median of %d runs):\n", xvfb ? "xvfb" : "offscreen", runs);
     std::printf("  process start to login window shown   %6.0f ms  (whole process %6.0f ms)\n",
                 median(login.reported), median(login.wall));
     std::printf("  login (password check) to main window %6.0f ms  (whole process %6.0f ms)\n",
                 median(mainWindow.reported), median(mainWindow.wall));
+    std::printf("  login (password check) to board loaded %5.0f ms  (whole process %6.0f ms)\n",
+                median(board.reported), median(board.wall));
     return 0;
 }

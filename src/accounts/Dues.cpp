@@ -5,18 +5,37 @@
 #include <QHash>
 
 namespace kv::accounts {
+
+// Every bed's totals at once, added up by SQLite: one row per bed that has rows. Name, mobile
+// and e-mail come from the bed's last row (the row with the highest rowid: the bed's own
+// lookup reads its rows in that order and keeps the last). kv_paise reads an amount exactly
+// as kv::money::value does.
+//
+// The live forms name the flag "Yes" in their text, so that SQLite reads the partial
+// indexes that hold only the live rows with every column used here (IX_RepaymentSchedule_Live,
+// IX_Reciepts_Live): the settled history is never read. Other flags (the closed records)
+// go through (Status, RoomNo) and (Active, RoomNo).
+const char* const kLiveRentByBed =
+    "SELECT RoomNo, max(rowid) AS LastRow, StudentName, Mobile, Email, sum(kv_paise(Rent)) AS Due "
+    "FROM RepaymentSchedule WHERE Status = 'Yes' AND DueDate BETWEEN ? AND ? GROUP BY RoomNo";
+const char* const kLiveReceiptsByBed =
+    "SELECT RoomNo, count(*) AS Receipts, sum(kv_paise(Amount)) AS Received FROM Reciepts "
+    "WHERE Active = 'Yes' GROUP BY RoomNo";
+
 namespace {
 
+constexpr const char* kRentByBed =
+    "SELECT RoomNo, max(rowid) AS LastRow, StudentName, Mobile, Email, sum(kv_paise(Rent)) AS Due "
+    "FROM RepaymentSchedule WHERE Status = ? AND DueDate BETWEEN ? AND ? GROUP BY RoomNo";
+constexpr const char* kReceiptsByBed =
+    "SELECT RoomNo, count(*) AS Receipts, sum(kv_paise(Amount)) AS Received FROM Reciepts "
+    "WHERE Active = ? GROUP BY RoomNo";
+
+// One bed by its lookups.
 constexpr const char* kCurrentRent =
     "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
     "WHERE RoomNo = ? AND Status = ? AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
 constexpr const char* kActiveReceipts = "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = ?";
-// The same rows for every bed at once. "+DueDate" keeps the planner on a plain pass over
-// the table: the date index would visit nearly every row out of order.
-constexpr const char* kAllCurrentRent =
-    "SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
-    "WHERE Status = ? AND +DueDate BETWEEN ? AND ?";
-constexpr const char* kAllActiveReceipts = "SELECT RoomNo, Amount FROM Reciepts WHERE Active = ?";
 
 // Bed numbers compare as the text columns do (COLLATE NOCASE): only A to Z fold.
 QString bedKey(const QString& bed)
@@ -26,17 +45,6 @@ QString bedKey(const QString& bed)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() + ('a' - 'A'));
     return k;
-}
-
-void addRentRow(BedDues& d, const Row& r)
-{
-    d.hasDue = true;
-    d.due += money::value(r.text(u"Rent"));
-    // Table order within a bed is the order of its own lookup, so the last row's name wins
-    // in both forms.
-    d.name = r.text(u"StudentName");
-    d.mobile = r.text(u"Mobile");
-    d.email = r.text(u"Email");
 }
 
 } // namespace
@@ -55,27 +63,47 @@ std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const 
         summary[i].bed = beds[i];
         byBed[bedKey(beds[i])].push_back(i);
     }
+    // Only the exact "Yes" takes the live form; the column's NOCASE comparison gives the
+    // same rows for any other spelling, through the general form.
+    const bool live = flag == QLatin1String("Yes");
+    const QVariant from = dateValue(duesWindowStart());
+    const QVariant to = dateValue(duesWindowEnd(today));
     try {
-        for (const Row& r : db.query(kAllCurrentRent,
-                                     {flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))})) {
-            const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
-            if (it != byBed.cend())
-                for (size_t i : *it)
-                    addRentRow(summary[i], r);
+        Cursor c = live ? db.cursor(kLiveRentByBed, {from, to}) : db.cursor(kRentByBed, {flag, from, to});
+        const int bed = c.column(u"RoomNo");
+        const int name = c.column(u"StudentName");
+        const int mobile = c.column(u"Mobile");
+        const int email = c.column(u"Email");
+        const int due = c.column(u"Due");
+        while (c.next()) {
+            const auto it = byBed.constFind(bedKey(c.text(bed)));
+            if (it == byBed.cend())
+                continue;
+            for (size_t i : *it) {
+                BedDues& d = summary[i];
+                d.hasDue = true;
+                d.due = c.integer(due);
+                d.name = c.text(name);
+                d.mobile = c.text(mobile);
+                d.email = c.text(email);
+            }
         }
     } catch (const DbError& e) {
         if (error)
             *error = QString::fromUtf8(e.what());
     }
     try {
-        for (const Row& r : db.query(kAllActiveReceipts, {flag})) {
-            const auto it = byBed.constFind(bedKey(r.text(u"RoomNo")));
+        Cursor c = live ? db.cursor(kLiveReceiptsByBed) : db.cursor(kReceiptsByBed, {flag});
+        const int bed = c.column(u"RoomNo");
+        const int count = c.column(u"Receipts");
+        const int received = c.column(u"Received");
+        while (c.next()) {
+            const auto it = byBed.constFind(bedKey(c.text(bed)));
             if (it == byBed.cend())
                 continue;
-            const money::Paise amount = money::value(r.text(u"Amount"));
             for (size_t i : *it) {
-                summary[i].received += amount;
-                ++summary[i].receipts;
+                summary[i].received = c.integer(received);
+                summary[i].receipts = int(c.integer(count));
             }
         }
     } catch (const DbError& e) {
@@ -92,8 +120,13 @@ BedDues duesOfBed(Db& db, const QString& bed, const QDate& today, const QString&
     // Each lookup stands alone: a failed read leaves its figure empty.
     try {
         for (const Row& r : db.query(
-                 kCurrentRent, {bed, flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))}))
-            addRentRow(d, r);
+                 kCurrentRent, {bed, flag, dateValue(duesWindowStart()), dateValue(duesWindowEnd(today))})) {
+            d.hasDue = true;
+            d.due += r.paise(u"Rent");
+            d.name = r.text(u"StudentName");
+            d.mobile = r.text(u"Mobile");
+            d.email = r.text(u"Email");
+        }
     } catch (const DbError&) {
     }
     try {

@@ -39,6 +39,12 @@ QDate duesWindowEnd(const QDate& today);
 // when given, then says why.
 std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
                                 const QString& flag = QStringLiteral("Yes"), QString* error = nullptr);
+// The statements duesOfBeds runs for the live figures ("Yes"): each reads only its table's
+// live partial index (tests and benchmarks check their query plans). Parameters of the rent
+// one: the window's first and last day.
+extern const char* const kLiveRentByBed;
+extern const char* const kLiveReceiptsByBed;
+
 // One bed by its lookups.
 BedDues duesOfBed(Db& db, const QString& bed, const QDate& today,
                   const QString& flag = QStringLiteral("Yes"));

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "board/FrmItems.h"
 #include "core/AppContext.h"
 #include "messaging/MailWindows.h"
 #include "messaging/SmsGateway.h"
@@ -106,6 +107,9 @@ void WindowSession::showMain()
         m_main->showHome();
     }
     QTimer::singleShot(0, m_main, [this] { benchMark("main"); });
+    // "board": the board's whole load, the first screen an operator can use.
+    if (auto* board = qobject_cast<kv::board::FrmItems*>(m_main->currentScreen()))
+        QObject::connect(board, &kv::board::FrmItems::loadFinished, m_main, [this] { benchMark("board"); });
 }
 
 QString benchPassword()

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
                                      QStringLiteral("Fill the installation with a large demo data set."));
     const QCommandLineOption benchOpt(QStringLiteral("bench-exit-at"),
                                       QStringLiteral("Print the time since start and end when "
-                                                     "WHAT (login, main) is shown."),
+                                                     "WHAT (login, main, board) is shown."),
                                       QStringLiteral("WHAT"));
     // The benchmark's password comes from KV_BENCH_PASSWORD or standard input: a password on
     // the command line would be visible to every user of the machine.

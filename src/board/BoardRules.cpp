@@ -11,15 +11,21 @@ namespace kv::board {
 namespace {
 
 constexpr const char* kSettingsRow = "SELECT VacantShowDays FROM PGDetails ORDER BY PGName";
-constexpr const char* kBeds = "SELECT * FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kBedsByVacancy = "SELECT * FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
+constexpr const char* kBeds =
+    "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
+    "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
+constexpr const char* kBedsByVacancy =
+    "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
+    "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
 
 // A stored date in the board's form; text that is no date is shown as stored.
-QString dateCell(const Row& r, QStringView column)
+QString dateCell(const Cursor& c, int column)
 {
-    const QDate d = r.date(column);
-    return d.isValid() ? dates::message(d) : r.text(column);
+    const QDate d = c.date(column);
+    return d.isValid() ? dates::message(d) : c.text(column);
 }
+
+bool textIs(const Cursor& c, int column, QByteArrayView value) { return c.utf8(column) == value; }
 
 } // namespace
 
@@ -94,51 +100,64 @@ QDate vacancyHorizon(const QDate& today, int days) { return today.addDays(days);
 BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
 {
     BoardGrid grid;
-    Rows rows;
-    try {
-        rows = db.query(view == GridView::Normal ? kBeds : kBedsByVacancy);
-    } catch (const DbError&) {
-        return grid;
-    }
     const bool full = view == GridView::Normal;
-    grid.rows.reserve(rows.size());
-    for (const Row& r : rows) {
-        BoardRow b;
-        b.bed = r.text(u"MasterRoomNo") + r.text(u"RoomNo");
-        b.cells[0] = b.bed;
-        b.cells[1] = r.text(u"StudentName");
-        b.cells[2] = r.text(u"Mobile");
-        b.cells[3] = dateCell(r, u"IntimatedOn");
-        b.cells[4] = dateCell(r, u"LeavingOn");
-        if (full) {
-            b.cells[5] = r.text(u"PreName");
-            b.cells[6] = r.text(u"PReMobile");
-            b.cells[7] = dateCell(r, u"WillJoin");
-            b.cells[8] = r.text(u"Amount");
-        }
+    try {
+        Cursor c = db.cursor(full ? kBeds : kBedsByVacancy);
+        const int room = c.column(u"MasterRoomNo");
+        const int letter = c.column(u"RoomNo");
+        const int name = c.column(u"StudentName");
+        const int mobile = c.column(u"Mobile");
+        const int intimated = c.column(u"IntimatedOn");
+        const int leaving = c.column(u"LeavingOn");
+        const int preName = c.column(u"PreName");
+        const int preMobile = c.column(u"PReMobile");
+        const int willJoin = c.column(u"WillJoin");
+        const int amount = c.column(u"Amount");
+        const int vacantColumn = c.column(u"Vacant");
+        const int preBooked = c.column(u"PreBooked");
+        while (c.next()) {
+            BoardRow b;
+            b.bed = c.text(room) + c.text(letter);
+            b.cells[0] = b.bed;
+            b.cells[1] = c.text(name);
+            b.cells[2] = c.text(mobile);
+            b.cells[3] = dateCell(c, intimated);
+            const QDate leavingOn = c.date(leaving);
+            b.cells[4] = leavingOn.isValid() ? dates::message(leavingOn) : c.text(leaving);
+            if (full) {
+                b.cells[5] = c.text(preName);
+                b.cells[6] = c.text(preMobile);
+                b.cells[7] = dateCell(c, willJoin);
+                b.cells[8] = c.text(amount);
+            }
 
-        const QString vacant = r.text(u"Vacant");
-        const QDate leavingOn = r.date(u"LeavingOn");
-        if (vacant == QLatin1String("No"))
-            b.state = BedState::Occupied;
-        if (vacant == QLatin1String("Yes"))
-            b.state = BedState::Vacant;
-        if (leavingOn.isValid() && leavingOn <= horizon) {
-            b.state = BedState::WillBeVacant;
-            b.leaving = true;
-        }
-        if (full && r.text(u"PreBooked") == QLatin1String("Yes") && vacant != QLatin1String("No"))
-            b.state = BedState::PreBooked;
+            // "Yes" and "No" as stored, exactly (the states compare case and all).
+            const bool vacantNo = textIs(c, vacantColumn, QByteArrayView("No"));
+            const bool vacantYes = textIs(c, vacantColumn, QByteArrayView("Yes"));
+            if (vacantNo)
+                b.state = BedState::Occupied;
+            if (vacantYes)
+                b.state = BedState::Vacant;
+            if (leavingOn.isValid() && leavingOn <= horizon) {
+                b.state = BedState::WillBeVacant;
+                b.leaving = true;
+            }
+            if (full && textIs(c, preBooked, QByteArrayView("Yes")) && !vacantNo)
+                b.state = BedState::PreBooked;
 
-        ++grid.counts.total;
-        if (vacant == QLatin1String("Yes"))
-            ++grid.counts.vacant;
-        if (b.leaving) {
-            ++grid.counts.willBeVacant;
-            grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
-                + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed + QStringLiteral(" ] ");
+            ++grid.counts.total;
+            if (vacantYes)
+                ++grid.counts.vacant;
+            if (b.leaving) {
+                ++grid.counts.willBeVacant;
+                grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
+                    + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed + QStringLiteral(" ] ");
+            }
+            grid.rows.push_back(std::move(b));
         }
-        grid.rows.push_back(std::move(b));
+    } catch (const DbError&) {
+        // A failed read gives an empty grid, as it did before any row was read.
+        return BoardGrid{};
     }
     return grid;
 }

@@ -9,7 +9,6 @@
 #include "core/Db.h"
 #include "ui/ProgressWindow.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -248,13 +247,21 @@ bool FrmItems::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+FrmItems::~FrmItems()
+{
+    // A board closed before its load ended takes its load window with it.
+    if (m_loadWindow)
+        m_loadWindow->close();
+}
+
 void FrmItems::setProgress(int value)
 {
     m_trail.append(value);
     if (m_loadWindow) {
         m_loadWindow->setValue(value);
-        // Let the window paint its bar between the steps.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The bar moves more than once within some steps: paint the window itself now.
+        if (m_loadWindow->isVisible())
+            m_loadWindow->repaint();
     }
 }
 
@@ -263,44 +270,75 @@ void FrmItems::load()
     if (m_loaded)
         return;
     m_loaded = true;
+    m_loading = true;
     // The restore screen is already closed: the main window shows one screen at a time, and
     // it centres each screen it opens.
     QWidget* owner = m_ctx.navigator && m_ctx.navigator->frame() ? m_ctx.navigator->frame() : this;
     m_loadWindow = createProgressWindow(QStringLiteral("FrmProgress123"), owner);
     m_loadWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // Clicks and keys wait until the board has loaded, as they did while the load held the
+    // event loop.
+    m_loadWindow->setWindowModality(Qt::ApplicationModal);
     m_loadWindow->show();
     setProgress(0);
     if (m_ctx.navigator)
         m_ctx.navigator->setOperation(QString::fromLatin1(kBoardOperation));
+    queueLoadStep(0);
+}
 
-    m_today = m_ctx.today();
-    m_horizon = vacancyHorizon(m_today, m_ctx.db ? vacantShowDays(*m_ctx.db) : 0);
-    setProgress(5);
-    // The grid's columns are fixed by its model.
-    setProgress(20);
-    fillGrid(GridView::Normal);
-    setProgress(40);
+void FrmItems::queueLoadStep(int step)
+{
+    // One one-shot timer per step: the event loop paints the load window in between.
+    QTimer::singleShot(0, this, [this, step] { runLoadStep(step); });
+}
 
-    std::vector<QString> beds;
-    beds.reserve(m_model->rows().size());
-    for (const BoardRow& r : m_model->rows())
-        beds.push_back(r.bed);
-    m_summary = m_ctx.db ? buildDuesSummary(*m_ctx.db, beds, m_today) : std::vector<DuesRecord>{};
-    setProgress(60);
-    m_dues->setText(duesTickerText(m_summary));
-    m_dues->setScrolling(true);
-
-    // The day's messages: birthday ticker (75), greetings (85), then the rent due reminders.
-    try {
-        showBirthdays(m_ctx.db ? board::runBoardMessages(m_ctx, [this](int v) { setProgress(v); }).birthdays
-                               : board::BirthdayTicker{});
-    } catch (const DbError&) {
-        // The day's messages are best effort; the board opens all the same.
+void FrmItems::runLoadStep(int step)
+{
+    switch (step) {
+    case 0:
+        m_today = m_ctx.today();
+        m_horizon = vacancyHorizon(m_today, m_ctx.db ? vacantShowDays(*m_ctx.db) : 0);
+        setProgress(5);
+        break;
+    case 1:
+        // The grid's columns are fixed by its model.
+        setProgress(20);
+        break;
+    case 2:
+        fillGrid(GridView::Normal);
+        setProgress(40);
+        break;
+    case 3: {
+        std::vector<QString> beds;
+        beds.reserve(m_model->rows().size());
+        for (const BoardRow& r : m_model->rows())
+            beds.push_back(r.bed);
+        m_summary = m_ctx.db ? buildDuesSummary(*m_ctx.db, beds, m_today) : std::vector<DuesRecord>{};
+        setProgress(60);
+        m_dues->setText(duesTickerText(m_summary));
+        m_dues->setScrolling(true);
+        break;
     }
-    setProgress(95);
-    setProgress(100);
-    if (m_loadWindow)
-        m_loadWindow->close();
+    case 4:
+        // The day's messages: birthday ticker (75), greetings (85), then the rent due reminders.
+        try {
+            showBirthdays(m_ctx.db
+                              ? board::runBoardMessages(m_ctx, [this](int v) { setProgress(v); }).birthdays
+                              : board::BirthdayTicker{});
+        } catch (const DbError&) {
+            // The day's messages are best effort; the board opens all the same.
+        }
+        setProgress(95);
+        break;
+    default:
+        setProgress(100);
+        if (m_loadWindow)
+            m_loadWindow->close();
+        m_loading = false;
+        emit loadFinished();
+        return;
+    }
+    queueLoadStep(step + 1);
 }
 
 void FrmItems::showBirthdays(const board::BirthdayTicker& birthdays)

@@ -45,9 +45,13 @@ class FrmItems : public QWidget {
     Q_OBJECT
 public:
     explicit FrmItems(AppContext& ctx, QWidget* parent = nullptr);
+    ~FrmItems() override;
 
-    // The load sequence. Runs once; the constructor queues it for when the board is shown.
+    // Starts the load sequence (once; the constructor queues it for when the board is shown).
+    // Its steps follow one by one from the event loop, so the load window paints between
+    // them; loadFinished() tells when the last has run.
     void load();
+    bool isLoading() const { return m_loading; }
     // The grid again with occupied beds first (a click on the "Vacant" legend caption).
     void showSortedView();
     // "&Exit  ": the backup window and panel, then five 100 ms steps of its bar.
@@ -73,12 +77,17 @@ public:
     QLabel* backupPathLine() const { return m_panelPath; }
     QTimer& exitTimer() { return m_exitTimer; }
 
+signals:
+    void loadFinished();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildCounters(QHBoxLayout* row);
     void fillGrid(GridView view);
+    void runLoadStep(int step);
+    void queueLoadStep(int step);
     void setProgress(int value);
     void openScreen(Screen name);
     void showBirthdays(const board::BirthdayTicker& birthdays);
@@ -89,6 +98,7 @@ private:
     QDate m_today;
     QDate m_horizon;
     bool m_loaded = false;
+    bool m_loading = false;
     bool m_exiting = false;
     int m_exitStep = 0;
 

@@ -11,6 +11,18 @@ namespace kv {
 
 namespace {
 constexpr int kDefaultBusyTimeoutMs = 5000;
+
+// kv_paise(text): a stored amount in paise, as kv::money::value reads it, so that queries
+// can add amounts up exactly as the program does.
+void paiseFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_int64(context, 0);
+        return;
+    }
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    sqlite3_result_int64(context, money::valueUtf8(QByteArrayView(t, sqlite3_value_bytes(args[0]))));
+}
 } // namespace
 
 Row::Row(std::shared_ptr<const QStringList> names, QVector<QVariant> values)
@@ -97,12 +109,18 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
         setError(QStringLiteral("the database cannot be keyed"));
         return nullptr;
     }
+    if (sqlite3_create_function_v2(db->m_db, "kv_paise", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   paiseFunction, nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        setError(QStringLiteral("the amount function cannot be registered"));
+        return nullptr;
+    }
     // The first read proves the key: a wrong key or a file that is no database fails here,
     // before anything is written.
     try {
         db->query("SELECT count(*) FROM sqlite_master");
         // FULL: in rollback-journal mode a lost power supply must not damage the file.
-        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL;");
+        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA cache_size = -16384;");
     } catch (const DbError& e) {
         setError(QString::fromUtf8(e.what()));
         return nullptr;
@@ -253,6 +271,99 @@ Rows Db::query(const std::string& sql, const Params& params)
     }
     sqlite3_reset(st);
     return rows;
+}
+
+Cursor Db::cursor(const std::string& sql, const Params& params)
+{
+    sqlite3_stmt* st = prepare(sql);
+    bindAll(st, params, sql);
+    return Cursor(*this, st, sql);
+}
+
+Cursor::Cursor(Db& db, sqlite3_stmt* st, std::string sql)
+    : m_db(&db), m_st(st), m_sql(std::move(sql)), m_columns(sqlite3_column_count(st))
+{
+}
+
+Cursor::Cursor(Cursor&& other) noexcept
+    : m_db(other.m_db), m_st(other.m_st), m_sql(std::move(other.m_sql)), m_columns(other.m_columns)
+{
+    other.m_st = nullptr;
+}
+
+Cursor::~Cursor()
+{
+    if (m_st)
+        sqlite3_reset(m_st);
+}
+
+bool Cursor::next()
+{
+    if (!m_st)
+        return false;
+    const int rc = sqlite3_step(m_st);
+    if (rc == SQLITE_ROW)
+        return true;
+    sqlite3_reset(m_st);
+    m_st = nullptr;
+    if (rc != SQLITE_DONE)
+        m_db->fail("query failed", m_sql);
+    return false;
+}
+
+int Cursor::column(QStringView name) const
+{
+    for (int i = 0; m_st && i < m_columns; ++i)
+        if (QString::fromUtf8(sqlite3_column_name(m_st, i)).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool Cursor::isNull(int column) const
+{
+    return !valid(column) || sqlite3_column_type(m_st, column) == SQLITE_NULL;
+}
+
+QByteArrayView Cursor::utf8(int column) const
+{
+    if (isNull(column))
+        return {};
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
+    return QByteArrayView(t, sqlite3_column_bytes(m_st, column));
+}
+
+QString Cursor::text(int column) const
+{
+    if (!valid(column))
+        return {};
+    switch (sqlite3_column_type(m_st, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QString::number(qlonglong(sqlite3_column_int64(m_st, column)));
+    case SQLITE_FLOAT:
+        // As Row::text() gives it (QVariant's form of a double).
+        return QVariant(sqlite3_column_double(m_st, column)).toString();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_st, column)),
+                                   sqlite3_column_bytes(m_st, column)))
+            .toString();
+    default:
+        return QString::fromUtf8(utf8(column));
+    }
+}
+
+QDate Cursor::date(int column) const
+{
+    const QByteArrayView t = utf8(column);
+    if (t.isEmpty())
+        return {};
+    return QDate::fromString(QLatin1String(t.data(), std::min<qsizetype>(t.size(), 10)), Qt::ISODate);
+}
+
+qlonglong Cursor::integer(int column) const
+{
+    return valid(column) ? qlonglong(sqlite3_column_int64(m_st, column)) : 0;
 }
 
 Row Db::first(const std::string& sql, const Params& params)

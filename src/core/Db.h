@@ -62,6 +62,43 @@ QVariant dateValue(const QDate& d);
 // counts as zero. Amounts are added and compared as paise: kv::money.
 double amountValue(const QString& text);
 
+class Db;
+
+// The rows of one query read one at a time straight from the statement, without a Row (and
+// its values) per row: find the columns by name once, then read them by index. While a
+// cursor is open its statement is in use: run that same SQL text again only after it ends.
+class Cursor {
+public:
+    ~Cursor();
+    Cursor(Cursor&& other) noexcept;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    Cursor& operator=(Cursor&&) = delete;
+
+    // Moves to the next row; false after the last. Throws DbError when the read fails.
+    bool next();
+    // The index of a column of the result, -1 when there is none (its reads give nothing).
+    int column(QStringView name) const;
+    bool isNull(int column) const;
+    // Text of a column; empty for NULL or a missing column.
+    QString text(int column) const;
+    // The column's UTF-8 bytes, valid until the next call on the cursor; empty for NULL.
+    QByteArrayView utf8(int column) const;
+    // A date column (ISO text); invalid for NULL or anything unparsable.
+    QDate date(int column) const;
+    qlonglong integer(int column) const;
+
+private:
+    friend class Db;
+    Cursor(Db& db, sqlite3_stmt* st, std::string sql);
+    bool valid(int column) const { return m_st && column >= 0 && column < m_columns; }
+
+    Db* m_db;
+    sqlite3_stmt* m_st;
+    std::string m_sql;
+    int m_columns = 0;
+};
+
 class Db {
 public:
     enum class Mode { OpenExisting, Create };
@@ -76,6 +113,8 @@ public:
                                     QString* error = nullptr);
 
     Rows query(const std::string& sql, const Params& params = {});
+    // The same rows through a cursor, for long results read once.
+    Cursor cursor(const std::string& sql, const Params& params = {});
     // First row, or an empty Row (columnCount() == 0) when there is none.
     Row first(const std::string& sql, const Params& params = {});
     // Runs a statement that returns no rows; gives the number of rows changed.
@@ -112,6 +151,7 @@ public:
     };
 
 private:
+    friend class Cursor;
     Db() = default;
     sqlite3_stmt* prepare(const std::string& sql);
     void bindAll(sqlite3_stmt* st, const Params& params, const std::string& sql);

@@ -2,14 +2,18 @@
 
 namespace kv::money {
 
-std::optional<Paise> parse(const QString& raw)
+namespace {
+
+// The digits of an amount whose surrounding blanks are already gone; `at(i)` gives the
+// character code at i.
+template <typename At>
+std::optional<Paise> parseTrimmed(qsizetype size, At at)
 {
-    const QString t = raw.trimmed();
-    if (t.isEmpty())
+    if (size == 0)
         return Paise{0};
     bool negative = false;
-    int i = 0;
-    if (t.at(0) == u'-') {
+    qsizetype i = 0;
+    if (at(0) == u'-') {
         negative = true;
         i = 1;
     }
@@ -17,18 +21,18 @@ std::optional<Paise> parse(const QString& raw)
     Paise fraction = 0;
     int decimals = -1; // -1: no point seen
     bool digit = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t.at(i);
+    for (; i < size; ++i) {
+        const char16_t c = at(i);
         if (c == u'.') {
             if (decimals >= 0)
                 return std::nullopt;
             decimals = 0;
             continue;
         }
-        if (!c.isDigit() || c.unicode() > '9')
+        if (c < u'0' || c > u'9')
             return std::nullopt;
         digit = true;
-        const int d = c.unicode() - '0';
+        const int d = c - u'0';
         if (decimals < 0) {
             if (whole > (Paise(1) << 50))
                 return std::nullopt;
@@ -47,7 +51,34 @@ std::optional<Paise> parse(const QString& raw)
     return negative ? -p : p;
 }
 
+// The blanks QString::trimmed() removes, as far as they are ASCII.
+bool asciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+} // namespace
+
+std::optional<Paise> parse(const QString& raw)
+{
+    const QString t = raw.trimmed();
+    return parseTrimmed(t.size(), [&t](qsizetype i) { return char16_t(t.at(i).unicode()); });
+}
+
+std::optional<Paise> parseUtf8(QByteArrayView raw)
+{
+    for (const char c : raw)
+        if (static_cast<unsigned char>(c) >= 0x80) // other blanks and letters: the text form decides
+            return parse(QString::fromUtf8(raw));
+    qsizetype from = 0;
+    qsizetype to = raw.size();
+    while (from < to && asciiBlank(raw[from]))
+        ++from;
+    while (to > from && asciiBlank(raw[to - 1]))
+        --to;
+    return parseTrimmed(to - from, [&raw, from](qsizetype i) { return char16_t(raw[from + i]); });
+}
+
 Paise value(const QString& text) { return parse(text).value_or(0); }
+
+Paise valueUtf8(QByteArrayView text) { return parseUtf8(text).value_or(0); }
 
 QString text(Paise p)
 {

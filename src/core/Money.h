@@ -2,6 +2,7 @@
 // Amounts are stored as the text the operator typed; they are added and compared as whole
 // paise so that sums never pick up binary fractions.
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,10 @@ using Paise = qint64;
 std::optional<Paise> parse(const QString& text);
 // The same, with anything unreadable counting as zero (as stored figures are summed).
 Paise value(const QString& text);
+// parse() and value() of UTF-8 text as the database holds it, without a QString on the way
+// for plain ASCII.
+std::optional<Paise> parseUtf8(QByteArrayView text);
+Paise valueUtf8(QByteArrayView text);
 // Whole rupees as paise.
 constexpr Paise rupees(qint64 r) { return r * 100; }
 // "1250", "1250.5" -> "1250.50": whole rupees without decimals, otherwise two decimals.

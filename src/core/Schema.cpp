@@ -190,8 +190,14 @@ std::vector<TableDef> buildTables()
 }
 
 // Lookups by bed, schedule, receipt series and form number, and the admission screen's
-// choice lists and counts; the board's dues read only the current schedule rows and the
-// active receipts; the dated reports read a range of joining, payment and cheque dates.
+// choice lists and counts; the dated reports read a range of joining, payment and cheque
+// dates; the board's birthdays read one day.
+//
+// The board's dues add up the live rows only: the current schedule rows (Status "Yes") and
+// the active receipts. Their partial indexes hold just those rows, with every column the
+// sums read, so years of settled tenancies and cancelled receipts cost the board nothing.
+// Only queries that name "Yes" in their text use them; the flag leads each index so that the
+// planner (without statistics) prefers it to the (Status, RoomNo) and (Active, RoomNo) ones.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
 CREATE INDEX IF NOT EXISTS IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
@@ -210,6 +216,10 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_Insurer ON TenantDetails (MedicalIns
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Joined ON TenantDetails (DOJ);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Paid ON Reciepts (PaymentDate);
 CREATE INDEX IF NOT EXISTS IX_Settelements_Cheque ON Settelements (ChequeDate);
+CREATE INDEX IF NOT EXISTS IX_BDayDetails_Day ON BDayDetails (BMonth, BDay);
+CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Live
+    ON RepaymentSchedule (Status, RoomNo, DueDate, Rent, StudentName, Mobile, Email) WHERE Status = 'Yes';
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Live ON Reciepts (Active, RoomNo, Amount) WHERE Active = 'Yes';
 )SQL";
 
 // A receipt number is given once per series. Its own statement: a database that already

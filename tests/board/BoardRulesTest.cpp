@@ -1,6 +1,8 @@
 #include "BoardFixture.h"
 
+#include "accounts/Dues.h"
 #include "board/BoardRules.h"
+#include "core/Schema.h"
 #include "core/Dates.h"
 #include "support/DuesByLookup.h"
 #include "support/TestInstallation.h"
@@ -253,4 +255,84 @@ TEST(Dues, OnePassGivesTheSameFiguresAsOneLookupPerBed)
     EXPECT_EQ(s(scan[0].name), "Second");
     EXPECT_FALSE(scan[2].hasDue); // "1É A" is another bed: only A to Z fold
     EXPECT_EQ(scan[2].received, money::rupees(100));
+}
+
+TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
+{
+    kvtest::TestInstallation inst(kToday);
+    Db& db = inst.db();
+    // An installation from before the live indexes: the program adds them when it opens it.
+    db.exec("DROP INDEX IX_RepaymentSchedule_Live");
+    db.exec("DROP INDEX IX_Reciepts_Live");
+    boardtest::addRent(db, "101 A", "5000", QDate(2026, 11, 1), "Yes", "Ravi");
+    boardtest::addRent(db, "101 A", "5000", QDate(2026, 12, 1), "Yes", "Ravi K", "9811111111");
+    boardtest::addRent(db, "101 A", "5000", QDate(2027, 1, 1), "Yes", "Ravi K");
+    boardtest::addRent(db, "102 A", "4500.50", QDate(2026, 12, 5), "Yes", "Meena");
+    boardtest::addReceipt(db, "101 A", "3000");
+    boardtest::addReceipt(db, "101 A", "2000.25");
+    const std::vector<QString> beds = {"101 A", "102 A", "103 A"};
+    const auto live = buildDuesSummary(db, beds, kToday);
+
+    // Years of earlier tenancies on the same beds, settled: their rent rows closed, their
+    // receipts cancelled, in the window and out of it, in either letter case.
+    for (int year = 2019; year <= 2025; ++year)
+        for (const QString& bed : beds) {
+            for (int month = 1; month <= 12; ++month)
+                boardtest::addRent(db, bed, "9999", QDate(year, month, 1), month % 2 ? "No" : "no", "Old");
+            boardtest::addReceipt(db, bed, "9999", "No", QDate(year, 6, 1));
+            boardtest::addReceipt(db, bed, "123", "no", QDate(year, 7, 1));
+        }
+    const auto withHistory = buildDuesSummary(db, beds, kToday);
+    ensureLookupIndexes(db);
+    const auto indexed = buildDuesSummary(db, beds, kToday);
+    const auto lookup = kvtest::buildDuesSummaryByLookup(db, beds, kToday);
+    for (const auto* other : {&withHistory, &indexed, &lookup}) {
+        ASSERT_EQ(other->size(), live.size());
+        for (size_t i = 0; i < live.size(); ++i) {
+            SCOPED_TRACE(s(beds[i]));
+            const DuesRecord& a = live[i];
+            const DuesRecord& b = (*other)[i];
+            EXPECT_EQ(s(a.name), s(b.name));
+            EXPECT_EQ(s(a.mobile), s(b.mobile));
+            EXPECT_EQ(s(a.email), s(b.email));
+            EXPECT_EQ(a.hasDue, b.hasDue);
+            EXPECT_EQ(a.due, b.due);
+            EXPECT_EQ(a.received, b.received);
+            EXPECT_EQ(a.balance, b.balance);
+        }
+    }
+    EXPECT_EQ(live[0].due, money::rupees(10000));
+    EXPECT_EQ(live[0].received, 500025);
+    EXPECT_EQ(s(live[0].name), "Ravi K");
+    EXPECT_EQ(s(live[0].mobile), "9811111111");
+    EXPECT_EQ(live[1].due, 450050);
+    EXPECT_FALSE(live[2].hasDue);
+
+    // The closed records add up the settled rows alone, as each bed's own lookup does.
+    const auto closed = buildDuesSummary(db, beds, kToday, QStringLiteral("No"));
+    for (size_t i = 0; i < beds.size(); ++i) {
+        const accounts::BedDues one = accounts::duesOfBed(db, beds[i], kToday, QStringLiteral("No"));
+        EXPECT_EQ(closed[i].due, one.due);
+        EXPECT_EQ(closed[i].received, one.received);
+        EXPECT_EQ(closed[i].receipts, one.receipts);
+        EXPECT_EQ(s(closed[i].name), s(one.name));
+    }
+    EXPECT_EQ(closed[0].due, money::rupees(9999) * 7 * 12);
+    EXPECT_EQ(closed[0].receipts, 14);
+
+    // The live sums read only the live rows' own indexes, never the history.
+    const Params window = {dateValue(dueWindowStart()), dateValue(dueWindowEnd(kToday))};
+    const struct {
+        const char* sql;
+        Params params;
+        const char* index;
+    } plans[] = {{accounts::kLiveRentByBed, window, "COVERING INDEX IX_RepaymentSchedule_Live"},
+                 {accounts::kLiveReceiptsByBed, {}, "COVERING INDEX IX_Reciepts_Live"}};
+    for (const auto& p : plans) {
+        QString plan;
+        for (const Row& r : db.query(std::string("EXPLAIN QUERY PLAN ") + p.sql, p.params))
+            plan += r.text(u"detail") + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QLatin1String(p.index))) << s(plan);
+        EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << s(plan);
+    }
 }

@@ -8,9 +8,12 @@
 #include "support/TestInstallation.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -46,7 +49,8 @@ protected:
         inst.ctx.screens[kv::Screen::Board] = [](AppContext& c) { return new FrmItems(c); };
     }
 
-    FrmItems* openBoard()
+    // Opens the board and, unless told otherwise, lets its load run to the end.
+    FrmItems* openBoard(bool waitForLoad = true)
     {
         if (!window) {
             window = std::make_unique<MainWindow>(inst.ctx);
@@ -55,9 +59,21 @@ protected:
         }
         window->showHome();
         auto* board = qobject_cast<FrmItems*>(window->currentScreen());
-        if (board)
+        if (board) {
             board->load();
+            if (waitForLoad)
+                finishLoad(board);
+        }
         return board;
+    }
+
+    static void finishLoad(FrmItems* board)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (board->isLoading() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(board->isLoading());
     }
 
     kvtest::TestInstallation inst{kToday};
@@ -68,8 +84,21 @@ protected:
 
 TEST_F(BoardScreen, LoadFillsGridCountersAndTickers)
 {
-    FrmItems* board = openBoard();
+    FrmItems* board = openBoard(false);
     ASSERT_NE(board, nullptr);
+    // The steps run from the event loop; meanwhile the load window keeps clicks and keys
+    // off the board.
+    EXPECT_TRUE(board->isLoading());
+    ASSERT_NE(board->loadWindow(), nullptr);
+    EXPECT_TRUE(board->loadWindow()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), board->loadWindow());
+    EXPECT_EQ(board->progressTrail(), QList<int>{0});
+    EXPECT_EQ(board->model()->rowCount(), 0);
+    QSignalSpy finished(board, &FrmItems::loadFinished);
+    finishLoad(board);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
     EXPECT_EQ(s(board->windowTitle()), "Items");
     EXPECT_EQ(board->progressTrail(), (QList<int>{0, 5, 20, 40, 60, 75, 85, 95, 100}));
     EXPECT_TRUE(board->loadWindow() == nullptr || !board->loadWindow()->isVisible());
@@ -100,6 +129,26 @@ TEST_F(BoardScreen, LoadFillsGridCountersAndTickers)
     EXPECT_EQ(s(board->duesTicker()->text()), " [ 102 A | Ravi | 9811111111 | Rs. 5000 ] ");
     EXPECT_TRUE(board->duesTicker()->scrolling());
     EXPECT_EQ(board->duesSummary().size(), 4u);
+}
+
+TEST_F(BoardScreen, BoardClosedDuringItsLoadTakesTheLoadWindowAlong)
+{
+    inst.ctx.screens[kv::Screen::Receipts] = [](AppContext&) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("FrmReciepts"));
+        return w;
+    };
+    FrmItems* board = openBoard(false);
+    QPointer<ProgressWindow> loadWindow = board->loadWindow();
+    ASSERT_FALSE(loadWindow.isNull());
+    window->open(kv::Screen::Receipts);
+    QElapsedTimer waited;
+    waited.start();
+    while (!loadWindow.isNull() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(loadWindow.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(s(window->currentScreen()->objectName()), "FrmReciepts");
 }
 
 TEST_F(BoardScreen, EmptyHouseShowsZeros)

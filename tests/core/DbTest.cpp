@@ -1,4 +1,5 @@
 #include "core/Db.h"
+#include "core/Money.h"
 #include "core/Schema.h"
 #include "support/TestInstallation.h"
 
@@ -122,8 +123,8 @@ TEST(Db, AmountsReadAsTheTypedDigits)
     EXPECT_EQ(amountValue(QStringLiteral("abc")), 0.0);
 }
 
-// The backups' snapshot: the whole database through SQLite's online backup, encrypted under
-// the same key, and one state of it even when another connection writes between the steps.
+// The backups' snapshot: the database file copied under a reader's shared lock, encrypted
+// under the same key, and one state of it even when another connection tries to write.
 TEST(Db, TheCopyIsEncryptedAndOneStateWhileAnotherConnectionTriesToWrite)
 {
     kvtest::TestInstallation inst;
@@ -169,4 +170,57 @@ TEST(Db, TheCopyIsEncryptedAndOneStateWhileAnotherConnectionTriesToWrite)
     EXPECT_EQ(snap->first("SELECT count(*) AS n FROM RoomBasics").integer(u"n"), 400);
     // The lock ends with the copy: the writer gets in now.
     other->exec("UPDATE PGDetails SET PGName = 'After'");
+}
+
+TEST(Db, CursorReadsWhatRowsReadAndAmountsAddUpAsThePrograms)
+{
+    kvtest::TestInstallation inst;
+    Db& db = inst.db();
+    const char* amounts[] = {"0500",
+                             " 1250.5 ",
+                             "5,000",
+                             "",
+                             "-700",
+                             "\xc2\xa0"
+                             "12",
+                             "abc"};
+    int serial = 0;
+    for (const char* a : amounts)
+        db.exec("INSERT INTO Reciepts (SerialNumber, Amount, PaymentDate, RoomNo) VALUES (?, ?, ?, ?)",
+                {++serial, QString::fromUtf8(a), serial % 2 ? QVariant("2026-01-05") : QVariant("soon"),
+                 serial == 3 ? QVariant() : QVariant(QString::fromUtf8("1\xc3\xa9 A"))});
+    db.exec("INSERT INTO Reciepts (SerialNumber) VALUES (99)"); // every other column NULL
+
+    const std::string sql = "SELECT SerialNumber, Amount, PaymentDate, RoomNo, kv_paise(Amount) AS Paise "
+                            "FROM Reciepts ORDER BY rowid";
+    const Rows rows = db.query(sql);
+    Cursor c = db.cursor(sql);
+    const int number = c.column(u"serialnumber");
+    const int amount = c.column(u"Amount");
+    const int paid = c.column(u"PaymentDate");
+    const int room = c.column(u"RoomNo");
+    const int paise = c.column(u"Paise");
+    EXPECT_EQ(c.column(u"NoSuchColumn"), -1);
+    size_t i = 0;
+    money::Paise total = 0;
+    for (; c.next(); ++i) {
+        ASSERT_LT(i, rows.size());
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.text(u"Amount").toStdString());
+        EXPECT_EQ(c.integer(number), r.integer(u"SerialNumber"));
+        EXPECT_EQ(c.text(number), r.text(u"SerialNumber"));
+        EXPECT_EQ(c.text(amount), r.text(u"Amount"));
+        EXPECT_EQ(c.isNull(amount), r.isNull(u"Amount"));
+        EXPECT_EQ(c.date(paid), r.date(u"PaymentDate"));
+        EXPECT_EQ(c.text(room), r.text(u"RoomNo"));
+        EXPECT_TRUE(c.text(-1).isEmpty());
+        // kv_paise is money::value of the stored text, NULL included.
+        EXPECT_EQ(c.integer(paise), r.paise(u"Amount"));
+        total += r.paise(u"Amount");
+    }
+    EXPECT_EQ(i, rows.size());
+    EXPECT_FALSE(c.next()); // stays at the end
+    EXPECT_EQ(db.first("SELECT sum(kv_paise(Amount)) AS s FROM Reciepts").integer(u"s"), total);
+    EXPECT_EQ(total, 50000 + 125050 + 0 + 0 - 70000 + 1200 + 0);
+    EXPECT_THROW(db.cursor("SELECT * FROM NoSuchTable"), DbError);
 }

@@ -32,11 +32,19 @@ TEST(Money, TypedAmountsReadAsPaise)
         {"-", std::nullopt},
         {"1e3", std::nullopt},
         {"\xd9\xa3", std::nullopt}, // an Arabic-Indic three is no amount here
+        {"\t5000\r\n", 500000},
+        {"\xc2\xa0"
+         "5000",
+         500000}, // a no-break space is a blank too
+        {"\xef\xbc\x95", std::nullopt}, // a full-width five
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(money::parse(QString::fromUtf8(c.typed)), c.paise);
         EXPECT_EQ(money::value(QString::fromUtf8(c.typed)), c.paise.value_or(0));
+        // The database's UTF-8 text reads the same.
+        EXPECT_EQ(money::parseUtf8(c.typed), c.paise);
+        EXPECT_EQ(money::valueUtf8(c.typed), c.paise.value_or(0));
     }
 }
 
