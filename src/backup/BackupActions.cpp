@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -150,22 +149,6 @@ void startExitBackup(AppContext& ctx, ProgressWindow* loading, std::function<voi
     };
     steps.panel = std::move(showPath);
     startExitBackup(ctx, std::move(steps), std::move(done));
-}
-
-QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
-                      const std::function<void(const QString&)>& showPath)
-{
-    QEventLoop loop;
-    QString day;
-    bool finished = false;
-    startExitBackup(ctx, loading, showPath, [&](const QString& target) {
-        day = target;
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return day;
 }
 
 namespace {

@@ -58,10 +58,6 @@ void startExitBackup(AppContext& ctx, ExitBackupSteps steps, std::function<void(
 // The same with the board's loading window (may be null), its panel's path line and real pauses.
 void startExitBackup(AppContext& ctx, ProgressWindow* loading, std::function<void(const QString&)> showPath,
                      std::function<void(const QString&)> done);
-// The board's present call: runs the chain above and comes back when it is done. It waits in
-// an event loop of its own; the board should move to startExitBackup, which needs none.
-QString runExitBackup(AppContext& ctx, ProgressWindow* loading,
-                      const std::function<void(const QString&)>& showPath);
 
 // KorvelPG --backup FILE: codes the database into FILE without a window; 0 on success.
 int runBackupCommand(AppContext& ctx, const QString& target);

@@ -418,11 +418,13 @@ void FrmItems::advanceExit()
 
 void FrmItems::finishExit()
 {
-    backup::runExitBackup(m_ctx, m_exitWindow, [this](const QString& line) {
-        m_panelPath->setText(line);
-        m_panelPath->repaint();
-    });
-    m_ctx.terminate(0);
+    backup::startExitBackup(
+        m_ctx, m_exitWindow,
+        [this](const QString& line) {
+            m_panelPath->setText(line);
+            m_panelPath->repaint();
+        },
+        [this](const QString&) { m_ctx.terminate(0); });
 }
 
 } // namespace kv::board

@@ -122,7 +122,10 @@ TEST(ExitBackup, TheBoardsWindowAndPanelFollowTheSequence)
     kv::ProgressWindow* loading = kv::createProgressWindow(QStringLiteral("FrmProLoading"), &f.window);
     loading->show();
     QStringList lines;
-    const QString day = runExitBackup(inst.ctx, loading, [&](const QString& l) { lines << l; });
+    QString day;
+    startExitBackup(
+        inst.ctx, loading, [&](const QString& l) { lines << l; }, [&](const QString& d) { day = d; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !day.isEmpty(); }, 15000));
     EXPECT_EQ(loading->value(), 100);
     EXPECT_EQ(day, inst.file("Backup/20261215.kve"));
     EXPECT_EQ(lines, QStringList{"Backup File Name and Path ->   " + inst.file("Backup/20261215.kve")});

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -263,7 +265,11 @@ TEST_F(BoardScreen, ExitStepsThenEnds)
         EXPECT_EQ(board->exitWindow()->value(), want);
     }
     EXPECT_FALSE(inst.terminatedWith.has_value());
-    EXPECT_THROW(board->advanceExit(), kvtest::Terminated);
+    // The backup runs as timed steps after the last one and ends the program.
+    inst.ctx.terminate = [this](int status) { inst.terminatedWith = status; };
+    board->advanceExit();
+    EXPECT_FALSE(inst.terminatedWith.has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inst.terminatedWith.has_value(); }, 15000));
     EXPECT_EQ(inst.terminatedWith, 0);
 }
 
@@ -274,7 +280,10 @@ TEST_F(BoardScreen, ExitWritesTheDayBackupAndShowsItsFile)
     board->exitTimer().stop();
     for (int i = 0; i < 5; ++i)
         board->advanceExit();
-    EXPECT_THROW(board->advanceExit(), kvtest::Terminated);
+    inst.ctx.terminate = [this](int status) { inst.terminatedWith = status; };
+    board->advanceExit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inst.terminatedWith.has_value(); }, 15000));
+    EXPECT_EQ(board->exitWindow()->value(), 100);
     const QString file = inst.file("Backup/" + inst.ctx.today().toString("yyyyMMdd") + ".kve");
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(board->backupPathLine()->text().endsWith(QFileInfo(file).fileName()))
