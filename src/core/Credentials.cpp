@@ -81,8 +81,8 @@ QString CredentialStore::hashPassword(const QString& plain)
         return {};
     const QByteArray p = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, p.constData(), size_t(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13)
+    if (crypto_pwhash_str_alg(out, p.constData(), size_t(p.size()), kHashPasses, kHashMemory,
+                              crypto_pwhash_ALG_ARGON2ID13)
         != 0)
         return {};
     return QString::fromLatin1(out);
@@ -91,6 +91,14 @@ QString CredentialStore::hashPassword(const QString& plain)
 bool CredentialStore::isHashed(const QString& record)
 {
     return record.startsWith(QLatin1String("$argon2id$"));
+}
+
+bool CredentialStore::isCurrent(const QString& record)
+{
+    if (!isHashed(record) || sodium_init() < 0)
+        return false;
+    const QByteArray r = record.toLatin1();
+    return crypto_pwhash_str_needs_rehash(r.constData(), kHashPasses, kHashMemory) == 0;
 }
 
 bool CredentialStore::matches(const QString& record, const QString& typed)
@@ -128,9 +136,9 @@ AccountOutcome Account::login(const QString& user, const QString& password)
     const auto stored = m_store.read();
     if (stored && stored->user == user && CredentialStore::matches(stored->record, password)) {
         m_memory = *stored;
-        // A password an earlier installation kept in plain is hashed now; when that cannot
-        // be done the plain record stays and the login still succeeds.
-        if (!CredentialStore::isHashed(stored->record)) {
+        // A password an earlier installation kept in plain, or hashed with other settings, is
+        // hashed now; when that cannot be done the old record stays and the login still succeeds.
+        if (!CredentialStore::isCurrent(stored->record)) {
             const QString hashed = CredentialStore::hashPassword(password);
             if (m_store.write(stored->user, hashed))
                 m_memory.record = hashed;

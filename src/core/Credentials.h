@@ -5,9 +5,17 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace kv {
+
+// Argon2id settings of the login password: two passes over 19 MiB, the commonly recommended
+// minimum for Argon2id. The login waits for one check (about 50 ms here, against about 170 ms
+// with 64 MiB). A record keeps its own settings, so records made with others still log in and
+// are hashed again with these at their next login.
+inline constexpr unsigned long long kHashPasses = 2;
+inline constexpr std::size_t kHashMemory = std::size_t{19} << 20;
 
 struct StoredCredentials {
     QString user;
@@ -32,6 +40,8 @@ public:
     // Empty when the hash cannot be made (for example when its memory cannot be had).
     static QString hashPassword(const QString& plain);
     static bool isHashed(const QString& record);
+    // Hashed with the present settings (kHashPasses, kHashMemory).
+    static bool isCurrent(const QString& record);
     static bool matches(const QString& record, const QString& typed);
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <sodium.h>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -93,6 +95,23 @@ TEST_F(AccountTest, PlainPasswordLogsInAndIsHashedAtOnce)
     ASSERT_EQ(a.changeUserName("owner", "oldpass", "boss", "boss"), AccountOutcome::Success);
     EXPECT_TRUE(fileBytes().startsWith("\"boss\",\"$argon2id$"));
     EXPECT_EQ(account().login("boss", "oldpass"), AccountOutcome::Success);
+}
+
+TEST_F(AccountTest, ARecordHashedWithOtherSettingsLogsInAndIsHashedAgain)
+{
+    // Made by an earlier version with 64 MiB: still good, and brought to the present settings.
+    char older[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str_alg(older, "oldpass", 7, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                    crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    EXPECT_FALSE(CredentialStore::isCurrent(QString::fromLatin1(older)));
+    writeFile("\"owner\",\"" + QByteArray(older) + "\"\r\n");
+    ASSERT_EQ(account().login("owner", "oldpass"), AccountOutcome::Success);
+    const QByteArray now = fileBytes();
+    EXPECT_NE(now, "\"owner\",\"" + QByteArray(older) + "\"\r\n");
+    EXPECT_TRUE(CredentialStore::isCurrent(QString::fromLatin1(now.mid(9, now.size() - 12))));
+    EXPECT_EQ(account().login("owner", "oldpass"), AccountOutcome::Success);
+    EXPECT_EQ(account().login("owner", "wrong"), AccountOutcome::Refused);
 }
 
 TEST_F(AccountTest, ChangesCheckAgainstTheLoginAndTheRetype)
