@@ -1,6 +1,6 @@
 #include "BackupActions.h"
 
-#include "CoderJob.h"
+#include "CoderPrompt.h"
 
 #include "core/AppContext.h"
 #include "core/Background.h"

@@ -29,10 +29,10 @@ QString backupFolder(const AppContext& ctx);
 QString dayBackupFile(const AppContext& ctx, const QDate& day);
 
 // Codes one consistent state of the database into `target`. With an open connection the
-// database is first copied through SQLite's online backup into an encrypted temporary file
-// beside it (never plain, removed after), so a write half-way through cannot mix two states
-// and the writer waits for one short step at most; that copy is coded. Without a connection
-// the file is coded as it is. No widgets: runs on any thread.
+// database file is first copied (Db::copyTo: under a reader's shared lock, encrypted as it is)
+// into a temporary file beside it, removed after, so a write half-way through cannot mix two
+// states and a writer waits for the copy only, not for the coding; that copy is coded.
+// Without a connection the file is coded as it is. No widgets: runs on any thread.
 CoderStatus codeDatabase(Db* db, const QByteArray& key, const QString& databaseFile, const QString& target,
                          const ProgressFn& progress = {});
 

@@ -1,7 +1,7 @@
 #include "FrmRestore.h"
 
 #include "BackupActions.h"
-#include "CoderJob.h"
+#include "CoderPrompt.h"
 
 #include "core/AppContext.h"
 #include "core/Background.h"

@@ -1,7 +1,7 @@
 #include "RestoreActions.h"
 
 #include "BackupActions.h"
-#include "CoderJob.h"
+#include "CoderPrompt.h"
 
 #include "core/AppContext.h"
 #include "core/FileNames.h"

@@ -3,7 +3,7 @@
 #include "ScreenTestHelpers.h"
 
 #include "backup/BackupActions.h"
-#include "backup/CoderJob.h"
+#include "backup/CoderPrompt.h"
 #include "backup/FrmRestore.h"
 
 #include <QGroupBox>

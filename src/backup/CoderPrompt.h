@@ -1,5 +1,5 @@
 #pragma once
-// Paths between Qt and the coder, and the coder's failures shown the way the screens expect
+// File names from Qt for the coder, and the coder's failures shown the way the screens expect
 // them. (The coder runs off the window thread through runInBackground, core/Background.h.)
 
 #include "BackupCoder.h"
@@ -14,7 +14,6 @@ class Prompt;
 
 namespace kv::backup {
 
-QString toQString(const std::filesystem::path& p);
 std::filesystem::path toPath(const QString& p);
 
 // The coder's own box for a failed status: a missing disk warns, every other failure is a

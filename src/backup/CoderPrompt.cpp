@@ -1,10 +1,8 @@
-#include "CoderJob.h"
+#include "CoderPrompt.h"
 
 #include "core/Prompt.h"
 
 namespace kv::backup {
-
-QString toQString(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 std::filesystem::path toPath(const QString& p)
 {
