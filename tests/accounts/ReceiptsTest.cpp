@@ -1,8 +1,8 @@
 #include "AccountsFixture.h"
 
+#include "accounts/Dues.h"
 #include "accounts/ReceiptNumbers.h"
 #include "accounts/Receipts.h"
-#include "board/BoardRules.h"
 #include "core/Schema.h"
 #include "support/TestInstallation.h"
 
@@ -152,13 +152,13 @@ TEST_F(ReceiptRules, ReceivableAndBalanceMatchTheBoardInTheFirstAndFifthMonth)
     const std::vector<QString> beds{"101 A", "101 B", "102 A", "103 A"};
     for (const QDate today : {QDate(2026, 8, 20), QDate(2026, 12, 15)}) {
         SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
-        const auto board = board::buildDuesSummary(db(), beds, today);
+        const auto dues = duesOfBeds(db(), beds, today);
         for (size_t i = 0; i < beds.size(); ++i) {
             SCOPED_TRACE(beds[i].toStdString());
             const ReceiptAccount a = loadReceiptAccount(db(), beds[i], today);
-            EXPECT_EQ(a.receivable, board[i].due);
-            EXPECT_EQ(a.received, board[i].received);
-            EXPECT_EQ(a.balance(), board[i].balance);
+            EXPECT_EQ(a.receivable, dues[i].due);
+            EXPECT_EQ(a.received, dues[i].received);
+            EXPECT_EQ(a.balance(), dues[i].balance());
         }
     }
 
