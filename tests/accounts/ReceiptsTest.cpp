@@ -184,6 +184,64 @@ TEST_F(ReceiptRules, ReceivableAndBalanceMatchTheBoardInTheFirstAndFifthMonth)
     EXPECT_FALSE(ahead.owes());
 }
 
+// A tenant admitted today who joins in a later month has no rent row up to this month's end:
+// the receipt still names them, with the mobile and e-mail of their admission.
+TEST_F(ReceiptRules, ReceiptsNameTheAdmittedTenantWhoJoinsInALaterMonth)
+{
+    const struct {
+        const char* bed;
+        QDate joining;
+    } cases[] = {
+        {"101 A", inst.clock.today().addMonths(1).addDays(1 - inst.clock.today().day())}, // 1st of next month
+        {"102 A", QDate(inst.clock.today().year() + 2, 2, 10)},
+    };
+    for (const auto& c : cases) {
+        const QString bed = QString::fromLatin1(c.bed);
+        SCOPED_TRACE(bed.toStdString() + " joining " + c.joining.toString(Qt::ISODate).toStdString());
+        addBed(db(), bed.left(3), " A", "NEW TENANT", "9800000011");
+        admit(db(),
+              {bed, "NEW TENANT", "9800000011", "new.tenant@example.com", c.joining, inst.clock.today()});
+        ASSERT_FALSE(duesOfBed(db(), bed, inst.clock.today()).hasDue);
+
+        for (const Series series : {Series::Advance, Series::Rent}) {
+            const auto res = saveReceipt(db(), input(bed, "5000", series), 0, inst.clock.today());
+            ASSERT_EQ(res.status, ReceiptStatus::Saved);
+            EXPECT_EQ(res.receipt.name, "NEW TENANT");
+            EXPECT_EQ(res.receipt.mobile, "9800000011");
+            EXPECT_EQ(res.receipt.email, "new.tenant@example.com");
+            const Row stored = db().first("SELECT RecievedFrom, MobileNo FROM Reciepts WHERE SerialNo = ?",
+                                          {res.receipt.serialNo});
+            EXPECT_EQ(stored.text(u"RecievedFrom"), "NEW TENANT");
+            EXPECT_EQ(stored.text(u"MobileNo"), "9800000011");
+        }
+    }
+}
+
+// The admission names the tenant, not the rent rows: a name or e-mail corrected on the
+// admission reaches the next receipt, and a bed let again names only its new tenant.
+TEST_F(ReceiptRules, TheTenantComesFromTheBedsActiveAdmission)
+{
+    addBed(db(), "101", " A", "ASHA K", "9800000001");
+    admit(db(),
+          {"101 A", "OLD ONE", "9800000009", "old@example.com", QDate(2025, 1, 5), QDate(2025, 1, 5), "5000",
+           "9125", "De-Activate"});
+    admit(db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+    db().exec("UPDATE TenantDetails SET StudentName = 'ASHA K', EmailID = 'asha.k@example.com' "
+              "WHERE Status = 'Active'");
+    const ReceiptAccount a = loadReceiptAccount(db(), "101 a", inst.clock.today());
+    EXPECT_EQ(a.name, "ASHA K");
+    EXPECT_EQ(a.mobile, "9800000001");
+    EXPECT_EQ(a.email, "asha.k@example.com");
+    EXPECT_EQ(a.receivable, duesOfBed(db(), "101 A", inst.clock.today()).due);
+
+    // A bed row without a recorded admission: its occupant, no address.
+    addBed(db(), "104", " A", "WALK IN", "9800000044");
+    const ReceiptAccount b = loadReceiptAccount(db(), "104 A", inst.clock.today());
+    EXPECT_EQ(b.name, "WALK IN");
+    EXPECT_EQ(b.mobile, "9800000044");
+    EXPECT_EQ(b.email, "");
+}
+
 TEST_F(ReceiptRules, CorrectionKeepsNumberAndActiveAndAFailedOneLeavesTheOriginal)
 {
     addBed(db(), "101", " A", "ASHA", "9800000001");
@@ -223,6 +281,41 @@ TEST_F(ReceiptRules, CorrectionKeepsNumberAndActiveAndAFailedOneLeavesTheOrigina
     EXPECT_EQ(rows[1].text(u"Amount"), "800");
     EXPECT_EQ(db().first("SELECT Amount FROM Reciepts WHERE SerialNo = 'AR 13'").text(u"Amount"), "800");
     EXPECT_EQ(nextReceiptNumber(db(), Series::Advance, 0), 14);
+}
+
+// The one check of a typed receipt: the screen asks it before it starts, the save asks it
+// again before it writes.
+TEST_F(ReceiptRules, TypedReceiptsAreCheckedInOnePlace)
+{
+    const struct {
+        const char* bed;
+        const char* amount;
+        ReceiptStatus status;
+        const char* words;
+    } cases[] = {
+        {"101 A", "1250.5", ReceiptStatus::Saved,
+         "Rupees One Thousand Two Hundred Fifty and Fifty Paise Only."},
+        {"101 A", "0", ReceiptStatus::Saved, "Rupees Zero Only."},
+        {"101 A", " 999999999 ", ReceiptStatus::Saved,
+         "Rupees Ninety Nine Crore Ninety Nine Lakh Ninety Nine Thousand Nine Hundred Ninety Nine Only."},
+        {"", "5", ReceiptStatus::NoBed, ""},
+        {"  ", "5", ReceiptStatus::NoBed, ""},
+        {"101 A", " ", ReceiptStatus::NoAmount, ""},
+        {"101 A", "12.345", ReceiptStatus::BadAmount, ""},
+        {"101 A", "1.2.3", ReceiptStatus::BadAmount, ""},
+        {"101 A", ".", ReceiptStatus::BadAmount, ""},
+        {"101 A", "-5", ReceiptStatus::BadAmount, ""},
+        {"101 A", "1000000000", ReceiptStatus::BadAmount, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bed) + " / " + c.amount);
+        EXPECT_EQ(checkReceiptInput(input(c.bed, c.amount)), c.status);
+        if (c.status != ReceiptStatus::NoBed)
+            EXPECT_EQ(typedAmountWords(c.amount), c.words);
+        if (c.status != ReceiptStatus::Saved)
+            EXPECT_EQ(saveReceipt(db(), input(c.bed, c.amount), 0, inst.clock.today()).status, c.status);
+    }
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts"), 0);
 }
 
 // A database made before the index gets it at the next start; one that already repeats a
