@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kOccupiedBeds =
     "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kSerials =
-    "SELECT DISTINCT SerialNo FROM Reciepts WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNo";
+constexpr const char* kSerials = "SELECT DISTINCT SerialNumber, SerialNo FROM Reciepts "
+                                 "WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNumber, SerialNo";
 constexpr const char* kRowsOfSerial =
     "SELECT rowid AS KvRowId, * FROM Reciepts WHERE SerialNo = ? ORDER BY SerialNo, rowid";
 constexpr const char* kDeleteReceiptRow = "DELETE FROM Reciepts WHERE rowid = ?";
@@ -95,8 +95,11 @@ QString seriesFullMessage(Series s)
 QStringList editableSerials(Db& db, Series s)
 {
     QStringList serials;
-    for (const Row& r : db.query(kSerials, {seriesType(s)}))
-        serials << r.text(u"SerialNo");
+    for (const Row& r : db.query(kSerials, {seriesType(s)})) {
+        const QString serial = r.text(u"SerialNo");
+        if (!serials.contains(serial, Qt::CaseInsensitive))
+            serials << serial;
+    }
     return serials;
 }
 

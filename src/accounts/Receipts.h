@@ -57,7 +57,7 @@ int startNumberFor(const SettingsSnapshot& settings, Series s);
 // The operator's message when a series has given its last number.
 QString seriesFullMessage(Series s);
 
-// Receipts of a series offered for correction: their SerialNo in text order.
+// Receipts of a series offered for correction: their SerialNo in number order.
 QStringList editableSerials(Db& db, Series s);
 
 // A stored receipt loaded for correction.

@@ -51,10 +51,13 @@ constexpr SearchQuery kSearches[] = {
     {SearchField::RoomNo, "Room No",
      "SELECT * FROM TenantDetails WHERE RoomNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
      "rowid"},
+    // Receipts by series, then by number: "RR 9999" before "RR 10000".
     {SearchField::ArNo, "AR No",
-     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
+     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? "
+     "ORDER BY Type, SerialNumber, SerialNo, rowid"},
     {SearchField::RrNo, "RR No",
-     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
+     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? "
+     "ORDER BY Type, SerialNumber, SerialNo, rowid"},
 };
 
 constexpr const char* kBirthdaysToday =

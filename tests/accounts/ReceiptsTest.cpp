@@ -57,29 +57,91 @@ TEST_F(ReceiptRules, NumbersStartAfterTheStartNumberAndRunPerSeries)
     EXPECT_EQ(startNumberOf("x1"), 0);
 }
 
-TEST_F(ReceiptRules, SavedReceiptsTakeTheNextNumberUpToTheCapThenAreRefused)
+// Numbers are 32-bit: they run on past 32767 up to 2147483647, always shown with at least
+// four digits, each taken once per series.
+TEST_F(ReceiptRules, NumbersRunPastTheSixteenBitRangeUpToTheCap)
 {
+    const struct {
+        int last; // the series' last stored number
+        int next;
+        const char* serialNo;
+        const char* shown;
+        const char* document;
+    } cases[] = {
+        {11, 12, "RR 12", "0012", "RR0012"},
+        {32766, 32767, "RR 32767", "32767", "RR32767"},
+        {32767, 32768, "RR 32768", "32768", "RR32768"},
+        {65535, 65536, "RR 65536", "65536", "RR65536"},
+        {999999999, 1000000000, "RR 1000000000", "1000000000", "RR1000000000"},
+        {2147483646, 2147483647, "RR 2147483647", "2147483647", "RR2147483647"},
+    };
     addBed(db(), "101", " A", "ASHA", "9800000001");
-    auto first = saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today());
-    ASSERT_EQ(first.status, ReceiptStatus::Saved);
-    EXPECT_EQ(first.receipt.number, 32766);
-    auto last = saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today());
-    ASSERT_EQ(last.status, ReceiptStatus::Saved);
-    EXPECT_EQ(last.receipt.number, 32767);
-    EXPECT_EQ(last.receipt.serialNo, "RR 32767");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        db().exec("DELETE FROM Reciepts");
+        addReceipt(db(), "101 A", "1", c.last);
+        const auto res = saveReceipt(db(), input("101 A", "100"), 0, inst.clock.today());
+        ASSERT_EQ(res.status, ReceiptStatus::Saved);
+        EXPECT_EQ(res.receipt.number, c.next);
+        EXPECT_EQ(res.receipt.serialNo, c.serialNo);
+        EXPECT_EQ(res.receipt.documentKey, c.document);
+        EXPECT_EQ(shownNumber(c.next), c.shown);
+        EXPECT_EQ(db().first("SELECT SerialNumber FROM Reciepts WHERE SerialNo = ?", {QString(c.serialNo)})
+                      .integer(u"SerialNumber"),
+                  c.next);
+        // The reprint finds it by its document name.
+        const auto ref = parseReceiptName(QString::fromLatin1(c.document));
+        ASSERT_TRUE(ref.has_value());
+        EXPECT_EQ(ref->series, Series::Rent);
+        EXPECT_EQ(ref->number, c.next);
+    }
+    // A start number keeps its value past 32767 too.
+    EXPECT_EQ(startNumberOf("40000"), 40000);
+    EXPECT_EQ(nextReceiptNumber(db(), Series::Advance, 40000), 40001);
 
+    // At the cap the series is full and nothing is written.
     const qlonglong before = count(db(), "SELECT count(*) AS n FROM Reciepts");
-    EXPECT_EQ(saveReceipt(db(), input("101 A", "100"), 32765, inst.clock.today()).status,
+    EXPECT_EQ(saveReceipt(db(), input("101 A", "100"), 0, inst.clock.today()).status,
               ReceiptStatus::SeriesFull);
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts"), before);
     EXPECT_FALSE(nextReceiptNumber(db(), Series::Rent, 0).has_value());
+    EXPECT_TRUE(seriesFullMessage(Series::Rent).contains("2147483647"));
     // A start number at the cap leaves no number either.
-    EXPECT_EQ(saveReceipt(db(), input("101 A", "100", Series::Advance), 32767, inst.clock.today()).status,
-              ReceiptStatus::SeriesFull);
+    EXPECT_EQ(startNumberOf("99999999999"), kLastReceiptNumber);
+    EXPECT_EQ(
+        saveReceipt(db(), input("101 A", "100", Series::Advance), kLastReceiptNumber, inst.clock.today())
+            .status,
+        ReceiptStatus::SeriesFull);
 
     // One number per series: the index refuses a second row with a number already given.
-    EXPECT_THROW(addReceipt(db(), "101 A", "1", 32767), DbError);
-    EXPECT_NO_THROW(addReceipt(db(), "101 A", "1", 32767, "Advance"));
+    EXPECT_THROW(addReceipt(db(), "101 A", "1", kLastReceiptNumber), DbError);
+    EXPECT_NO_THROW(addReceipt(db(), "101 A", "1", kLastReceiptNumber, "Advance"));
+}
+
+TEST(ReceiptNames, ParseAsAPersonTypesThem)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        Series series;
+        int number;
+    } cases[] = {
+        {"AR0012", true, Series::Advance, 12},    {"ar 12", true, Series::Advance, 12},
+        {" RR32768 ", true, Series::Rent, 32768}, {"rr0002147483647", true, Series::Rent, 2147483647},
+        {"RR2147483648", false, Series::Rent, 0}, {"RR99999999999999999999", false, Series::Rent, 0},
+        {"RR0000", false, Series::Rent, 0},       {"RR", false, Series::Rent, 0},
+        {"12", false, Series::Rent, 0},           {"XR12", false, Series::Rent, 0},
+        {"RR-12", false, Series::Rent, 0},        {"RR 1 2", false, Series::Rent, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto ref = parseReceiptName(QString::fromLatin1(c.text));
+        ASSERT_EQ(ref.has_value(), c.ok);
+        if (ref) {
+            EXPECT_EQ(ref->series, c.series);
+            EXPECT_EQ(ref->number, c.number);
+        }
+    }
 }
 
 TEST_F(ReceiptRules, SaveWritesTheRowAndOnlyThatRowToTheWorkTable)
@@ -281,6 +343,17 @@ TEST_F(ReceiptRules, CorrectionKeepsNumberAndActiveAndAFailedOneLeavesTheOrigina
     EXPECT_EQ(rows[1].text(u"Amount"), "800");
     EXPECT_EQ(db().first("SELECT Amount FROM Reciepts WHERE SerialNo = 'AR 13'").text(u"Amount"), "800");
     EXPECT_EQ(nextReceiptNumber(db(), Series::Advance, 0), 14);
+}
+
+// The correction list runs in number order, whatever the number of digits.
+TEST_F(ReceiptRules, TheCorrectionListIsInNumberOrder)
+{
+    for (const int n : {10000, 12, 32768, 9999, 2147483647})
+        addReceipt(db(), "101 A", "1", n, "Advance");
+    addReceipt(db(), "101 A", "1", 5);
+    EXPECT_EQ(editableSerials(db(), Series::Advance),
+              QStringList({"AR 12", "AR 9999", "AR 10000", "AR 32768", "AR 2147483647"}));
+    EXPECT_EQ(editableSerials(db(), Series::Rent), QStringList({"RR 5"}));
 }
 
 // The one check of a typed receipt: the screen asks it before it starts, the save asks it
