@@ -109,9 +109,9 @@ QString foldedBed(const QString& bed)
     return k;
 }
 
-std::vector<board::DuesRecord> beforeDues(Db& db, const std::vector<QString>& beds, const QDate& today)
+std::vector<accounts::BedDues> beforeDues(Db& db, const std::vector<QString>& beds, const QDate& today)
 {
-    std::vector<board::DuesRecord> summary(beds.size());
+    std::vector<accounts::BedDues> summary(beds.size());
     QHash<QString, std::vector<size_t>> byBed;
     for (size_t i = 0; i < beds.size(); ++i) {
         summary[i].bed = beds[i];
@@ -119,8 +119,8 @@ std::vector<board::DuesRecord> beforeDues(Db& db, const std::vector<QString>& be
     }
     for (const Row& r : db.query("SELECT RoomNo, StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
                                  "WHERE Status = ? AND +DueDate BETWEEN ? AND ?",
-                                 {QStringLiteral("Yes"), dateValue(board::dueWindowStart()),
-                                  dateValue(board::dueWindowEnd(today))})) {
+                                 {QStringLiteral("Yes"), dateValue(accounts::duesWindowStart()),
+                                  dateValue(accounts::duesWindowEnd(today))})) {
         const auto it = byBed.constFind(foldedBed(r.text(u"RoomNo")));
         if (it == byBed.cend())
             continue;
@@ -142,8 +142,6 @@ std::vector<board::DuesRecord> beforeDues(Db& db, const std::vector<QString>& be
             ++summary[i].receipts;
         }
     }
-    for (board::DuesRecord& d : summary)
-        d.balance = d.due - d.received;
     return summary;
 }
 
@@ -198,7 +196,8 @@ void addHistory(Db& db, int beds, int admissionsPerBed)
 // The plans of the live sums (KV_BENCH_PLANS=1): each should read its covering live index.
 void printPlans(Db& db)
 {
-    const Params window = {dateValue(board::dueWindowStart()), dateValue(board::dueWindowEnd(kToday))};
+    const Params window = {dateValue(accounts::duesWindowStart()),
+                           dateValue(accounts::duesWindowEnd(kToday))};
     for (const auto& [sql, params] :
          {std::pair{accounts::kLiveRentByBed, window}, std::pair{accounts::kLiveReceiptsByBed, Params{}}})
         for (const Row& row : db.query(std::string("EXPLAIN QUERY PLAN ") + sql, params))
@@ -221,14 +220,14 @@ struct Result {
     bool identical = true;
 };
 
-bool sameDues(const std::vector<board::DuesRecord>& a, const std::vector<board::DuesRecord>& b)
+bool sameDues(const std::vector<accounts::BedDues>& a, const std::vector<accounts::BedDues>& b)
 {
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(),
-                      [](const board::DuesRecord& x, const board::DuesRecord& y) {
+                      [](const accounts::BedDues& x, const accounts::BedDues& y) {
                           return x.bed == y.bed && x.name == y.name && x.mobile == y.mobile
                               && x.email == y.email && x.hasDue == y.hasDue && x.due == y.due
-                              && x.received == y.received && x.balance == y.balance;
+                              && x.received == y.received && x.balance() == y.balance();
                       });
 }
 
@@ -272,13 +271,13 @@ Result measure(int beds, int perBed, int runs)
         for (const board::BoardRow& row : grid.rows)
             bedNumbers.push_back(row.bed);
         const double gridMs = t.nsecsElapsed() / 1e6;
-        const auto summary = board::buildDuesSummary(*db, bedNumbers, kToday);
+        const auto summary = accounts::duesOfBeds(*db, bedNumbers, kToday);
         const QString duesText = board::duesTickerText(summary);
         dues.push_back(t.nsecsElapsed() / 1e6 - gridMs);
         rules.push_back(t.nsecsElapsed() / 1e6);
         rulesCpu.push_back(cpuMs() - cpu);
-        r.dueBeds = int(std::count_if(summary.begin(), summary.end(), [](const board::DuesRecord& d) {
-            return d.balance > kv::money::rupees(1);
+        r.dueBeds = int(std::count_if(summary.begin(), summary.end(), [](const accounts::BedDues& d) {
+            return d.balance() > kv::money::rupees(1);
         }));
 
         t.restart();
@@ -292,7 +291,7 @@ Result measure(int beds, int perBed, int runs)
         before.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();
-        const auto plain = kvtest::buildDuesSummaryByLookup(*db, bedNumbers, kToday);
+        const auto plain = kvtest::duesOfBedsByLookup(*db, bedNumbers, kToday);
         lookup.push_back(t.nsecsElapsed() / 1e6);
 
         r.identical = r.identical && sameGrid(grid, oldGrid) && sameDues(summary, oldSummary)

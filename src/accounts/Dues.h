@@ -1,7 +1,7 @@
 #pragma once
 // What a bed owes now: the rent rows of its current tenancy due up to the end of this month
-// against everything its active receipts hold. The board's dues ticker and the receipts
-// screen's account box both read it from here, so their figures agree for every bed.
+// against everything its active receipts hold. The board's dues ticker, the Due report and
+// the receipts screen's account box all read it from here, so their figures agree for every bed.
 
 #include "core/Money.h"
 
@@ -32,11 +32,11 @@ struct BedDues {
 QDate duesWindowStart();
 QDate duesWindowEnd(const QDate& today);
 
-// One record per bed, in the order given: reads the current rent rows and the active
-// receipts once each and adds them up per bed. `flag` is the Status of the schedule rows and
-// the Active of the receipts counted: "Yes" for what is owed now, "No" for closed tenancies
-// (the report screen's closed records). A failed read leaves its figures empty; `error`,
-// when given, then says why.
+// LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given: reads the current rent
+// rows and the active receipts once each and adds them up per bed. `flag` is the Status of
+// the schedule rows and the Active of the receipts counted: "Yes" for what is owed now, "No"
+// for closed tenancies (the report screen's closed records). A failed read leaves its figures
+// empty; `error`, when given, then says why.
 std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
                                 const QString& flag = QStringLiteral("Yes"), QString* error = nullptr);
 // The statements duesOfBeds runs for the live figures ("Yes"): each reads only its table's

@@ -1,7 +1,5 @@
 #include "FrmReciepts.h"
 
-#include "AmountInWords.h"
-
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
@@ -289,11 +287,7 @@ void FrmReciepts::toggleBlink()
     m_balance->setStyleSheet(style);
 }
 
-void FrmReciepts::setWords()
-{
-    const std::optional<money::Paise> p = money::parse(m_amount->text());
-    m_words->setText(p && *p >= 0 && !m_amount->text().trimmed().isEmpty() ? receiptWords(*p) : QString());
-}
+void FrmReciepts::setWords() { m_words->setText(typedAmountWords(m_amount->text())); }
 
 void FrmReciepts::startEdit()
 {
@@ -384,28 +378,27 @@ void FrmReciepts::save()
 {
     if (!m_save->isEnabled())
         return;
-    if (m_room->currentIndex() < 0 || m_room->currentText().isEmpty()) {
-        m_room->setFocus();
-        return;
-    }
-    if (m_amount->text().trimmed().isEmpty()) {
-        m_amount->setFocus();
-        return;
-    }
-    const std::optional<money::Paise> p = money::parse(m_amount->text());
-    if (!p || *p < 0) {
-        m_ctx.prompt->warning(QString::fromLatin1(kBadAmount));
-        m_amount->setFocus();
-        return;
-    }
-
     ReceiptInput in;
     in.series = m_series;
-    in.bed = m_room->currentText();
+    in.bed = m_room->currentIndex() < 0 ? QString() : m_room->currentText();
     in.amount = m_amount->text();
     in.narration = m_narration->text();
     in.paymentDate = m_date->date();
     in.editing = m_editSerial;
+    switch (checkReceiptInput(in)) {
+    case ReceiptStatus::NoBed:
+        m_room->setFocus();
+        return;
+    case ReceiptStatus::NoAmount:
+        m_amount->setFocus();
+        return;
+    case ReceiptStatus::BadAmount:
+        m_ctx.prompt->warning(QString::fromLatin1(kBadAmount));
+        m_amount->setFocus();
+        return;
+    default:
+        break;
+    }
 
     m_steps.clear();
     QWidget* owner = m_ctx.navigator && m_ctx.navigator->frame() ? m_ctx.navigator->frame() : this;

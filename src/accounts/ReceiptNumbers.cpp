@@ -2,6 +2,8 @@
 
 #include "core/Db.h"
 
+#include <QRegularExpression>
+
 namespace kv::accounts {
 
 namespace {
@@ -18,6 +20,21 @@ QString serialText(Series s, int number) { return seriesPrefix(s) + u' ' + QStri
 QString shownNumber(int number) { return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0')); }
 
 QString documentKey(Series s, int number) { return seriesPrefix(s) + shownNumber(number); }
+
+std::optional<ReceiptRef> parseReceiptName(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^(AR|RR)\s*0*(\d{1,18})$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = shape.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qlonglong number = m.captured(2).toLongLong();
+    if (number < 1 || number > kLastReceiptNumber)
+        return std::nullopt;
+    const Series s =
+        m.captured(1).compare(QLatin1String("AR"), Qt::CaseInsensitive) == 0 ? Series::Advance : Series::Rent;
+    return ReceiptRef{s, int(number)};
+}
 
 std::optional<int> nextReceiptNumber(Db& db, Series s, int startNumber)
 {

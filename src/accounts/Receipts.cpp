@@ -5,17 +5,15 @@
 #include "core/Dates.h"
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
-#include "tenancy/BedRows.h"
+#include "tenancy/BedLookup.h"
 
 namespace kv::accounts {
 namespace {
 
 constexpr const char* kOccupiedBeds =
     "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kBedRow =
-    "SELECT StudentName, Mobile FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?";
-constexpr const char* kSerials =
-    "SELECT DISTINCT SerialNo FROM Reciepts WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNo";
+constexpr const char* kSerials = "SELECT DISTINCT SerialNumber, SerialNo FROM Reciepts "
+                                 "WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNumber, SerialNo";
 constexpr const char* kRowsOfSerial =
     "SELECT rowid AS KvRowId, * FROM Reciepts WHERE SerialNo = ? ORDER BY SerialNo, rowid";
 constexpr const char* kDeleteReceiptRow = "DELETE FROM Reciepts WHERE rowid = ?";
@@ -52,20 +50,22 @@ ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today
     const BedDues d = duesOfBed(db, bed, today);
     ReceiptAccount a;
     a.bed = bed;
-    a.name = d.name;
-    a.mobile = d.mobile;
-    a.email = d.email;
     a.receivable = d.due;
     a.received = d.received;
-    if (!d.hasDue) {
-        // No rent row yet: the occupant as the bed row names them.
-        try {
-            const tenancy::BedKey key = tenancy::bedKeyOf(bed);
-            const Row r = db.first(kBedRow, {key.room, key.letter});
-            a.name = r.text(u"StudentName");
-            a.mobile = r.text(u"Mobile");
-        } catch (const DbError&) {
+    // The tenant from the admission, not from the rent rows: those in the window are none
+    // while every row lies in a later month (a tenant who has not joined yet).
+    try {
+        if (const std::optional<Row> bedRow = tenancy::readBedRow(db, bed)) {
+            a.name = bedRow->text(u"StudentName");
+            a.mobile = bedRow->text(u"Mobile");
         }
+        if (const std::optional<Row> admission = tenancy::occupantAdmission(
+                db, bed, a.name, a.mobile, tenancy::AdmissionFallback::ByOccupant)) {
+            a.name = admission->text(u"StudentName");
+            a.mobile = admission->text(u"Mobile");
+            a.email = admission->text(u"EmailID");
+        }
+    } catch (const DbError&) {
     }
     return a;
 }
@@ -95,8 +95,11 @@ QString seriesFullMessage(Series s)
 QStringList editableSerials(Db& db, Series s)
 {
     QStringList serials;
-    for (const Row& r : db.query(kSerials, {seriesType(s)}))
-        serials << r.text(u"SerialNo");
+    for (const Row& r : db.query(kSerials, {seriesType(s)})) {
+        const QString serial = r.text(u"SerialNo");
+        if (!serials.contains(serial, Qt::CaseInsensitive))
+            serials << serial;
+    }
     return serials;
 }
 
@@ -133,23 +136,32 @@ EditLookup findReceiptForEdit(Db& db, const QString& serialNo, StoredReceipt* ou
     return any ? EditLookup::Cancelled : EditLookup::Missing;
 }
 
+QString typedAmountWords(const QString& typed)
+{
+    if (typed.trimmed().isEmpty())
+        return {};
+    const std::optional<money::Paise> paise = money::parse(typed);
+    return paise && *paise >= 0 ? receiptWords(*paise) : QString();
+}
+
+ReceiptStatus checkReceiptInput(const ReceiptInput& input)
+{
+    if (input.bed.trimmed().isEmpty())
+        return ReceiptStatus::NoBed;
+    if (input.amount.trimmed().isEmpty())
+        return ReceiptStatus::NoAmount;
+    if (typedAmountWords(input.amount).isEmpty())
+        return ReceiptStatus::BadAmount;
+    return ReceiptStatus::Saved;
+}
+
 ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber, const QDate& today)
 {
     ReceiptSaveResult result;
-    if (input.bed.trimmed().isEmpty()) {
-        result.status = ReceiptStatus::NoBed;
+    result.status = checkReceiptInput(input);
+    if (result.status != ReceiptStatus::Saved)
         return result;
-    }
-    if (input.amount.trimmed().isEmpty()) {
-        result.status = ReceiptStatus::NoAmount;
-        return result;
-    }
-    const std::optional<money::Paise> paise = money::parse(input.amount);
-    const QString words = paise && *paise >= 0 ? receiptWords(*paise) : QString();
-    if (words.isEmpty()) {
-        result.status = ReceiptStatus::BadAmount;
-        return result;
-    }
+    const QString words = typedAmountWords(input.amount);
 
     Db::Transaction tx(db);
     SavedReceipt& r = result.receipt;

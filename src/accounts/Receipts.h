@@ -32,7 +32,9 @@ void clearReceiptWorkTable(Db& db);
 // The full bed numbers of the occupied beds, by room and bed.
 QStringList occupiedBeds(Db& db);
 
-// The account box of a bed: what it owes now and what it has paid, with the tenant.
+// The account box of a bed: what it owes now and what it has paid, with the tenant. The
+// tenant's name, mobile and e-mail are the bed's active admission's (the bed row's occupant
+// when none is recorded), so a tenant whose rent rows all lie in later months is reached too.
 struct ReceiptAccount {
     QString bed;
     QString name;
@@ -55,7 +57,7 @@ int startNumberFor(const SettingsSnapshot& settings, Series s);
 // The operator's message when a series has given its last number.
 QString seriesFullMessage(Series s);
 
-// Receipts of a series offered for correction: their SerialNo in text order.
+// Receipts of a series offered for correction: their SerialNo in number order.
 QStringList editableSerials(Db& db, Series s);
 
 // A stored receipt loaded for correction.
@@ -90,6 +92,13 @@ enum class ReceiptStatus {
     SeriesFull, // seriesFullMessage
     EditGone, // the corrected receipt is no longer there, or was cancelled
 };
+
+// The receipt's words for a typed amount ("Rupees Twelve Only."); empty when the text is no
+// amount a receipt can carry (not a number, more than two decimals, negative, too large).
+QString typedAmountWords(const QString& typed);
+// Whether the typed receipt can be saved, before anything is read or written: NoBed, NoAmount
+// or BadAmount, else Saved. The screen asks it before it starts its progress window.
+ReceiptStatus checkReceiptInput(const ReceiptInput& input);
 
 struct SavedReceipt {
     Series series = Series::Advance;

@@ -1,11 +1,8 @@
 #include "BoardRules.h"
 
-#include "accounts/Dues.h"
 #include "core/Dates.h"
 #include "core/Db.h"
 #include "core/Money.h"
-
-#include <QHash>
 
 namespace kv::board {
 namespace {
@@ -162,29 +159,13 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
     return grid;
 }
 
-QDate dueWindowStart() { return accounts::duesWindowStart(); }
-
-QDate dueWindowEnd(const QDate& today) { return accounts::duesWindowEnd(today); }
-
-std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds, const QDate& today,
-                                         const QString& flag, QString* error)
-{
-    const std::vector<accounts::BedDues> dues = accounts::duesOfBeds(db, beds, today, flag, error);
-    std::vector<DuesRecord> summary;
-    summary.reserve(dues.size());
-    for (const accounts::BedDues& d : dues)
-        summary.push_back(
-            {d.bed, d.name, d.mobile, d.email, d.hasDue, d.receipts, d.due, d.received, d.balance()});
-    return summary;
-}
-
-QString duesTickerText(const std::vector<DuesRecord>& summary)
+QString duesTickerText(const std::vector<accounts::BedDues>& dues)
 {
     QString text;
-    for (const DuesRecord& r : summary) {
-        if (r.balance > money::rupees(1))
+    for (const accounts::BedDues& r : dues) {
+        if (r.balance() > money::rupees(1))
             text += QStringLiteral(" [ ") + r.bed + QStringLiteral(" | ") + r.name + QStringLiteral(" | ")
-                + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance) + QStringLiteral(" ] ");
+                + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance()) + QStringLiteral(" ] ");
     }
     return text;
 }

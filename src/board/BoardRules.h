@@ -1,8 +1,8 @@
 #pragma once
 // The occupancy board's rules, without widgets: the bed rows with their states and colours,
-// the counters, the leaving ticker, the dues summary and the dues ticker.
+// the counters, the leaving ticker and the dues ticker.
 
-#include "core/Money.h"
+#include "accounts/Dues.h"
 
 #include <QColor>
 #include <QDate>
@@ -74,31 +74,8 @@ QDate vacancyHorizon(const QDate& today, int vacantShowDays);
 // gives an empty grid.
 BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view = GridView::Normal);
 
-struct DuesRecord {
-    QString bed;
-    QString name;
-    QString mobile;
-    QString email;
-    bool hasDue = false; // false: no current rent row in the window (an empty due total)
-    int receipts = 0; // receipts counted
-    money::Paise due = 0;
-    money::Paise received = 0;
-    money::Paise balance = 0;
-};
-
-// Rent counts from the first row on, up to the last day of the current month.
-QDate dueWindowStart();
-QDate dueWindowEnd(const QDate& today);
-
-// LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given. Reads the current rent
-// rows and the active receipts once each and adds them up per bed. `flag` is the Status of
-// the schedule rows and the Active of the receipts counted: "Yes" for the board (and the live
-// reports), "No" for the report screen's closed records. A failed read leaves its figures
-// out; `error`, when given, then says why.
-std::vector<DuesRecord> buildDuesSummary(Db& db, const std::vector<QString>& beds, const QDate& today,
-                                         const QString& flag = QStringLiteral("Yes"),
-                                         QString* error = nullptr);
-// getrecivedamo: the beds whose balance is greater than 1.
-QString duesTickerText(const std::vector<DuesRecord>& summary);
+// getrecivedamo: the beds whose balance is greater than 1, from the dues of the board's beds
+// (accounts::duesOfBeds).
+QString duesTickerText(const std::vector<accounts::BedDues>& dues);
 
 } // namespace kv::board

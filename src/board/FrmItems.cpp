@@ -313,7 +313,8 @@ void FrmItems::runLoadStep(int step)
         beds.reserve(m_model->rows().size());
         for (const BoardRow& r : m_model->rows())
             beds.push_back(r.bed);
-        m_summary = m_ctx.db ? buildDuesSummary(*m_ctx.db, beds, m_today) : std::vector<DuesRecord>{};
+        m_summary =
+            m_ctx.db ? accounts::duesOfBeds(*m_ctx.db, beds, m_today) : std::vector<accounts::BedDues>{};
         setProgress(60);
         m_dues->setText(duesTickerText(m_summary));
         m_dues->setScrolling(true);

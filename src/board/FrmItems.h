@@ -68,7 +68,7 @@ public:
     AXScrolling* leavingTicker() const { return m_leaving; }
     AXScrolling* duesTicker() const { return m_dues; }
     AXScrolling* birthdayTicker() const { return m_birthdays; }
-    const std::vector<DuesRecord>& duesSummary() const { return m_summary; }
+    const std::vector<accounts::BedDues>& duesSummary() const { return m_summary; }
     // The values the load window's bar went through, in order.
     const QList<int>& progressTrail() const { return m_trail; }
     ProgressWindow* loadWindow() const { return m_loadWindow; }
@@ -117,7 +117,7 @@ private:
     QPointer<ProgressWindow> m_exitWindow;
     QTimer m_exitTimer;
     QList<int> m_trail;
-    std::vector<DuesRecord> m_summary;
+    std::vector<accounts::BedDues> m_summary;
 };
 
 } // namespace kv::board

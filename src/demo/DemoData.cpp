@@ -24,9 +24,6 @@ constexpr int kNoticeDays = 30;
 constexpr int kReminder1 = 5;
 constexpr int kReminder2 = 2;
 constexpr int kVacantShowDays = 7;
-constexpr int kLastSerial = accounts::kLastReceiptNumber;
-// Rent receipt numbers left free for the operator's own receipts.
-constexpr int kSerialHeadroom = 1000;
 constexpr int kRoomsPerFloor = 40;
 
 const char* const kWomen[] = {"PRIYA",   "SNEHA",  "ANJALI",  "DIVYA",   "MEERA",  "LAKSHMI",   "POOJA",
@@ -506,14 +503,11 @@ QString Generator::reminderFlag(const Tenancy& t, const ScheduleRow& row) const
     return QStringLiteral("3");
 }
 
-// One advance receipt per admission and the rents paid so far. The rent series ends at
-// 32767, so when years of monthly receipts would not fit, earlier tenants paid several
-// months at once.
+// One advance receipt per admission and one receipt for each month's rent paid so far.
 void Generator::planReceipts()
 {
     const int n = int(m_tenancies.size());
     std::vector<std::vector<int>> payable(n); // rent rows each tenancy paid for
-    std::vector<int> want(n, 0);
     for (int i = 0; i < n; ++i) {
         Tenancy& t = m_tenancies[i];
         const QDate until = t.current ? m_today : t.settledOn;
@@ -528,46 +522,7 @@ void Generator::planReceipts()
         } else if (m_rng.chance(0.05)) {
             t.shortfall = 100 * m_rng.between(1, 20);
         }
-        want[i] = int(payable[i].size());
     }
-
-    // Receipts per tenancy within the budget: everyone keeps at least one while it fits.
-    auto fit = [&](bool current, int budget) {
-        std::vector<int> members;
-        long total = 0;
-        for (int i = 0; i < n; ++i)
-            if (m_tenancies[i].current == current && want[i] > 0) {
-                members.push_back(i);
-                total += want[i];
-            }
-        if (total <= budget)
-            return int(total);
-        if (int(members.size()) > budget) { // the earliest tenants paid without a receipt
-            for (int k = 0; k < int(members.size()) - std::max(budget, 0); ++k)
-                want[members[k]] = 0;
-            return std::max(budget, 0);
-        }
-        double lo = 0, hi = 1;
-        auto used = [&](double ratio) {
-            long s = 0;
-            for (int i : members)
-                s += std::max(1, int(want[i] * ratio));
-            return s;
-        };
-        for (int step = 0; step < 40; ++step) {
-            const double mid = (lo + hi) / 2;
-            (used(mid) <= budget ? lo : hi) = mid;
-        }
-        long s = 0;
-        for (int i : members) {
-            want[i] = std::max(1, int(want[i] * lo));
-            s += want[i];
-        }
-        return int(s);
-    };
-    const int budget = kLastSerial - kStartRRNo - kSerialHeadroom;
-    const int usedByCurrent = fit(true, budget);
-    fit(false, budget - usedByCurrent);
 
     std::vector<Receipt> receipts;
     for (int i = 0; i < n; ++i) {
@@ -576,20 +531,15 @@ void Generator::planReceipts()
         const QString mode = QString::fromLatin1(m_rng.pick(kPaymentModes));
         receipts.push_back({i, true, t.formDate, t.deposit, QStringLiteral("Security deposit ") + mode, 0});
         const int rows = int(payable[i].size());
-        const int k = std::min(want[i], rows);
-        for (int g = 0; g < k; ++g) {
-            const int from = g * rows / k;
-            const int to = (g + 1) * rows / k;
-            qint64 amount = 0;
-            for (int r = from; r < to; ++r)
-                amount += t.schedule[payable[i][r]].amount;
-            if (g == k - 1) {
+        for (int g = 0; g < rows; ++g) {
+            const ScheduleRow& due = t.schedule[payable[i][g]];
+            qint64 amount = due.amount;
+            if (g == rows - 1) {
                 if (t.partial)
-                    amount -= t.schedule[payable[i][rows - 1]].amount / 2;
+                    amount -= due.amount / 2;
                 amount = std::max<qint64>(0, amount - t.shortfall);
             }
-            QDate day = t.schedule[payable[i][from]].due.addDays(m_rng.between(0, 5));
-            day = std::clamp(day, t.formDate, until);
+            const QDate day = std::clamp(due.due.addDays(m_rng.between(0, 5)), t.formDate, until);
             receipts.push_back({i, false, day, amount,
                                 QStringLiteral("Rent ") + QString::fromLatin1(m_rng.pick(kPaymentModes)), 0});
         }

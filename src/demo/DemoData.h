@@ -39,7 +39,7 @@ public:
 };
 
 inline constexpr int kDemoMaxBeds = 10000;
-// Every admission gets one advance receipt, and the receipt numbers end at 32767.
+// The largest data set the generator writes.
 inline constexpr int kDemoMaxAdmissions = 30000;
 
 // Fills an installation that holds no business data yet, all in one transaction. The same

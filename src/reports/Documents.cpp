@@ -184,8 +184,9 @@ void addReceiptExtras(TemplateValues& v, const Row& row)
     const accounts::Series series =
         isAdvance(row.text(u"Type")) ? accounts::Series::Advance : accounts::Series::Rent;
     const qlonglong serial = row.integer(u"SerialNumber");
-    v.text[QStringLiteral("ReceiptNo")] =
-        serial > 0 ? accounts::documentKey(series, int(serial)) : row.text(u"SerialNo");
+    v.text[QStringLiteral("ReceiptNo")] = serial > 0 && serial <= accounts::kLastReceiptNumber
+        ? accounts::documentKey(series, int(serial))
+        : row.text(u"SerialNo");
     if (v.text.value(QStringLiteral("AmountinWords")).trimmed().isEmpty())
         if (const auto paise = money::parse(row.text(u"Amount")))
             v.text[QStringLiteral("AmountinWords")] = accounts::receiptWords(*paise);
@@ -273,17 +274,12 @@ Row storedRecord(AppContext& ctx, DocumentKind kind, const QString& key, QString
     case DocumentKind::Application:
         return ctx.db->first(kStoredApplication, {k});
     case DocumentKind::Receipt: {
-        static const QRegularExpression shape(QStringLiteral(R"(^(AR|RR)\s*0*(\d{1,9})$)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = shape.match(k);
-        if (!m.hasMatch()) {
+        const std::optional<accounts::ReceiptRef> ref = accounts::parseReceiptName(k);
+        if (!ref) {
             *why = QStringLiteral("A receipt is named by its series and number, such as AR0012 or RR0007.");
             return {};
         }
-        const accounts::Series s = m.captured(1).compare(QStringLiteral("AR"), Qt::CaseInsensitive) == 0
-            ? accounts::Series::Advance
-            : accounts::Series::Rent;
-        return ctx.db->first(kStoredReceipt, {accounts::seriesType(s), m.captured(2).toLongLong()});
+        return ctx.db->first(kStoredReceipt, {accounts::seriesType(ref->series), ref->number});
     }
     case DocumentKind::Settlement: {
         QString bed, day;

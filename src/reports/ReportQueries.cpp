@@ -1,6 +1,6 @@
 #include "ReportQueries.h"
 
-#include "board/BoardRules.h"
+#include "accounts/Dues.h"
 #include "core/Dates.h"
 #include "core/Db.h"
 #include "core/Money.h"
@@ -51,10 +51,13 @@ constexpr SearchQuery kSearches[] = {
     {SearchField::RoomNo, "Room No",
      "SELECT * FROM TenantDetails WHERE RoomNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
      "rowid"},
+    // Receipts by series, then by number: "RR 9999" before "RR 10000".
     {SearchField::ArNo, "AR No",
-     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
+     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? "
+     "ORDER BY Type, SerialNumber, SerialNo, rowid"},
     {SearchField::RrNo, "RR No",
-     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? ORDER BY SerialNo, rowid"},
+     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? "
+     "ORDER BY Type, SerialNumber, SerialNo, rowid"},
 };
 
 constexpr const char* kBirthdaysToday =
@@ -249,16 +252,16 @@ void fill(ReportList& list, const Defs& defs, Db& db, const char* sql, const Par
 ReportList dueReport(Db& db, const ReportInput& input)
 {
     ReportList list = startList(dueDefs());
-    list.dueRangeEnd = board::dueWindowEnd(input.today);
-    const std::vector<board::DuesRecord> dues =
-        board::buildDuesSummary(db, input.beds, input.today, input.status.flag(), &list.error);
+    list.dueRangeEnd = accounts::duesWindowEnd(input.today);
+    const std::vector<accounts::BedDues> dues =
+        accounts::duesOfBeds(db, input.beds, input.today, input.status.flag(), &list.error);
     list.ok = list.error.isEmpty();
     list.rows.reserve(dues.size());
-    for (const board::DuesRecord& d : dues) {
+    for (const accounts::BedDues& d : dues) {
         QStringList cells;
         if (d.hasDue) {
             cells << d.bed << d.name << d.mobile << money::text(d.due);
-            cells << money::text(d.received) << money::text(d.balance);
+            cells << money::text(d.received) << money::text(d.balance());
         } else {
             cells << QString() << QString() << QString() << QString();
             cells << money::text(d.received);

@@ -237,9 +237,28 @@ TEST_F(RecieptsScreen, EditLoadsAReceiptOfItsOwnBedOnly)
     EXPECT_EQ(inst.db().first("SELECT Amount FROM Reciepts WHERE SerialNo = 'AR 12'").text(u"Amount"), "700");
 }
 
-TEST_F(RecieptsScreen, AFullSeriesIsToldAndNothingIsSaved)
+// Numbers run on past 32767: the receipt, its row and its document name carry 32768.
+TEST_F(RecieptsScreen, NumbersRunOnPastTheSixteenBitRange)
 {
     addReceipt(inst.db(), "101 A", "10", 32767);
+    open();
+    kvtest::click(screen->rentButton());
+    EXPECT_EQ(screen->numberBox()->text(), "32768");
+    chooseBed("101 A");
+    kvtest::typeInto(screen->amountBox(), "10");
+    screen->save();
+    const Row r = inst.db().first("SELECT * FROM Reciepts WHERE SerialNumber = 32768");
+    EXPECT_EQ(r.text(u"SerialNo"), "RR 32768");
+    EXPECT_EQ(r.text(u"Type"), "Rent");
+    EXPECT_TRUE(QFile::exists(inst.file("Documents/Receipts/RR32768.pdf")));
+    ASSERT_EQ(sms.sent.size(), 1u);
+    EXPECT_TRUE(sms.sent[0].second.contains("vide Receipt No RR 32768 Dated"))
+        << sms.sent[0].second.toStdString();
+}
+
+TEST_F(RecieptsScreen, AFullSeriesIsToldAndNothingIsSaved)
+{
+    addReceipt(inst.db(), "101 A", "10", kLastReceiptNumber);
     open();
     kvtest::click(screen->rentButton());
     EXPECT_EQ(inst.prompt.last().text, seriesFullMessage(Series::Rent));

@@ -147,6 +147,45 @@ TEST_F(AccountMessages, ReceiptSmsAndReceiptCopyWithItsPdf)
     expectPdfAttached(mail, "RR0001.pdf", inst.file("Documents/Receipts/RR0001.pdf"));
 }
 
+// A tenant admitted today who joins on the 1st of next month, or on 10 February of a later
+// year, has no rent row in this month: the advance receipt still reaches them by SMS and mail.
+TEST_F(AccountMessages, TheReceiptReachesATenantWhoJoinsInALaterMonth)
+{
+    const struct {
+        const char* room;
+        const char* name;
+        const char* mobile;
+        const char* email;
+        QDate joining;
+    } cases[] = {
+        {"102", "MEERA", "9800000003", "meera@example.com", QDate(2027, 1, 1)},
+        {"103", "RAVI", "9800000004", "ravi@example.com", QDate(2028, 2, 10)},
+    };
+    FrmReciepts screen(inst.ctx);
+    screen.show();
+    size_t smsBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        const QString bed = QString::fromLatin1(c.room) + " A";
+        addBed(inst.db(), c.room, " A", c.name, c.mobile);
+        admit(inst.db(), {bed, c.name, c.mobile, c.email, c.joining, inst.clock.today()});
+        screen.reset();
+        const int before = servers->storedCount();
+        screen.chooseKind(Series::Advance);
+        ASSERT_TRUE(screen.chooseBed(bed));
+        kvtest::typeInto(screen.amountBox(), "5000");
+        screen.save();
+
+        const QJsonObject mail = waitForMail(MailSender::Receipt, before);
+        EXPECT_EQ(header(mail, "To"), QString::fromLatin1(c.name) + "<" + c.email + ">");
+        EXPECT_TRUE(bodyOf(mail).startsWith("Dear " + QString::fromLatin1(c.name) + " We confirmed"));
+        const auto sent = smsAtGateway();
+        ASSERT_EQ(sent.size(), smsBefore + 1);
+        EXPECT_EQ(sent.back().first, "91" + QString::fromLatin1(c.mobile));
+        smsBefore = sent.size();
+    }
+}
+
 TEST_F(AccountMessages, SettlementSmsAndSettlementCopyWithItsPdf)
 {
     FrmSettlement screen(inst.ctx);

@@ -160,9 +160,9 @@ TEST_F(SettlementRules, TheBoardShowsTheBedVacantWithNothingOwed)
     EXPECT_EQ(grid.rows[0].state, board::BedState::Vacant);
     EXPECT_EQ(grid.counts.vacant, 2);
     EXPECT_EQ(grid.leavingTicker, "");
-    const auto dues = board::buildDuesSummary(db(), {"101 A"}, kToday);
+    const auto dues = accounts::duesOfBeds(db(), {"101 A"}, kToday);
     EXPECT_FALSE(dues[0].hasDue);
-    EXPECT_DOUBLE_EQ(dues[0].balance, 0);
+    EXPECT_DOUBLE_EQ(dues[0].balance(), 0);
 }
 
 TEST_F(SettlementRules, ABedWithoutAnActiveAdmissionIsNotSettled)

@@ -172,23 +172,23 @@ TEST(Dues, SummaryCountsCurrentRentToMonthEndAndActiveReceipts)
     boardtest::addReceipt(db, QStringLiteral("101 B"), "700");
 
     const auto summary =
-        buildDuesSummary(db, {bed, QStringLiteral("101 B"), QStringLiteral("102 A")}, kToday);
+        accounts::duesOfBeds(db, {bed, QStringLiteral("101 B"), QStringLiteral("102 A")}, kToday);
     ASSERT_EQ(summary.size(), 3u);
-    const DuesRecord& a = summary[0];
+    const accounts::BedDues& a = summary[0];
     EXPECT_TRUE(a.hasDue);
     EXPECT_EQ(a.due, money::rupees(10000));
     EXPECT_EQ(a.received, 450050); // in paise
-    EXPECT_EQ(a.balance, 549950);
+    EXPECT_EQ(a.balance(), 549950);
     EXPECT_EQ(s(a.name), "Asha");
     EXPECT_EQ(s(a.mobile), "9800000001");
     EXPECT_EQ(s(a.email), "asha@example.com");
 
-    const DuesRecord& b = summary[1]; // receipts but no rent rows: nothing due
+    const accounts::BedDues& b = summary[1]; // receipts but no rent rows: nothing due
     EXPECT_FALSE(b.hasDue);
-    EXPECT_EQ(b.balance, money::rupees(-700));
+    EXPECT_EQ(b.balance(), money::rupees(-700));
     EXPECT_FALSE(summary[2].hasDue);
-    EXPECT_EQ(summary[2].balance, 0);
-    EXPECT_EQ(dueWindowEnd(QDate(2028, 2, 3)), QDate(2028, 2, 29));
+    EXPECT_EQ(summary[2].balance(), 0);
+    EXPECT_EQ(accounts::duesWindowEnd(QDate(2028, 2, 3)), QDate(2028, 2, 29));
 }
 
 TEST(Dues, TickerListsBalancesAboveOne)
@@ -216,7 +216,7 @@ TEST(Dues, TickerListsBalancesAboveOne)
     }
     // The bed number matches the stored one without regard to case.
     boardtest::addReceipt(db, QStringLiteral("102 a"), "500");
-    const QString text = duesTickerText(buildDuesSummary(db, beds, kToday));
+    const QString text = duesTickerText(accounts::duesOfBeds(db, beds, kToday));
     EXPECT_EQ(s(text),
               " [ 101 B | T101 | 9800000001 | Rs. 2 ]  [ 102 A | T102 | 9800000001 | Rs. 6000 ] "
               " [ 103 A | T103 | 9800000001 | Rs. 1000.75 ] ");
@@ -239,8 +239,8 @@ TEST(Dues, OnePassGivesTheSameFiguresAsOneLookupPerBed)
     boardtest::addReceipt(db, "103 C", "50");
     const std::vector<QString> beds = {"101 A", "101 A", QString::fromUtf8("1é A"),
                                        "102 B", "103 C", "104 D"};
-    const auto scan = buildDuesSummary(db, beds, kToday);
-    const auto lookup = kvtest::buildDuesSummaryByLookup(db, beds, kToday);
+    const auto scan = accounts::duesOfBeds(db, beds, kToday);
+    const auto lookup = kvtest::duesOfBedsByLookup(db, beds, kToday);
     ASSERT_EQ(scan.size(), lookup.size());
     for (size_t i = 0; i < scan.size(); ++i) {
         SCOPED_TRACE(s(beds[i]) + " #" + std::to_string(i));
@@ -271,7 +271,7 @@ TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
     boardtest::addReceipt(db, "101 A", "3000");
     boardtest::addReceipt(db, "101 A", "2000.25");
     const std::vector<QString> beds = {"101 A", "102 A", "103 A"};
-    const auto live = buildDuesSummary(db, beds, kToday);
+    const auto live = accounts::duesOfBeds(db, beds, kToday);
 
     // Years of earlier tenancies on the same beds, settled: their rent rows closed, their
     // receipts cancelled, in the window and out of it, in either letter case.
@@ -282,23 +282,23 @@ TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
             boardtest::addReceipt(db, bed, "9999", "No", QDate(year, 6, 1));
             boardtest::addReceipt(db, bed, "123", "no", QDate(year, 7, 1));
         }
-    const auto withHistory = buildDuesSummary(db, beds, kToday);
+    const auto withHistory = accounts::duesOfBeds(db, beds, kToday);
     ensureLookupIndexes(db);
-    const auto indexed = buildDuesSummary(db, beds, kToday);
-    const auto lookup = kvtest::buildDuesSummaryByLookup(db, beds, kToday);
+    const auto indexed = accounts::duesOfBeds(db, beds, kToday);
+    const auto lookup = kvtest::duesOfBedsByLookup(db, beds, kToday);
     for (const auto* other : {&withHistory, &indexed, &lookup}) {
         ASSERT_EQ(other->size(), live.size());
         for (size_t i = 0; i < live.size(); ++i) {
             SCOPED_TRACE(s(beds[i]));
-            const DuesRecord& a = live[i];
-            const DuesRecord& b = (*other)[i];
+            const accounts::BedDues& a = live[i];
+            const accounts::BedDues& b = (*other)[i];
             EXPECT_EQ(s(a.name), s(b.name));
             EXPECT_EQ(s(a.mobile), s(b.mobile));
             EXPECT_EQ(s(a.email), s(b.email));
             EXPECT_EQ(a.hasDue, b.hasDue);
             EXPECT_EQ(a.due, b.due);
             EXPECT_EQ(a.received, b.received);
-            EXPECT_EQ(a.balance, b.balance);
+            EXPECT_EQ(a.balance(), b.balance());
         }
     }
     EXPECT_EQ(live[0].due, money::rupees(10000));
@@ -309,7 +309,7 @@ TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
     EXPECT_FALSE(live[2].hasDue);
 
     // The closed records add up the settled rows alone, as each bed's own lookup does.
-    const auto closed = buildDuesSummary(db, beds, kToday, QStringLiteral("No"));
+    const auto closed = accounts::duesOfBeds(db, beds, kToday, QStringLiteral("No"));
     for (size_t i = 0; i < beds.size(); ++i) {
         const accounts::BedDues one = accounts::duesOfBed(db, beds[i], kToday, QStringLiteral("No"));
         EXPECT_EQ(closed[i].due, one.due);
@@ -321,7 +321,8 @@ TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
     EXPECT_EQ(closed[0].receipts, 14);
 
     // The live sums read only the live rows' own indexes, never the history.
-    const Params window = {dateValue(dueWindowStart()), dateValue(dueWindowEnd(kToday))};
+    const Params window = {dateValue(accounts::duesWindowStart()),
+                           dateValue(accounts::duesWindowEnd(kToday))};
     const struct {
         const char* sql;
         Params params;

@@ -428,10 +428,9 @@ TEST(DemoData, RefusesAnInstallationThatHoldsDataOrOptionsOutOfRange)
     EXPECT_THROW(fillDemoData(empty.db(), few), DemoDataError);
 }
 
-// Years of monthly rent receipts for thousands of tenants would pass 32767: the numbers
-// must stay within their 16-bit range, leave room for the operator's own receipts and still
-// give every tenancy its deposit receipt.
-TEST(DemoData, ReceiptNumbersStayWithinTheirRangeOnALongHistory)
+// Years of monthly rent for thousands of tenants run the rent series past 32767: every
+// month paid has its own receipt, each number given once, on from the start number.
+TEST(DemoData, ReceiptNumbersRunOnPastTheSixteenBitRangeOnALongHistory)
 {
     kvtest::TestInstallation inst(kToday);
     DemoOptions o = smallSet();
@@ -440,13 +439,17 @@ TEST(DemoData, ReceiptNumbersStayWithinTheirRangeOnALongHistory)
     const DemoSummary s = fillDemoData(inst.db(), o);
     EXPECT_EQ(s.advanceReceipts, 8000);
     for (const char* type : {"Advance", "Rent"}) {
-        const Row top = inst.db().first(
-            "SELECT max(SerialNumber) AS top, count(*) AS n, count(DISTINCT SerialNumber) AS d "
-            "FROM Reciepts WHERE Type = ?",
-            {QString::fromLatin1(type)});
-        EXPECT_LE(top.integer(u"top"), 32767 - 500) << type;
+        const Row top =
+            inst.db().first("SELECT max(SerialNumber) AS top, min(SerialNumber) AS low, count(*) AS n, "
+                            "count(DISTINCT SerialNumber) AS d FROM Reciepts WHERE Type = ?",
+                            {QString::fromLatin1(type)});
+        EXPECT_EQ(top.integer(u"low"), 101) << type;
+        EXPECT_EQ(top.integer(u"top"), 100 + top.integer(u"n")) << type;
         EXPECT_EQ(top.integer(u"n"), top.integer(u"d")) << type;
     }
+    EXPECT_GT(
+        inst.db().first("SELECT max(SerialNumber) AS top FROM Reciepts WHERE Type = 'Rent'").integer(u"top"),
+        32767);
     // Everyone who paid rent has a receipt for it, former tenants included.
     const Row settledWithoutRent = inst.db().first(
         "SELECT count(*) AS n FROM Settelements WHERE TotalRent <> '0' AND AmountPaid = SecurityDeposite");

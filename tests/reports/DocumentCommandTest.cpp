@@ -66,6 +66,15 @@ TEST(DocumentCommand, ReprintsAStoredReceiptAndRefusesAnUnknownKey)
     EXPECT_TRUE(r.err.trimmed().endsWith("No receipt is stored under \"RR0099\".")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
 
+    // Numbers past the 16-bit range, up to the last a series gives, are reprinted too.
+    inst.db().exec(
+        "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, RecievedFrom, Amount, PaymentDate, "
+        "Active) VALUES (2147483647, 'RR 2147483647', 'Rent', '202 B', 'Bala Krishnan', '9125', "
+        "'2026-12-15', 'Yes')");
+    r = korvel(base + QStringList{"--document", "receipt", "rr2147483647"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Documents/Receipts/RR2147483647.pdf")));
+
     r = korvel(base + QStringList{"--document", "templates"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(inst.file("Templates/Receipt.html")));

@@ -198,6 +198,20 @@ TEST_F(ReportQueriesTest, SearchMatchesTypedWildcardsOnlyLiterally)
     EXPECT_FALSE(searchFieldByName("StudentName").has_value());
 }
 
+// Receipt numbers of any length list by series, then by number.
+TEST_F(ReportQueriesTest, ReceiptSearchListsNumbersInNumberOrder)
+{
+    Db& db = inst.db();
+    db.exec("DELETE FROM Reciepts");
+    for (const auto& [type, number] : std::vector<std::pair<QString, int>>{
+             {"Rent", 32768}, {"Advance", 12}, {"Rent", 9999}, {"Rent", 2147483647}, {"Rent", 10000}}) {
+        db.exec("INSERT INTO Reciepts (SerialNumber, SerialNo, Type, Active) VALUES (?, ?, ?, 'Yes')",
+                {number, (type == "Rent" ? "RR " : "AR ") + QString::number(number), type});
+    }
+    EXPECT_EQ(firstCells(runSearch(db, SearchField::RrNo, "R", {})),
+              QStringList({"AR 12", "RR 9999", "RR 10000", "RR 32768", "RR 2147483647"}));
+}
+
 TEST_F(ReportQueriesTest, BirthdaysOfTodayIgnoreTheRange)
 {
     Db& db = inst.db();

@@ -80,8 +80,8 @@ TEST_F(BusinessRules, EmptyNameStoresNothing)
     EXPECT_EQ(rows(), 0);
 }
 
-// Receipts are numbered from the start number + 1 up to 32767: a start number at or above
-// the cap would leave a series without a first number.
+// Receipts are numbered from the start number + 1 up to 2147483647: a start number at or
+// above the cap would leave a series without a first number. The old 16-bit cap is no limit.
 TEST_F(BusinessRules, StartNumbersAtOrAboveTheReceiptCapAreRefused)
 {
     const struct {
@@ -89,9 +89,10 @@ TEST_F(BusinessRules, StartNumbersAtOrAboveTheReceiptCapAreRefused)
         const char* typed;
         bool refused;
     } cases[] = {
-        {"txtARNo", "32766", false}, {"txtARNo", "32767", true},
-        {"TxtRRNo", "40000", true},  {"TxtRRNo", "99999999999999999999", true},
-        {"TxtRRNo", "", false},      {"TxtFormNo", "99999", false},
+        {"txtARNo", "32767", false},      {"TxtRRNo", "40000", false},
+        {"txtARNo", "2147483646", false}, {"txtARNo", "2147483647", true},
+        {"TxtRRNo", "4294967296", true},  {"TxtRRNo", "99999999999999999999", true},
+        {"TxtRRNo", "", false},           {"TxtFormNo", "99999", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -103,12 +104,12 @@ TEST_F(BusinessRules, StartNumbersAtOrAboveTheReceiptCapAreRefused)
                   c.refused);
         if (problem) {
             EXPECT_EQ(problem->field, QLatin1String(c.field));
-            EXPECT_TRUE(problem->message.contains("below 32767"));
+            EXPECT_TRUE(problem->message.contains("below 2147483647"));
         }
     }
     db().exec("DELETE FROM PGDetails");
     BusinessForm f = form();
-    f.fields["TxtRRNo"] = "32767";
+    f.fields["TxtRRNo"] = "2147483647";
     saveBusiness(db(), key(), f, inst.ctx.today());
     EXPECT_EQ(rows(), 0);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The dues summary by one indexed lookup per bed in each table: the plain form, slower on a
-// large encrypted file, kept as the reference the board's one-pass form is checked against
-// (board tests and the board load benchmark).
+// The dues of the beds by one indexed lookup per bed in each table: the plain form, slower on
+// a large encrypted file, kept as the reference the one-pass accounts::duesOfBeds is checked
+// against (dues tests and the board load benchmark).
 
-#include "board/BoardRules.h"
+#include "accounts/Dues.h"
 #include "core/Db.h"
 #include "core/Money.h"
 
@@ -11,20 +11,20 @@
 
 namespace kvtest {
 
-inline std::vector<kv::board::DuesRecord>
-buildDuesSummaryByLookup(kv::Db& db, const std::vector<QString>& beds, const QDate& today)
+inline std::vector<kv::accounts::BedDues> duesOfBedsByLookup(kv::Db& db, const std::vector<QString>& beds,
+                                                             const QDate& today)
 {
     static constexpr const char* kCurrentRent =
         "SELECT StudentName, Mobile, Email, Rent FROM RepaymentSchedule "
         "WHERE RoomNo = ? AND Status = 'Yes' AND DueDate BETWEEN ? AND ? ORDER BY RoomNo";
     static constexpr const char* kActiveReceipts =
         "SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Active = 'Yes'";
-    std::vector<kv::board::DuesRecord> summary;
+    std::vector<kv::accounts::BedDues> summary;
     summary.reserve(beds.size());
-    const QVariant from = kv::dateValue(kv::board::dueWindowStart());
-    const QVariant to = kv::dateValue(kv::board::dueWindowEnd(today));
+    const QVariant from = kv::dateValue(kv::accounts::duesWindowStart());
+    const QVariant to = kv::dateValue(kv::accounts::duesWindowEnd(today));
     for (const QString& bed : beds) {
-        kv::board::DuesRecord rec;
+        kv::accounts::BedDues rec;
         rec.bed = bed;
         // Each bed's lookups stand alone: a failed read leaves that bed's figures empty.
         try {
@@ -42,7 +42,6 @@ buildDuesSummaryByLookup(kv::Db& db, const std::vector<QString>& beds, const QDa
                 rec.received += r.paise(u"Amount");
         } catch (const kv::DbError&) {
         }
-        rec.balance = rec.due - rec.received;
         summary.push_back(std::move(rec));
     }
     return summary;
