@@ -14,6 +14,10 @@
 //   "lookup ms"  the dues summary the plain way (one indexed query per bed and table).
 // Both are checked to give the same figures as the program's.
 //
+// Find a tenant (Ctrl+F on the shown board, once per size): a part of a name, a whole name, a
+// mobile number and a bed number typed one key at a time, then Enter through the beds found.
+// "find ms" is the longest time from a key to the board marked, moved and painted (target < 50).
+//
 //   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000 5000)
 //
 // The demo generator writes at most 30,000 admissions (one advance receipt each): beyond that
@@ -22,6 +26,7 @@
 
 #include "BenchSupport.h"
 #include "accounts/Dues.h"
+#include "board/BoardModel.h"
 #include "board/BoardRules.h"
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
@@ -35,6 +40,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -218,8 +225,35 @@ struct Result {
     double screen = 0;
     double screenCpu = 0;
     double lookup = 0;
+    double findWorst = 0; // longest key of the find field, painting included
+    double findMedian = 0;
     bool identical = true;
 };
+
+// Types each text into the board's find field one key at a time, then presses Enter through
+// the beds found; gives the time of every key, from the key to the grid painted.
+std::vector<double> timeFind(board::FrmItems& screen, const QStringList& texts)
+{
+    std::vector<double> keys;
+    QLineEdit* field = screen.findField();
+    auto timed = [&](const std::function<void()>& key) {
+        QElapsedTimer t;
+        t.start();
+        key();
+        screen.grid()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        keys.push_back(t.nsecsElapsed() / 1e6);
+    };
+    for (const QString& text : texts) {
+        field->clear();
+        QCoreApplication::processEvents();
+        for (QChar c : text)
+            timed([&] { field->insert(QString(c)); });
+        for (int i = 0; i < 20; ++i)
+            timed([&] { screen.findNext(); });
+    }
+    return keys;
+}
 
 bool sameDues(const std::vector<board::DuesRecord>& a, const std::vector<board::DuesRecord>& b)
 {
@@ -321,6 +355,26 @@ Result measure(int beds, int perBed, int runs)
         screen.push_back(t.nsecsElapsed() / 1e6);
         screenCpu.push_back(cpuMs() - cpu);
     }
+    {
+        board::FrmItems shown(ctx);
+        shown.resize(1340, 570);
+        shown.show();
+        QEventLoop loop;
+        QObject::connect(&shown, &board::FrmItems::loadFinished, &loop, &QEventLoop::quit);
+        shown.load();
+        if (shown.isLoading())
+            loop.exec();
+        // Texts from a bed in the middle of the board: its tenant's name, then a part of a name
+        // common to many, a mobile number and the bed number.
+        const auto& rows = shown.model()->rows();
+        const board::BoardRow* middle = &rows[rows.size() / 2];
+        for (size_t i = rows.size() / 2; i < rows.size() && middle->cells[1].isEmpty(); ++i)
+            middle = &rows[i];
+        const std::vector<double> keys =
+            timeFind(shown, {middle->cells[1], QStringLiteral("a"), middle->cells[2].left(6), middle->bed});
+        r.findWorst = *std::max_element(keys.begin(), keys.end());
+        r.findMedian = median(keys);
+    }
     r.rules = median(rules);
     r.dues = median(dues);
     r.rulesCpu = median(rulesCpu);
@@ -347,15 +401,18 @@ int main(int argc, char** argv)
 
     std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
                 runs);
-    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s\n", "beds", "adm", "schedule", "receipts",
-                "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed", "lookup ms");
+    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s %17s\n", "beds", "adm", "schedule",
+                "receipts", "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed",
+                "lookup ms", "find ms (median)");
     for (int n : sizes) {
         for (int perBed : {10, 30}) {
             const Result r = measure(n, perBed, runs);
-            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f%s\n",
+            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
+                        "(%5.1f)%s%s\n",
                         r.beds, r.perBed, r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu,
                         r.dues, r.before, r.screen, r.screenCpu, r.screen * 1000 / std::max(1, r.beds),
-                        r.lookup, r.identical ? "" : "  DIFFERENT FIGURES");
+                        r.lookup, r.findWorst, r.findMedian, r.identical ? "" : "  DIFFERENT FIGURES",
+                        r.findWorst < 50 ? "" : "  (find over 50 ms)");
             std::fflush(stdout);
         }
     }
