@@ -179,10 +179,11 @@ int main(int argc, char** argv)
              s.runChosenReport();
          }},
     };
-    std::printf("%-22s %8s %10s %16s\n", "report screen", "rows", "ms", "longest pause ms");
-    bool smooth = true;
+    std::printf("%-22s %8s %10s %16s %18s\n", "report screen", "rows", "ms", "longest pause ms",
+                "its window cpu ms");
+    double worstPause = 0, worstCpu = 0;
     for (const ScreenList& l : lists) {
-        std::vector<double> wall, pauses;
+        std::vector<double> wall, pauses, busy;
         int rows = 0;
         for (int i = 0; i < runs; ++i) {
             FrmReport screen(ctx);
@@ -191,18 +192,24 @@ int main(int argc, char** argv)
             settle.start();
             while (settle.elapsed() < 300) // the screen's connection opens, its bed list is read
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // The longest pause between two ticks, and the window thread's own CPU time in the
+            // longest one: on a busy machine a pause may be the thread waiting for a core.
             QElapsedTimer t, sinceTick;
-            double longest = 0;
+            double longest = 0, longestCpu = 0, cpuAtTick = cpuMs();
             QTimer tick;
             tick.setInterval(5);
             QObject::connect(&tick, &QTimer::timeout, [&] {
+                const double cpu = cpuMs();
                 longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+                longestCpu = std::max(longestCpu, cpu - cpuAtTick);
+                cpuAtTick = cpu;
                 sinceTick.restart();
             });
             QEventLoop loop;
             QObject::connect(&screen, &FrmReport::listFilled, &loop, &QEventLoop::quit);
             tick.start();
             sinceTick.start();
+            cpuAtTick = cpuMs();
             t.start();
             l.start(screen);
             if (screen.reading())
@@ -214,13 +221,17 @@ int main(int argc, char** argv)
             while (after.elapsed() < 100)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             pauses.push_back(longest);
+            busy.push_back(longestCpu);
             rows = screen.model()->rowCount();
         }
         const double worst = *std::max_element(pauses.begin(), pauses.end());
-        smooth = smooth && worst < 50;
-        std::printf("%-22s %8d %10.1f %16.1f%s\n", l.name, rows, median(wall), worst,
+        const double worstBusy = *std::max_element(busy.begin(), busy.end());
+        worstPause = std::max(worstPause, worst);
+        worstCpu = std::max(worstCpu, worstBusy);
+        std::printf("%-22s %8d %10.1f %16.1f %18.1f%s\n", l.name, rows, median(wall), worst, worstBusy,
                     worst < 50 ? "" : "  (over 50 ms)");
     }
-    std::printf("report screen never paused 50 ms: %s\n", smooth ? "yes" : "no");
+    std::printf("report screen: longest pause %.1f ms, the window's own work in it %.1f ms (target < 50)\n",
+                worstPause, worstCpu);
     return 0;
 }
