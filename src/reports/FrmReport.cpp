@@ -278,7 +278,7 @@ void FrmReport::fitColumns(const std::vector<QStringList>& longest)
             width = std::max(
                 width, m_list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, {}, m_list).width());
         }
-        m_list->setColumnWidth(c, std::min(width + 4, kWidestColumn));
+        m_list->setColumnWidth(c, std::min(width + 12, kWidestColumn)); // a little air between columns
     }
 }
 
