@@ -14,6 +14,12 @@
 //   "lookup ms"  the dues summary the plain way (one indexed query per bed and table).
 // Both are checked to give the same figures as the program's.
 //
+// Find a tenant (Ctrl+F on the shown board, once per size): a part of a name, a whole name, a
+// mobile number and a bed number typed one key at a time, then Enter through the beds found.
+// "find ms" is the longest time from a key to the board marked, moved and painted (target < 50),
+// with the median; "key cpu" the longest key's own work without the painting, and "paint cpu"
+// what one painting of the grid costs with or without a search (thread CPU time).
+//
 //   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000 5000)
 //
 // The demo generator writes at most 30,000 admissions (one advance receipt each): beyond that
@@ -22,6 +28,7 @@
 
 #include "BenchSupport.h"
 #include "accounts/Dues.h"
+#include "board/BoardModel.h"
 #include "board/BoardRules.h"
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
@@ -35,6 +42,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -217,8 +226,50 @@ struct Result {
     double screen = 0;
     double screenCpu = 0;
     double lookup = 0;
+    double findWorst = 0; // longest key of the find field, painting included
+    double findMedian = 0;
+    double findCpu = 0; // longest key without the painting, thread CPU time
+    double paintCpu = 0; // the grid painted once, thread CPU time
     bool identical = true;
 };
+
+// Types each text into the board's find field one key at a time, then presses Enter through
+// the beds found. Gives for every key the wall time from the key to the grid painted, and
+// the thread's CPU time for the key without the painting.
+struct KeyTimes {
+    std::vector<double> wall;
+    std::vector<double> cpuWithoutPaint;
+    std::vector<double> paintOnly; // the same grid painted again with no key: what any repaint costs
+};
+
+KeyTimes timeFind(board::FrmItems& screen, const QStringList& texts)
+{
+    KeyTimes times;
+    QLineEdit* field = screen.findField();
+    QWidget* grid = screen.grid()->viewport();
+    auto timed = [&](const std::function<void()>& key) {
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMs();
+        key();
+        times.cpuWithoutPaint.push_back(cpuMs() - c0);
+        grid->repaint();
+        QCoreApplication::processEvents();
+        times.wall.push_back(t.nsecsElapsed() / 1e6);
+        const double p0 = cpuMs();
+        grid->repaint();
+        times.paintOnly.push_back(cpuMs() - p0);
+    };
+    for (const QString& text : texts) {
+        field->clear();
+        QCoreApplication::processEvents();
+        for (QChar c : text)
+            timed([&] { field->insert(QString(c)); });
+        for (int i = 0; i < 20; ++i)
+            timed([&] { screen.findNext(); });
+    }
+    return times;
+}
 
 bool sameDues(const std::vector<accounts::BedDues>& a, const std::vector<accounts::BedDues>& b)
 {
@@ -320,6 +371,28 @@ Result measure(int beds, int perBed, int runs)
         screen.push_back(t.nsecsElapsed() / 1e6);
         screenCpu.push_back(cpuMs() - cpu);
     }
+    {
+        board::FrmItems shown(ctx);
+        shown.resize(1340, 570);
+        shown.show();
+        QEventLoop loop;
+        QObject::connect(&shown, &board::FrmItems::loadFinished, &loop, &QEventLoop::quit);
+        shown.load();
+        if (shown.isLoading())
+            loop.exec();
+        // Texts from a bed in the middle of the board: its tenant's name, then a part of a name
+        // common to many, a mobile number and the bed number.
+        const auto& rows = shown.model()->rows();
+        const board::BoardRow* middle = &rows[rows.size() / 2];
+        for (size_t i = rows.size() / 2; i < rows.size() && middle->cells[1].isEmpty(); ++i)
+            middle = &rows[i];
+        const KeyTimes keys =
+            timeFind(shown, {middle->cells[1], QStringLiteral("a"), middle->cells[2].left(6), middle->bed});
+        r.findWorst = *std::max_element(keys.wall.begin(), keys.wall.end());
+        r.findMedian = median(keys.wall);
+        r.findCpu = *std::max_element(keys.cpuWithoutPaint.begin(), keys.cpuWithoutPaint.end());
+        r.paintCpu = median(keys.paintOnly);
+    }
     r.rules = median(rules);
     r.dues = median(dues);
     r.rulesCpu = median(rulesCpu);
@@ -346,15 +419,19 @@ int main(int argc, char** argv)
 
     std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
                 runs);
-    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s\n", "beds", "adm", "schedule", "receipts",
-                "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed", "lookup ms");
+    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s %17s %8s %9s\n", "beds", "adm", "schedule",
+                "receipts", "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed",
+                "lookup ms", "find ms (median)", "key cpu", "paint cpu");
     for (int n : sizes) {
         for (int perBed : {10, 30}) {
             const Result r = measure(n, perBed, runs);
-            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f%s\n",
+            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
+                        "(%5.1f) %8.1f %9.1f%s%s\n",
                         r.beds, r.perBed, r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu,
                         r.dues, r.before, r.screen, r.screenCpu, r.screen * 1000 / std::max(1, r.beds),
-                        r.lookup, r.identical ? "" : "  DIFFERENT FIGURES");
+                        r.lookup, r.findWorst, r.findMedian, r.findCpu, r.paintCpu,
+                        r.identical ? "" : "  DIFFERENT FIGURES",
+                        r.findWorst < 50 ? "" : "  (find over 50 ms)");
             std::fflush(stdout);
         }
     }

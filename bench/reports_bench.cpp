@@ -2,7 +2,9 @@
 // with 20,000 admissions: for each report the time to read its rows and fill the result
 // list's model (median of several runs), then the whole daily report (eleven workbooks and
 // the message, up to the hand-over to the mail sender) run off the user-interface thread as
-// the screen runs it, with the longest pause of a user-interface timer meanwhile.
+// the screen runs it, with the longest pause of a user-interface timer meanwhile; last the
+// report screen itself, shown, reading its longest lists off the window's thread: the time
+// until the list is filled and the window's longest pause (target < 50 ms).
 //   reports_bench [runs] [beds]        (default 5, 2000)
 
 #include "BenchSupport.h"
@@ -11,11 +13,17 @@
 #include "core/SettingsSnapshot.h"
 #include "demo/DemoData.h"
 #include "messaging/MessageText.h"
+#include "core/AppContext.h"
 #include "reports/DailyReportRun.h"
+#include "reports/FrmReport.h"
 #include "reports/ReportListModel.h"
+#include "core/Clock.h"
 #include "reports/ReportQueries.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
@@ -139,5 +147,91 @@ int main(int argc, char** argv)
                 "%.1f ms (target < 50)\n",
                 attached, dailyMs, *std::max_element(gaps.begin(), gaps.end()));
     std::printf("every list under 150 ms: %s\n", allUnder ? "yes" : "no");
+
+    // The report screen, shown, as the operator runs its longest lists.
+    AppContext ctx;
+    FixedClock clock(QDateTime(kToday, QTime(9, 0)));
+    NoPrompt prompt;
+    ctx.db = Db::open(path, kKey, Db::Mode::OpenExisting);
+    ctx.secrets.databasePassword = kKey;
+    ctx.clock = &clock;
+    ctx.prompt = &prompt;
+    struct ScreenList {
+        const char* name;
+        std::function<void(FrmReport&)> start;
+    };
+    const std::vector<ScreenList> lists = {
+        {"Search: all closed",
+         [](FrmReport& s) {
+             s.closed()->setChecked(true);
+             s.runSearch();
+         }},
+        {"Search: all live", [](FrmReport& s) { s.runSearch(); }},
+        {"Due",
+         [](FrmReport& s) {
+             s.product()->setCurrentText("Due");
+             s.runChosenReport();
+         }},
+        {"Collection",
+         [](FrmReport& s) {
+             s.from()->setDate(kToday.addYears(-5));
+             s.product()->setCurrentText("Collection");
+             s.runChosenReport();
+         }},
+    };
+    std::printf("%-22s %8s %10s %16s %18s\n", "report screen", "rows", "ms", "longest pause ms",
+                "its window cpu ms");
+    double worstPause = 0, worstCpu = 0;
+    for (const ScreenList& l : lists) {
+        std::vector<double> wall, pauses, busy;
+        int rows = 0;
+        for (int i = 0; i < runs; ++i) {
+            FrmReport screen(ctx);
+            screen.show();
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 300) // the screen's connection opens, its bed list is read
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // The longest pause between two ticks, and the window thread's own CPU time in the
+            // longest one: on a busy machine a pause may be the thread waiting for a core.
+            QElapsedTimer t, sinceTick;
+            double longest = 0, longestCpu = 0, cpuAtTick = cpuMs();
+            QTimer tick;
+            tick.setInterval(5);
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                const double cpu = cpuMs();
+                longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+                longestCpu = std::max(longestCpu, cpu - cpuAtTick);
+                cpuAtTick = cpu;
+                sinceTick.restart();
+            });
+            QEventLoop loop;
+            QObject::connect(&screen, &FrmReport::listFilled, &loop, &QEventLoop::quit);
+            tick.start();
+            sinceTick.start();
+            cpuAtTick = cpuMs();
+            t.start();
+            l.start(screen);
+            if (screen.reading())
+                loop.exec();
+            wall.push_back(t.nsecsElapsed() / 1e6);
+            // The filled list painted, with the timer still watching.
+            QElapsedTimer after;
+            after.start();
+            while (after.elapsed() < 100)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pauses.push_back(longest);
+            busy.push_back(longestCpu);
+            rows = screen.model()->rowCount();
+        }
+        const double worst = *std::max_element(pauses.begin(), pauses.end());
+        const double worstBusy = *std::max_element(busy.begin(), busy.end());
+        worstPause = std::max(worstPause, worst);
+        worstCpu = std::max(worstCpu, worstBusy);
+        std::printf("%-22s %8d %10.1f %16.1f %18.1f%s\n", l.name, rows, median(wall), worst, worstBusy,
+                    worst < 50 ? "" : "  (over 50 ms)");
+    }
+    std::printf("report screen: longest pause %.1f ms, the window's own work in it %.1f ms (target < 50)\n",
+                worstPause, worstCpu);
     return 0;
 }

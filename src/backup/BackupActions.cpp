@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/Background.h"
+#include "core/Dates.h"
 #include "ui/ProgressWindow.h"
 
 #include <QCoreApplication>
@@ -64,12 +65,26 @@ CoderStatus codeDatabase(Db* db, const QByteArray& key, const QString& databaseF
     return encodeFile(snapshot.path(), toPath(target), progress);
 }
 
-void backupInto(AppContext& ctx, const QString& folder, QObject* receiver,
-                std::function<void(int)> onProgress, std::function<void(const CoderStatus&)> done)
+QString onDemandFile(const QString& folder, const QDateTime& now)
 {
-    const QString target = QDir(folder).filePath(QString::fromLatin1(kOnDemandFile));
-    // Left by an earlier backup into this folder that was cut off.
-    removeStaleTemporaries(toPath(folder), std::string(kOnDemandFile) + ".");
+    const QString stamp = QString::fromLatin1(kOnDemandPrefix) + dates::fileStamp(now.date()) + u'-'
+        + now.time().toString(QStringLiteral("HHmmss"));
+    const QDir dir(folder);
+    QString name = stamp + QStringLiteral(".kve");
+    for (int n = 2; QFileInfo::exists(dir.filePath(name)); ++n)
+        name = stamp + u'-' + QString::number(n) + QStringLiteral(".kve");
+    return dir.filePath(name);
+}
+
+void backupInto(AppContext& ctx, const QString& folder, QObject* receiver,
+                std::function<void(int)> onProgress,
+                std::function<void(const CoderStatus&, const QString& file)> done)
+{
+    const QString target = onDemandFile(folder, ctx.clock->now());
+    // Left by an earlier backup into this folder that was cut off (also from when every
+    // on-demand backup was "kve.kve").
+    removeStaleTemporaries(toPath(folder), kOnDemandPrefix);
+    removeStaleTemporaries(toPath(folder), "kve.kve.");
     QPointer<QObject> to(receiver);
     runInBackground(
         receiver,
@@ -80,11 +95,11 @@ void backupInto(AppContext& ctx, const QString& folder, QObject* receiver,
                     postToUi(to, [onProgress, p] { onProgress(p); });
             });
         },
-        [&ctx, done = std::move(done)](const CoderStatus& st) {
+        [&ctx, target, done = std::move(done)](const CoderStatus& st) {
             if (!st)
                 showCoderFailure(*ctx.prompt, st);
             if (done)
-                done(st);
+                done(st, target);
         });
 }
 

@@ -5,6 +5,7 @@
 #include "BackupCoder.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -19,7 +20,9 @@ class ProgressWindow;
 
 namespace kv::backup {
 
-inline constexpr const char* kOnDemandFile = "kve.kve";
+// On-demand backups are named by the moment they were taken ("kve-20261215-093015.kve"), so
+// one never replaces another.
+inline constexpr const char* kOnDemandPrefix = "kve-";
 inline constexpr const char* kBackupPanelPrefix = "Backup File Name and Path ->   ";
 
 // The database file of this installation (DataPath of Settings.ini).
@@ -36,11 +39,17 @@ QString dayBackupFile(const AppContext& ctx, const QDate& day);
 CoderStatus codeDatabase(Db* db, const QByteArray& key, const QString& databaseFile, const QString& target,
                          const ProgressFn& progress = {});
 
-// The on-demand backup: codes the database into kve.kve in `folder` off the window thread.
-// Progress notices reach `onProgress` and then the result `done`, on `receiver`'s thread;
-// a failure is shown by the coder's box before `done`. The caller disables its input meanwhile.
+// The on-demand backup file in `folder` for the moment `now`: "kve-yyyyMMdd-HHmmss.kve", with
+// "-2", "-3", ... added when a file of that name is already there.
+QString onDemandFile(const QString& folder, const QDateTime& now);
+
+// The on-demand backup: codes the database into a new onDemandFile in `folder` off the window
+// thread. Progress notices reach `onProgress` and then `done` with the result and the file, on
+// `receiver`'s thread; a failure is shown by the coder's box before `done`. The caller disables
+// its input meanwhile.
 void backupInto(AppContext& ctx, const QString& folder, QObject* receiver,
-                std::function<void(int)> onProgress, std::function<void(const CoderStatus&)> done);
+                std::function<void(int)> onProgress,
+                std::function<void(const CoderStatus&, const QString& file)> done);
 
 // What the exit backup does between its steps; the program fills these from the board's
 // loading window, tests record them.

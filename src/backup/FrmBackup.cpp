@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,7 +61,9 @@ FrmBackup::FrmBackup(AppContext& ctx, QWidget* parent)
     auto* saveIn = new QGroupBox(QStringLiteral("Save In..."));
     saveIn->setObjectName(QStringLiteral("fraSaveIn"));
     m_folder->setObjectName(QStringLiteral("Drive1"));
-    m_folder->setReadOnly(true);
+    // The folder can be typed (or pasted) as well as chosen; it is checked when the backup starts.
+    m_folder->setToolTip(
+        QStringLiteral("The folder the backup is written into: type it, or choose it with Save In..."));
     m_folder->setText(QDir::toNativeSeparators(ctx.programFolder));
     m_folder->setMinimumWidth(320);
     auto* browse = new QPushButton(QStringLiteral("Save &In..."));
@@ -114,7 +117,7 @@ QPushButton* FrmBackup::button(const QString& objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
-QString FrmBackup::saveFolder() const { return QDir::fromNativeSeparators(m_folder->text()); }
+QString FrmBackup::saveFolder() const { return QDir::fromNativeSeparators(m_folder->text().trimmed()); }
 
 void FrmBackup::chooseSaveFolder()
 {
@@ -145,19 +148,32 @@ void FrmBackup::setBusy(bool busy)
 
 void FrmBackup::backupDatabase()
 {
+    const QString folder = saveFolder();
+    const QFileInfo where(folder);
+    if (folder.isEmpty() || !where.isAbsolute() || !where.isDir()) {
+        m_ctx.prompt->warning(QString::fromLatin1(kNoSuchFolder) + QStringLiteral("\n")
+                              + QDir::toNativeSeparators(folder));
+        m_folder->setFocus();
+        m_folder->selectAll();
+        emit backupFinished(false);
+        return;
+    }
     setBusy(true);
     m_bar->setValue(0);
     QPointer<QProgressBar> bar(m_bar);
     // The coder runs off the window thread; this screen's buttons stay disabled until it is done.
     backupInto(
-        m_ctx, saveFolder(), this,
+        m_ctx, folder, this,
         [bar](int p) {
             if (bar)
                 bar->setValue(p);
         },
-        [this](const CoderStatus& st) {
+        [this](const CoderStatus& st, const QString& file) {
             m_bar->setValue(0);
             setBusy(false);
+            if (st.ok())
+                m_ctx.prompt->info(QString::fromLatin1(kBackupSaved) + QStringLiteral("\n")
+                                   + QDir::toNativeSeparators(file));
             emit backupFinished(st.ok());
         });
 }

@@ -19,6 +19,10 @@ enum class Screen;
 
 namespace kv::backup {
 
+inline constexpr const char* kBackupSaved = "The backup was saved as";
+inline constexpr const char* kNoSuchFolder =
+    "There is no such folder to save the backup in. Type a full folder path or choose one with Save In...";
+
 // Asks for a folder, starting at `start`; empty when the operator cancels.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& start)>;
 QString chooseFolderWithDialog(QWidget* parent, const QString& start);

@@ -2,6 +2,8 @@
 
 #include "BoardArt.h"
 
+#include <QFont>
+
 namespace kv::board {
 
 BoardModel::BoardModel(QObject* parent) : QAbstractTableModel(parent), m_rowPicture(bedPicture()) {}
@@ -10,7 +12,21 @@ void BoardModel::setRows(std::vector<BoardRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_found.assign(m_rows.size(), false);
     endResetModel();
+}
+
+void BoardModel::setFound(const std::vector<int>& rows)
+{
+    std::vector<bool> found(m_rows.size(), false);
+    for (int r : rows)
+        if (r >= 0 && size_t(r) < found.size())
+            found[size_t(r)] = true;
+    if (found == m_found)
+        return;
+    m_found = std::move(found);
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kGridColumns - 1), {kFoundRole, Qt::FontRole});
 }
 
 int BoardModel::rowCount(const QModelIndex& parent) const
@@ -37,6 +53,15 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const
         return row.state == BedState::None ? QVariant() : QVariant(stateBackground(row.state));
     case Qt::ForegroundRole:
         return row.state == BedState::None ? QVariant() : QVariant(stateText(row.state));
+    case kFoundRole:
+        return isFound(index.row());
+    case Qt::FontRole:
+        if (isFound(index.row())) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
     default:
         return {};
     }

@@ -14,8 +14,15 @@ class BoardModel : public QAbstractTableModel {
 public:
     explicit BoardModel(QObject* parent = nullptr);
 
+    // True on every cell of a row a board search found (drawn with a frame, in bold).
+    static constexpr int kFoundRole = Qt::UserRole + 1;
+
+    // New rows; no row is marked found.
     void setRows(std::vector<BoardRow> rows);
     const std::vector<BoardRow>& rows() const { return m_rows; }
+    // Marks the rows a search found (indexes into rows()); an empty list clears the marks.
+    void setFound(const std::vector<int>& rows);
+    bool isFound(int row) const { return row >= 0 && size_t(row) < m_found.size() && m_found[size_t(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,6 +35,7 @@ public:
 
 private:
     std::vector<BoardRow> m_rows;
+    std::vector<bool> m_found;
     QPixmap m_rowPicture;
 };
 

@@ -2,6 +2,7 @@
 
 #include "BoardArt.h"
 #include "BoardModel.h"
+#include "BoardSearch.h"
 
 #include "ui/AXScrolling.h"
 #include "BoardMessages.h"
@@ -11,10 +12,15 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -48,6 +54,29 @@ private:
             setColumnWidth(BoardModel::gridColumn(i), int(dataColumns()[size_t(i)].width * px));
             setColumnWidth(BoardModel::gridColumn(i) + 1, std::max(1, int(kSpacerWidth * px)));
         }
+    }
+};
+
+// The rows a search found keep their state colours and get a dark frame around them.
+class FoundFrame : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        if (!index.data(BoardModel::kFoundRole).toBool())
+            return;
+        const QRect r = option.rect.adjusted(0, 1, 0, -2);
+        p->save();
+        p->setPen(QPen(QColor(20, 30, 140), 3));
+        p->drawLine(r.topLeft(), r.topRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == 0)
+            p->drawLine(r.topLeft(), r.bottomLeft());
+        if (index.column() == kGridColumns - 1)
+            p->drawLine(r.topRight(), r.bottomRight());
+        p->restore();
     }
 };
 
@@ -101,6 +130,7 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
 
     m_grid->setObjectName(QStringLiteral("GridBeds"));
     m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new FoundFrame(m_grid));
     m_grid->setAlternatingRowColors(true);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -195,6 +225,12 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
     m_exitTimer.setInterval(100);
     connect(&m_exitTimer, &QTimer::timeout, this, &FrmItems::advanceExit);
 
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        m_find->setFocus(Qt::ShortcutFocusReason);
+        m_find->selectAll();
+    });
+
     QTimer::singleShot(0, this, &FrmItems::load);
 }
 
@@ -216,6 +252,27 @@ void FrmItems::buildCounters(QHBoxLayout* row)
         m_counters[0]->installEventFilter(this);
     }
     row->addStretch();
+    m_find = new QLineEdit;
+    m_find->setObjectName(QStringLiteral("TxtFind"));
+    m_find->setPlaceholderText(QStringLiteral("Find: name, mobile or bed (Ctrl+F)"));
+    m_find->setToolTip(
+        QStringLiteral("Part of a name, a mobile number or a bed number; Enter shows the next bed "
+                       "found, Escape clears"));
+    m_find->setClearButtonEnabled(true);
+    m_find->setMaxLength(50);
+    m_find->setMinimumWidth(220);
+    m_find->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: black; font-weight: normal; }"));
+    m_find->installEventFilter(this);
+    connect(m_find, &QLineEdit::textChanged, this, &FrmItems::find);
+    connect(m_find, &QLineEdit::returnPressed, this, &FrmItems::findNext);
+    m_findLine = new QLabel;
+    m_findLine->setObjectName(QStringLiteral("LblFind"));
+    m_findLine->setStyleSheet(QStringLiteral("color: white;"));
+    m_findLine->setMinimumWidth(90);
+    row->addWidget(m_find);
+    row->addWidget(m_findLine);
+    row->addSpacing(12);
     for (const LegendEntry& e : legend()) {
         row->addWidget(colourBox(stateBackground(e.state)));
         auto* caption = new QLabel(QString::fromLatin1(e.caption));
@@ -233,6 +290,11 @@ void FrmItems::buildCounters(QHBoxLayout* row)
 
 bool FrmItems::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_find && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        clearFind();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease && !m_exiting
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == m_counters[0]) {
@@ -363,6 +425,49 @@ void FrmItems::fillGrid(GridView view)
     m_counters[3]->setText(QString::number(g.counts.occupied()));
     m_leaving->setText(g.leavingTicker);
     m_leaving->setScrolling(true);
+    // The sorted view moves the rows: what is typed in the find field finds them again.
+    if (!m_find->text().isEmpty())
+        find();
+}
+
+void FrmItems::find()
+{
+    m_foundRows = findBeds(m_model->rows(), m_find->text());
+    m_foundAt = 0;
+    m_model->setFound(m_foundRows);
+    showFound();
+}
+
+void FrmItems::findNext()
+{
+    if (m_foundRows.empty())
+        return;
+    m_foundAt = (m_foundAt + 1) % m_foundRows.size();
+    showFound();
+}
+
+void FrmItems::clearFind()
+{
+    m_find->clear(); // clears the marks through find()
+    m_grid->clearSelection();
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+int FrmItems::currentFound() const { return m_foundRows.empty() ? -1 : m_foundRows[m_foundAt]; }
+
+void FrmItems::showFound()
+{
+    if (m_foundRows.empty()) {
+        m_findLine->setText(m_find->text().trimmed().isEmpty() ? QString() : QStringLiteral("Not found"));
+        return;
+    }
+    m_findLine->setText(QStringLiteral("%1 of %2").arg(m_foundAt + 1).arg(m_foundRows.size()));
+    // The bed on view is the grid's current row, in the middle of the grid; the field keeps
+    // the focus so Enter goes on to the next.
+    const QModelIndex at = m_model->index(currentFound(), 0);
+    m_grid->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(at, QAbstractItemView::PositionAtCenter);
 }
 
 void FrmItems::showSortedView()

@@ -18,6 +18,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
@@ -54,6 +55,16 @@ public:
     bool isLoading() const { return m_loading; }
     // The grid again with occupied beds first (a click on the "Vacant" legend caption).
     void showSortedView();
+    // Find a tenant (Ctrl+F): the text typed in the find field marks the beds it finds and
+    // shows the first; Enter moves to the next (after the last, the first again); Escape
+    // clears the field and the marks.
+    QLineEdit* findField() const { return m_find; }
+    QLabel* findLine() const { return m_findLine; }
+    const std::vector<int>& foundRows() const { return m_foundRows; }
+    // The found row on view (an index into the grid's rows), -1 when nothing is found.
+    int currentFound() const;
+    void findNext();
+    void clearFind();
     // "&Exit  ": the backup window and panel, then five 100 ms steps of its bar.
     void startExit();
     // One step of the exit chain; after the fifth the exit backup runs and the program ends.
@@ -86,6 +97,8 @@ protected:
 private:
     void buildCounters(QHBoxLayout* row);
     void fillGrid(GridView view);
+    void find();
+    void showFound();
     void runLoadStep(int step);
     void queueLoadStep(int step);
     void setProgress(int value);
@@ -118,6 +131,10 @@ private:
     QTimer m_exitTimer;
     QList<int> m_trail;
     std::vector<accounts::BedDues> m_summary;
+    QLineEdit* m_find = nullptr;
+    QLabel* m_findLine = nullptr;
+    std::vector<int> m_foundRows;
+    size_t m_foundAt = 0;
 };
 
 } // namespace kv::board

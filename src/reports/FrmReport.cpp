@@ -6,6 +6,7 @@
 
 #include "core/AppContext.h"
 #include "core/Background.h"
+#include "core/ReadConnection.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,13 +19,44 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace kv::reports {
+
+// What the screen's reads share: its own connection and the bed list, read under the
+// connection's lock (reads run one at a time, on the background pool).
+struct ReportSource {
+    ReportSource(QString path, QByteArray key) : connection(std::move(path), std::move(key)) {}
+    ReadConnection connection;
+    std::vector<QString> beds;
+    bool bedsRead = false;
+
+    const std::vector<QString>& bedList(Db& db)
+    {
+        if (!bedsRead) {
+            bedsRead = true;
+            try {
+                beds = loadBedList(db);
+            } catch (const DbError&) {
+            }
+        }
+        return beds;
+    }
+};
+
+struct FrmReport::Filled {
+    ReportList list;
+    std::vector<QStringList> longest;
+};
+
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
+// A column never grows past this, whatever one cell holds; the cell's tool tip shows it whole.
+constexpr int kWidestColumn = 900;
 const QString kDateForm = QLatin1String(dates::kScreenFormat);
 
 QDateEdit* datePicker(const QString& name)
@@ -36,6 +68,37 @@ QDateEdit* datePicker(const QString& name)
     d->setLocale(QLocale(QLocale::English));
     return d;
 }
+
+// "Fast Search": a choice made in the open list (a click on a name, or Enter there) runs the
+// report; a step of the arrow keys, a letter or the wheel on the closed box only moves the
+// choice, so passing over "Due" does not run it.
+class ReportChooser : public QComboBox {
+public:
+    std::function<void()> chosen;
+
+    ReportChooser()
+    {
+        connect(this, &QComboBox::activated, this, [this] {
+            if (!m_stepping && chosen)
+                chosen();
+        });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const QScopedValueRollback<bool> stepping(m_stepping, true);
+        QComboBox::keyPressEvent(e);
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        const QScopedValueRollback<bool> stepping(m_stepping, true);
+        QComboBox::wheelEvent(e);
+    }
+
+private:
+    bool m_stepping = false;
+};
 
 } // namespace
 
@@ -51,7 +114,9 @@ FrmReport::FrmReport(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_searchIn->setObjectName(QStringLiteral("CmbSearchIn"));
     m_searchIn->addItem(QString());
     m_searchIn->addItems(searchFieldNames());
-    m_product = new QComboBox;
+    auto* chooser = new ReportChooser;
+    chooser->chosen = [this] { runChosenReport(); };
+    m_product = chooser;
     m_product->setObjectName(QStringLiteral("CmbProduct"));
     m_product->addItem(QString());
     m_product->addItems(reportNames());
@@ -77,6 +142,8 @@ FrmReport::FrmReport(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_list->setMinimumSize(1000, 380);
     connect(m_list, &QTreeView::doubleClicked, this, [this] { exportList(); });
     m_model->setColumns(tenantColumns());
+    m_list->header()->setMinimumSectionSize(24);
+    fitColumns(longestTexts(m_model->list()));
 
     m_home = new QPushButton(QStringLiteral(" &Home"));
     m_home->setObjectName(QStringLiteral("CmdExit"));
@@ -128,59 +195,131 @@ FrmReport::FrmReport(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_from->setDate(today);
     m_to->setDate(today.addDays(7));
     if (m_ctx.db) {
-        try {
-            m_beds = loadBedList(*m_ctx.db);
-        } catch (const DbError&) {
-        }
+        // The connection is opened and the bed list read off the window's thread.
+        m_source = std::make_shared<ReportSource>(m_ctx.db->path(), m_ctx.secrets.databasePassword);
+        runInBackground(
+            this,
+            [source = m_source] {
+                try {
+                    source->connection.use([&](Db& db) { source->bedList(db); });
+                } catch (const DbError&) {
+                    // Told by the first search or report that needs the connection.
+                }
+            },
+            [] {});
     }
     if (m_ctx.navigator)
         m_ctx.navigator->setOperation(QString::fromLatin1(kReportsOperation));
 }
 
+FrmReport::~FrmReport() = default;
+
 StatusFilter FrmReport::status() const { return StatusFilter{m_live->isChecked()}; }
 
-void FrmReport::showList(ReportList list)
+void FrmReport::readList(std::function<ReportList(Db& db, const std::vector<QString>& beds)> read)
 {
-    const bool failed = !list.ok;
-    const QString why = list.error;
-    m_model->setList(std::move(list));
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_list->setColumnWidth(c, m_model->list().columns[size_t(c)].width / kTwipsPerPixel + 8);
-    m_exportLine->setText(failed ? QStringLiteral("The list could not be read to the end: ") + why
-                                 : QStringLiteral("Rows: %1").arg(m_model->rowCount()));
+    m_reading = true;
+    m_exportLine->setText(QStringLiteral("Reading the list..."));
+    runInBackground(
+        this,
+        [source = m_source, read = std::move(read)] {
+            Filled f;
+            try {
+                f.list = source->connection.use([&](Db& db) { return read(db, source->bedList(db)); });
+            } catch (const DbError& e) {
+                f.list.ok = false;
+                f.list.error = QString::fromUtf8(e.what());
+            }
+            f.longest = longestTexts(f.list);
+            return f;
+        },
+        [this](const Filled& f) {
+            m_reading = false;
+            showList(f);
+            emit listFilled();
+        });
+}
+
+void FrmReport::showList(const Filled& f)
+{
+    // A read that failed before its first row keeps the headers already shown.
+    if (f.list.columns.empty())
+        m_model->setColumns(m_model->list().columns);
+    else
+        m_model->setList(f.list);
+    fitColumns(f.list.columns.empty() ? longestTexts(m_model->list()) : f.longest);
+    if (f.list.dueRangeEnd.isValid())
+        m_to->setDate(f.list.dueRangeEnd);
+    m_exportLine->setText(!f.list.ok
+                              ? QStringLiteral("The list could not be read to the end: ") + f.list.error
+                              : QStringLiteral("Rows: %1").arg(m_model->rowCount()));
+}
+
+void FrmReport::fitColumns(const std::vector<QStringList>& longest)
+{
+    // Each column as wide as its header or its widest cell, measured as the list draws them;
+    // the list scrolls sideways when they are wider than it.
+    QStyleOptionViewItem cell;
+    cell.initFrom(m_list);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.textElideMode = Qt::ElideNone;
+    const int icon = m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
+    QHeaderView* header = m_list->header();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int width = header->sectionSizeHint(c);
+        QStyleOptionViewItem o = cell;
+        if (c == 0) {
+            o.features |= QStyleOptionViewItem::HasDecoration;
+            o.decorationSize = QSize(icon, icon);
+        }
+        const QStringList& texts = longest.at(size_t(c));
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            o.text = texts[i];
+            width = std::max(
+                width, m_list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, {}, m_list).width());
+        }
+        m_list->setColumnWidth(c, std::min(width + 12, kWidestColumn)); // a little air between columns
+    }
 }
 
 void FrmReport::runSearch()
 {
-    if (!m_ctx.db)
+    if (!m_source || m_reading || m_exporting)
         return;
-    const std::optional<SearchField> field = searchFieldByName(m_searchIn->currentText());
-    showList(reports::runSearch(*m_ctx.db, field.value_or(SearchField::None), m_text->text(), status()));
+    const SearchField field = searchFieldByName(m_searchIn->currentText()).value_or(SearchField::None);
+    const QString text = m_text->text();
+    const StatusFilter filter = status();
+    m_model->setColumns(m_model->list().columns);
+    readList([field, text, filter](Db& db, const std::vector<QString>&) {
+        return reports::runSearch(db, field, text, filter);
+    });
 }
 
 void FrmReport::runChosenReport()
 {
-    if (!m_product->isEnabled() || !m_ctx.db)
+    if (!m_product->isEnabled() || !m_source || m_reading || m_exporting)
         return;
     const std::optional<Report> report = reportByName(m_product->currentText());
     if (!report || m_product->currentText().isEmpty()) {
         m_model->setColumns(bedColumns());
+        fitColumns(longestTexts(m_model->list()));
         return;
     }
     m_model->setColumns(reportColumns(*report));
+    fitColumns(longestTexts(m_model->list()));
     ReportInput in;
     in.today = m_ctx.today();
     in.from = m_from->date();
     in.to = m_to->date();
     in.status = status();
-    in.beds = m_beds;
     // The dues run once per opening of the screen (Refresh brings the box back).
     if (*report == Report::Due)
         m_product->setEnabled(false);
-    ReportList list = runReport(*m_ctx.db, *report, in);
-    if (*report == Report::Due)
-        m_to->setDate(list.dueRangeEnd);
-    showList(std::move(list));
+    readList([report = *report, in](Db& db, const std::vector<QString>& beds) {
+        ReportInput withBeds = in;
+        withBeds.beds = beds;
+        return runReport(db, report, withBeds);
+    });
 }
 
 void FrmReport::setBusy(bool busy)
@@ -197,7 +336,7 @@ void FrmReport::setBusy(bool busy)
 
 void FrmReport::exportList(std::function<void(const QString&, const QString&)> done)
 {
-    if (m_exporting)
+    if (m_exporting || m_reading)
         return;
     const QString title = exportTitle(m_text->text(), m_product->currentText());
     Sheet sheet = toSheet(m_model->list(), title);

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -16,10 +19,12 @@ class QTreeView;
 
 namespace kv {
 class AppContext;
+class Db;
 } // namespace kv
 
 namespace kv::reports {
 class ReportListModel;
+struct ReportSource;
 
 inline constexpr const char* kReportsOperation = "Search - Export Reports";
 
@@ -27,6 +32,7 @@ class FrmReport : public QWidget {
     Q_OBJECT
 public:
     explicit FrmReport(AppContext& ctx, QWidget* parent = nullptr);
+    ~FrmReport() override;
 
     QLineEdit* searchText() const { return m_text; }
     QComboBox* searchIn() const { return m_searchIn; }
@@ -41,8 +47,12 @@ public:
 
     // GetNewPartyDetails: the text search of the "Search In" field.
     void runSearch();
-    // gETfASTSearchDeta: the report chosen in "Fast Search".
+    // gETfASTSearchDeta: the report chosen in "Fast Search" (Enter in the box, or a click on
+    // a report name in its open list).
     void runChosenReport();
+    // Searches and reports read off the user-interface thread: the list is emptied at once
+    // and filled when the rows are in (listFilled). Meanwhile another one does not start.
+    bool reading() const { return m_reading; }
     // Data_Export: the list as a workbook in the program folder; returns at once, the file
     // is written off the user-interface thread. `done` gets the path, or an empty path.
     void exportList(std::function<void(const QString& path, const QString& error)> done = {});
@@ -53,13 +63,19 @@ public:
     void goHome();
     void refresh();
 
+signals:
+    void listFilled();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     StatusFilter status() const;
-    void showList(ReportList list);
+    struct Filled;
+    void readList(std::function<ReportList(Db& db, const std::vector<QString>& beds)> read);
+    void showList(const Filled& filled);
+    void fitColumns(const std::vector<QStringList>& longest);
     void setBusy(bool busy);
 
     AppContext& m_ctx;
@@ -75,9 +91,12 @@ private:
     QLabel* m_exportLine;
     QPushButton* m_home;
     QPushButton* m_refresh;
-    std::vector<QString> m_beds; // GetMSCValues, read once when the screen opens
+    // The screen's own read connection and the bed list (GetMSCValues, read once when the
+    // screen opens); shared with the reads still running when the screen closes.
+    std::shared_ptr<ReportSource> m_source;
     QString m_lastExport;
     bool m_exporting = false;
+    bool m_reading = false;
 };
 
 QWidget* createReportScreen(AppContext& ctx);

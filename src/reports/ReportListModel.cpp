@@ -1,5 +1,7 @@
 #include "ReportListModel.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -65,6 +67,25 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
     if (role == Qt::DisplayRole)
         return m_list.columns[size_t(section)].header;
     return {};
+}
+
+std::vector<QStringList> longestTexts(const ReportList& list, int perColumn)
+{
+    std::vector<QStringList> out(list.columns.size());
+    for (size_t c = 0; c < list.columns.size(); ++c) {
+        QStringList& keep = out[c];
+        auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
+        for (const QStringList& row : list.rows) {
+            const QString text = row.value(qsizetype(c));
+            if (keep.size() == perColumn && text.size() <= keep.last().size())
+                continue;
+            keep.insert(std::upper_bound(keep.begin(), keep.end(), text, longer), text);
+            if (keep.size() > perColumn)
+                keep.removeLast();
+        }
+        keep.prepend(list.columns[c].header);
+    }
+    return out;
 }
 
 } // namespace kv::reports

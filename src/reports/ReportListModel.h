@@ -30,4 +30,9 @@ private:
     QIcon m_icon;
 };
 
+// For each column its header and the few longest cell texts (by characters), widest first:
+// the screen measures only these to fit its columns, so a list of many thousand rows costs
+// the window a handful of measurements. Runs anywhere (no widgets, no fonts).
+std::vector<QStringList> longestTexts(const ReportList& list, int perColumn = 4);
+
 } // namespace kv::reports

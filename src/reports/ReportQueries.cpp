@@ -258,12 +258,14 @@ ReportList dueReport(Db& db, const ReportInput& input)
     list.ok = list.error.isEmpty();
     list.rows.reserve(dues.size());
     for (const accounts::BedDues& d : dues) {
+        // Every line names its bed, a vacant one too; a bed without rent rows in the range
+        // has no name, mobile or due amount.
         QStringList cells;
         if (d.hasDue) {
             cells << d.bed << d.name << d.mobile << money::text(d.due);
             cells << money::text(d.received) << money::text(d.balance());
         } else {
-            cells << QString() << QString() << QString() << QString();
+            cells << d.bed << QString() << QString() << QString();
             cells << money::text(d.received);
             cells << (d.receipts > 0 ? money::text(-d.received) : QString());
         }

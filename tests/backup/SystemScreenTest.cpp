@@ -10,6 +10,8 @@
 
 #include <QElapsedTimer>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -125,7 +127,7 @@ TEST(SystemScreen, RestoreWithNothingToRestoreWarnsOnce)
     EXPECT_EQ(inst.prompt.last().icon, kv::PromptIcon::Warning);
 }
 
-TEST(OnDemandBackup, WritesKveKveInTheChosenFolderWithTheBarFollowingTheCoder)
+TEST(OnDemandBackup, WritesAFileNamedByTheMomentInTheChosenFolderAndSaysWhere)
 {
     TestInstallation inst;
     registerOwnScreens(inst.ctx);
@@ -146,17 +148,29 @@ TEST(OnDemandBackup, WritesKveKveInTheChosenFolderWithTheBarFollowingTheCoder)
     inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Backup Test PG')");
     QSignalSpy bar(s->progressBar(), &QProgressBar::valueChanged);
     QSignalSpy done(s, &FrmBackup::backupFinished);
-    for (int run = 0; run < 2; ++run) { // a second run replaces the folder's file
+    const QStringList expected = {"kve-20261215-100000.kve", "kve-20261215-100000-2.kve",
+                                  "kve-20261215-103005.kve"};
+    for (int run = 0; run < 3; ++run) { // a second backup in the same second keeps the first
+        if (run == 2)
+            inst.clock.set(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 5)));
         kvtest::click(s->button(QStringLiteral("Command1")));
         // The coder runs off the window thread; nothing on the screen can be pressed meanwhile.
         EXPECT_FALSE(s->button(QStringLiteral("Command1"))->isEnabled());
         EXPECT_FALSE(s->button(QStringLiteral("CmdExit"))->isEnabled());
         ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == run + 1; }, 60000));
         EXPECT_TRUE(done.last().at(0).toBool());
+        // Done: a box says where the backup went.
+        ASSERT_EQ(inst.prompt.shown.size(), size_t(run + 1));
+        EXPECT_EQ(inst.prompt.last().icon, kv::PromptIcon::Information);
+        EXPECT_EQ(inst.prompt.last().text,
+                  "The backup was saved as\n" + QDir::toNativeSeparators(elsewhere.filePath(expected[run])));
     }
-    EXPECT_EQ(kvtest::filesIn(elsewhere.path()), QStringList{"kve.kve"});
-    EXPECT_EQ(kvtest::backupPgName(elsewhere.filePath("kve.kve"), inst.ctx.secrets.databasePassword),
-              "Backup Test PG");
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(kvtest::filesIn(elsewhere.path()), sorted);
+    for (const QString& name : expected)
+        EXPECT_EQ(kvtest::backupPgName(elsewhere.filePath(name), inst.ctx.secrets.databasePassword),
+                  "Backup Test PG");
     QList<int> values;
     for (const auto& v : bar)
         values << v.at(0).toInt();
@@ -164,7 +178,39 @@ TEST(OnDemandBackup, WritesKveKveInTheChosenFolderWithTheBarFollowingTheCoder)
     EXPECT_EQ(values.last(), 0); // idle again
     EXPECT_TRUE(s->button(QStringLiteral("Command1"))->isEnabled());
     EXPECT_FALSE(s->button(QStringLiteral("AButton1"))->isEnabled()); // kept its own state
-    EXPECT_TRUE(inst.prompt.shown.empty()); // no completion message
+}
+
+TEST(OnDemandBackup, TheFolderCanBeTypedAndAMissingOneIsRefused)
+{
+    TestInstallation inst;
+    registerOwnScreens(inst.ctx);
+    QTemporaryDir typed;
+    Frame f(inst);
+    FrmBackup* s = openSystemScreen(f);
+    auto* field = s->findChild<QLineEdit*>(QStringLiteral("Drive1"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isReadOnly());
+    QSignalSpy done(s, &FrmBackup::backupFinished);
+
+    const QString missing = typed.filePath("not made");
+    for (const QString& wrong : {missing, QString("relative/folder"), QString()}) {
+        field->clear();
+        kvtest::typeInto(field, wrong);
+        kvtest::click(s->button(QStringLiteral("Command1")));
+        ASSERT_EQ(done.count(), int(inst.prompt.shown.size()));
+        EXPECT_FALSE(done.last().at(0).toBool());
+        EXPECT_EQ(inst.prompt.last().icon, kv::PromptIcon::Warning);
+        EXPECT_EQ(inst.prompt.last().text, QString(kNoSuchFolder) + "\n" + wrong);
+        EXPECT_TRUE(s->button(QStringLiteral("Command1"))->isEnabled());
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    field->clear();
+    kvtest::typeInto(field, typed.path());
+    kvtest::click(s->button(QStringLiteral("Command1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 4; }, 60000));
+    EXPECT_TRUE(done.last().at(0).toBool());
+    EXPECT_EQ(kvtest::filesIn(typed.path()), QStringList{"kve-20261215-100000.kve"});
 }
 
 TEST(OnDemandBackup, FailureShowsTheCoderMessageAndReturnsToIdle)
@@ -174,11 +220,14 @@ TEST(OnDemandBackup, FailureShowsTheCoderMessageAndReturnsToIdle)
     Frame f(inst);
     FrmBackup* s = openSystemScreen(f);
     QTemporaryDir elsewhere;
+    // A folder that goes away after it was checked: the coder's own message.
     const QString gone = elsewhere.filePath("removed");
+    QDir().mkpath(gone);
     s->setFolderChooser([&](QWidget*, const QString&) { return gone; });
     s->chooseSaveFolder();
     QSignalSpy done(s, &FrmBackup::backupFinished);
     s->backupDatabase();
+    QDir(gone).removeRecursively();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 60000));
     EXPECT_FALSE(done.last().at(0).toBool());
     ASSERT_EQ(inst.prompt.shown.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "accounts/Dues.h"
 #include "board/BoardRules.h"
+#include "board/BoardSearch.h"
 #include "core/Schema.h"
 #include "core/Dates.h"
 #include "support/DuesByLookup.h"
@@ -336,4 +337,39 @@ TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
         EXPECT_TRUE(plan.contains(QLatin1String(p.index))) << s(plan);
         EXPECT_FALSE(plan.contains(QLatin1String("TEMP B-TREE"))) << s(plan);
     }
+}
+
+TEST(BoardSearch, FindsNamesMobilesAndBedNumbers)
+{
+    auto row = [](const QString& bed, const QString& name, const QString& mobile, const QString& preName = {},
+                  const QString& preMobile = {}) {
+        BoardRow r;
+        r.bed = bed;
+        r.cells[0] = bed;
+        r.cells[1] = name;
+        r.cells[2] = mobile;
+        r.cells[5] = preName;
+        r.cells[6] = preMobile;
+        r.cells[7] = "15-12-2026"; // dates and amounts are not searched
+        return r;
+    };
+    const std::vector<BoardRow> rows = {
+        row("101 A", "Asha Rao", "9811100001"),   row("101 B", "", "", "Kiran D'Souza", "9822200002"),
+        row("102 A", "Ravi Kumar", "9811100003"), row("1101 A", "Meena", "9833300004"),
+        row("210 C", "Arun 101", "9844400005"),
+    };
+    const std::vector<std::pair<QString, std::vector<int>>> cases = {
+        {"asha", {0}}, // part of a name, any case
+        {"  RAO ", {0}}, // blanks around the text do not count
+        {"kiran d'", {1}}, // the pre-booker's name
+        {"98222", {1}}, // the pre-booker's mobile
+        {"00003", {2}}, // part of a tenant's mobile
+        {"101", {0, 1, 4}}, // room 101's beds (not 1101 A), and a name holding "101"
+        {"101b", {1}}, // a bed without its blank
+        {"101 b", {1}}, // and with it
+        {"1101 A", {3}},    {"15-12", {}}, // a date cell
+        {"zzz", {}},        {"", {}},      {"   ", {}},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(findBeds(rows, text), want) << s(text);
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -214,6 +215,92 @@ TEST_F(BoardScreen, VacantLegendShowsSortedViewWithoutDoublingTheTicker)
     EXPECT_EQ(s(m->rows()[3].bed), "101 B");
     EXPECT_EQ(m->rows()[3].state, BedState::Vacant);
     EXPECT_EQ(s(board->totalCounter()->text()), "Total : 4");
+}
+
+TEST_F(BoardScreen, FindMarksTheBedsCyclesWithEnterAndClearsWithEscape)
+{
+    // Enough beds that the grid has to scroll to show the last ones.
+    for (int i = 0; i < 120; ++i)
+        boardtest::addBed(inst.db(),
+                          {.room = QString::number(300 + i),
+                           .name = QStringLiteral("Tenant %1").arg(i, 3, 10, QChar('0')),
+                           .mobile = QStringLiteral("97000%1").arg(i, 5, 10, QChar('0'))});
+    FrmItems* board = openBoard();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QLineEdit* field = board->findField();
+    QTableView* grid = board->grid();
+    BoardModel* m = board->model();
+    grid->setFocus();
+
+    // Ctrl+F takes the operator to the find field.
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(field->hasFocus());
+
+    auto foundBeds = [&] {
+        QStringList beds;
+        for (int r : board->foundRows())
+            beds << m->rows()[size_t(r)].bed;
+        return beds;
+    };
+    auto onView = [&](int row) {
+        const QRect cell = grid->visualRect(m->index(row, 0));
+        return cell.isValid() && grid->viewport()->rect().contains(cell);
+    };
+
+    QTest::keyClicks(field, "tenant 11");
+    QStringList tenants11x; // "Tenant 110" to "Tenant 119"
+    for (int room = 410; room <= 419; ++room)
+        tenants11x << QStringLiteral("%1 A").arg(room);
+    EXPECT_EQ(foundBeds(), tenants11x);
+    EXPECT_EQ(board->findLine()->text(), "1 of 10");
+    const int first = board->foundRows().front();
+    EXPECT_EQ(grid->currentIndex().row(), first);
+    EXPECT_TRUE(onView(first)); // the board moved down to it
+    EXPECT_TRUE(m->data(m->index(first, 4), BoardModel::kFoundRole).toBool());
+    EXPECT_FALSE(m->data(m->index(0, 0), BoardModel::kFoundRole).toBool());
+    EXPECT_TRUE(m->data(m->index(first, 2), Qt::FontRole).value<QFont>().bold());
+
+    // Enter goes through the beds found and back to the first.
+    for (int i = 1; i <= 10; ++i) {
+        QTest::keyClick(field, Qt::Key_Return);
+        const int at = board->foundRows()[size_t(i % 10)];
+        EXPECT_EQ(board->currentFound(), at);
+        EXPECT_EQ(grid->currentIndex().row(), at);
+        EXPECT_TRUE(onView(at));
+    }
+    EXPECT_EQ(board->findLine()->text(), "1 of 10");
+    EXPECT_TRUE(field->hasFocus());
+
+    // A mobile number, a bed number, a pre-booker, nothing.
+    const std::vector<std::pair<QString, QStringList>> cases = {{"9822222222", {"102 B"}},
+                                                                {"102a", {"102 A"}},
+                                                                {"101b", {"101 B"}},
+                                                                {"kiran", {"101 B"}},
+                                                                {"nobody", {}}};
+    for (const auto& [text, beds] : cases) {
+        field->clear();
+        QTest::keyClicks(field, text);
+        EXPECT_EQ(foundBeds(), beds) << s(text);
+    }
+    EXPECT_EQ(board->findLine()->text(), "Not found");
+
+    // Found beds stay found in the sorted view, where they stand elsewhere.
+    field->clear();
+    QTest::keyClicks(field, "meena");
+    board->showSortedView();
+    EXPECT_EQ(foundBeds(), QStringList({"102 B"}));
+    EXPECT_EQ(m->rows()[size_t(grid->currentIndex().row())].bed, "102 B");
+
+    // Escape clears the text and the marks.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(board->foundRows().empty());
+    EXPECT_EQ(board->currentFound(), -1);
+    EXPECT_TRUE(board->findLine()->text().isEmpty());
+    for (int r = 0; r < m->rowCount(); ++r)
+        ASSERT_FALSE(m->isFound(r)) << r;
+    EXPECT_FALSE(field->hasFocus());
 }
 
 TEST_F(BoardScreen, GreetingsAndBirthdayBoxes)

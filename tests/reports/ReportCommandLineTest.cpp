@@ -115,6 +115,8 @@ TEST_F(ReportCommandLineTest, ExportWritesWhatTheScreenExports)
             screen.searchIn()->setCurrentText(c.searchIn);
             screen.runSearch();
         }
+        // The screen reads its list off the window's thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.reading(); }, 20000));
         QString written;
         bool finished = false;
         screen.exportList([&](const QString& path, const QString&) {

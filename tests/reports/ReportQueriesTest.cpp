@@ -247,12 +247,13 @@ TEST_F(ReportQueriesTest, DueListsEveryBedWithItsOwnFigures)
     EXPECT_EQ(live.dueRangeEnd, QDate(2026, 12, 31));
     ASSERT_EQ(live.rows.size(), 4u);
     EXPECT_EQ(live.rows[0], QStringList({"101 A", "Meena Rao", "9111111111", "10000", "15900", "-5900"}));
-    EXPECT_EQ(live.rows[1], QStringList({"", "", "", "", "5000", "-5000"})); // receipts, no rows
-    EXPECT_EQ(live.rows[2], QStringList({"", "", "", "", "0", ""})); // nothing at all
-    EXPECT_EQ(live.rows[3], QStringList({"", "", "", "", "0", ""}));
+    // Every line names its bed, also one without schedule rows (a vacant bed).
+    EXPECT_EQ(live.rows[1], QStringList({"101 B", "", "", "", "5000", "-5000"})); // receipts, no rows
+    EXPECT_EQ(live.rows[2], QStringList({"101 C", "", "", "", "0", ""})); // nothing at all
+    EXPECT_EQ(live.rows[3], QStringList({"102 A", "", "", "", "0", ""}));
     // Closed: the rows and receipts marked "No".
     const ReportList closed = runReport(db, Report::Due, range(false));
-    EXPECT_EQ(closed.rows[0], QStringList({"", "", "", "", "1500", "-1500"}));
+    EXPECT_EQ(closed.rows[0], QStringList({"101 A", "", "", "", "1500", "-1500"}));
     EXPECT_EQ(closed.rows[1], QStringList({"101 B", "Old Tenant", "9111111111", "4000", "700", "3300"}));
     // February's range ends on its last day, leap years included.
     inst.clock.set(QDateTime(QDate(2028, 2, 10), QTime(9, 0)));
