@@ -23,6 +23,7 @@ class QTableView;
 
 namespace kv {
 class AXScrolling;
+class MainWindow;
 } // namespace kv
 
 namespace kv::board {
@@ -52,6 +53,8 @@ public:
     // them; loadFinished() tells when the last has run.
     void load();
     bool isLoading() const { return m_loading; }
+    // Loaded and not loading again: its buttons answer.
+    bool isReady() const { return m_loaded && !m_loading; }
     // The grid again with occupied beds first (a click on the "Vacant" legend caption).
     void showSortedView();
     // "&Exit  ": the backup window and panel, then five 100 ms steps of its bar.
@@ -119,5 +122,9 @@ private:
     QList<int> m_trail;
     std::vector<DuesRecord> m_summary;
 };
+
+// The main window's close button: the board's Exit, from whatever screen is open (the board
+// is shown first and takes its Exit once loaded).
+void leaveThroughExit(MainWindow& window, AppContext& ctx);
 
 } // namespace kv::board
