@@ -95,6 +95,7 @@ void WindowSession::showMain()
     m_login->deleteLater();
     m_login = nullptr;
     m_main = new kv::MainWindow(m_ctx);
+    m_main->setLeaveAction([this] { kv::board::leaveThroughExit(*m_main, m_ctx); });
     m_prompt.setParent(m_main);
     // Without a window manager "maximised" means nothing: take the whole screen first.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -8,6 +8,7 @@
 #include "BoardMessages.h"
 #include "backup/BackupActions.h"
 #include "core/Db.h"
+#include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 
 #include <QHBoxLayout>
@@ -112,7 +113,8 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmItems"));
     setWindowTitle(QStringLiteral("Items"));
-    setFixedSize(1340, 570);
+    // The grid takes the room the main window gives; the rows above and below it keep theirs.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(8, 8, 8, 8);
@@ -129,6 +131,7 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
     lay->addWidget(counters);
 
     m_grid->setObjectName(QStringLiteral("GridBeds"));
+    m_grid->setAccessibleName(QStringLiteral("Beds")); // the grid has no caption of its own
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new FoundFrame(m_grid));
     m_grid->setAlternatingRowColors(true);
@@ -197,7 +200,7 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
     // Kept out of sight on purpose; its access key still answers.
     auto* greetings = new QPushButton(QStringLiteral("&Greetings"), this);
     greetings->setObjectName(QStringLiteral("CmdGreetings"));
-    greetings->setGeometry(width() + 200, height() + 200, 100, 30);
+    greetings->setGeometry(-1000, -1000, 100, 30); // above and left of the board, whatever its size
     connect(greetings, &QPushButton::clicked, this,
             [this] { m_ctx.prompt->info(QString::fromLatin1(kGreetingsUnavailable)); });
 
@@ -531,6 +534,25 @@ void FrmItems::finishExit()
             m_panelPath->repaint();
         },
         [this](const QString&) { m_ctx.terminate(0); });
+}
+
+void leaveThroughExit(MainWindow& window, AppContext& ctx)
+{
+    auto* board = qobject_cast<FrmItems*>(window.currentScreen());
+    if (!board) {
+        window.showHome();
+        board = qobject_cast<FrmItems*>(window.currentScreen());
+    }
+    if (!board) {
+        ctx.terminate(0);
+        return;
+    }
+    // A board still loading takes its Exit once its load has ended.
+    if (board->isReady())
+        board->startExit();
+    else
+        QObject::connect(board, &FrmItems::loadFinished, board, &FrmItems::startExit,
+                         Qt::SingleShotConnection);
 }
 
 } // namespace kv::board

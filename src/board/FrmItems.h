@@ -24,6 +24,7 @@ class QTableView;
 
 namespace kv {
 class AXScrolling;
+class MainWindow;
 } // namespace kv
 
 namespace kv::board {
@@ -53,6 +54,8 @@ public:
     // them; loadFinished() tells when the last has run.
     void load();
     bool isLoading() const { return m_loading; }
+    // Loaded and not loading again: its buttons answer.
+    bool isReady() const { return m_loaded && !m_loading; }
     // The grid again with occupied beds first (a click on the "Vacant" legend caption).
     void showSortedView();
     // Find a tenant (Ctrl+F): the text typed in the find field marks the beds it finds and
@@ -136,5 +139,9 @@ private:
     std::vector<int> m_foundRows;
     size_t m_foundAt = 0;
 };
+
+// The main window's close button: the board's Exit, from whatever screen is open (the board
+// is shown first and takes its Exit once loaded).
+void leaveThroughExit(MainWindow& window, AppContext& ctx);
 
 } // namespace kv::board

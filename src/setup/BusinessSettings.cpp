@@ -11,15 +11,15 @@
 namespace kv::setup {
 namespace {
 
-const QString kNameChars = Chars::Alnum + QStringLiteral(" .,!@#$%^&*()_+[]{}:'\"<>/");
-const QString kAddressChars = kNameChars + QLatin1Char('-');
+// Names and addresses take the apostrophe and the hyphen ("D'Souza-Pinto").
+const QString kNameChars = Chars::Alnum + QStringLiteral(" .,!@#$%^&*()_+[]{}:'\"<>/-");
+const QString kAddressChars = kNameChars;
 const QString kPhoneChars = Chars::Alnum + QStringLiteral(" .,/");
 const QString kMobileChars = Chars::Digits + QLatin1Char('+');
 const QString kEmailChars =
     QStringLiteral("abcdefghijklmnopqrstuvwxyz") + Chars::Digits + QStringLiteral("-_.@");
 const QString kSmsChars = Chars::Alnum + QLatin1Char('/');
-const QString kBankChars =
-    QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ") + Chars::Digits + QStringLiteral(" ().");
+const QString kBankChars = Chars::Capitals + Chars::Digits + QStringLiteral(" ().") + Chars::NameMarks;
 
 std::vector<BusinessField> buildFields()
 {

@@ -13,6 +13,7 @@
 #include "reports/Documents.h"
 #include "ui/LimitBox.h"
 #include "ui/ProgressWindow.h"
+#include "ui/ScreenAccess.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,7 +36,7 @@
 namespace kv::tenancy {
 namespace {
 
-const QString kUpperName = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ .");
+const QString kUpperName = Chars::Capitals + QStringLiteral(" .") + Chars::NameMarks;
 const QString kMac = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:");
 const QString kEmailChars = Chars::Alnum + QStringLiteral(".~!@#$%^&*()_-\\'|\"");
 const QString kPolicyChars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ./[]()-_");
@@ -127,6 +128,7 @@ FrmNewParty::FrmNewParty(AppContext& ctx, QWidget* parent)
 
     for (const Field& f : m_fields)
         f.widget->installEventFilter(this);
+    orderTabs(tabOrder());
 
     // Opening: operation text, dates, lists, the proposal, the key, the counts, the rooms check.
     if (m_ctx.navigator)
@@ -187,12 +189,13 @@ void FrmNewParty::buildTab1(QWidget* page)
     auto* formNoBox = new LimitBox(10, Chars::Digits);
     m_formNo->setLineEdit(formNoBox);
     m_formDate = date("DtpFromDate");
-    m_name = box("TxtName", 250, Chars::Letters + QStringLiteral(" ."));
+    m_name = box("TxtName", 250, Chars::Letters + QStringLiteral(" .") + Chars::NameMarks);
     auto* nationality = box("TxtNationality", 250, kUpperName);
     nationality->setText(QStringLiteral("INDIAN"));
     m_dob = date("DtpDOB");
     m_age = box("TxtAge", 2, Chars::Digits);
     m_email = box("TxtEmailID", 250, kEmailChars);
+    m_email->setExpected(QString::fromLatin1(kEmailExpected));
     m_mobile = box("TxtPrimaryMobile", 250, Chars::Digits);
     m_sex = combo("CmbSex", false, {QString(), QStringLiteral("F"), QStringLiteral("M")});
     m_whatsApp = box("TxtWhatsAppMobile", 250, Chars::Digits);
@@ -410,6 +413,7 @@ void FrmNewParty::buildTab3(QWidget* page)
         auto* browse = new QPushButton(QStringLiteral("&Browse"));
         browse->setObjectName(QString::fromLatin1(kinds[size_t(i)].button));
         browse->setFixedWidth(230);
+        browse->setAccessibleDescription(QString::fromLatin1(kinds[size_t(i)].caption));
         connect(browse, &QPushButton::clicked, this, [this, i] { pickDocument(i); });
         cell->addWidget(pic);
         cell->addWidget(browse);
@@ -436,6 +440,27 @@ void FrmNewParty::buildTab3(QWidget* page)
     v->addLayout(grid);
     v->addStretch();
     v->addLayout(buttons);
+}
+
+std::vector<QWidget*> FrmNewParty::tabOrder() const
+{
+    // Each tab's fields in Enter order (their visual order), then that tab's buttons.
+    const std::array<QStringList, 3> buttons = {
+        QStringList{QStringLiteral("CmdNext1"), QStringLiteral("CmdSave"), QStringLiteral("CmdHome")},
+        QStringList{QStringLiteral("CmdPrevious2"), QStringLiteral("CmdNext2")},
+        QStringList{QStringLiteral("CmdPrevious3"), QStringLiteral("CmdSave3"), QStringLiteral("CmdHome3")}};
+    std::vector<QWidget*> order;
+    for (int page = 0; page < 3; ++page) {
+        for (const Field& f : m_fields)
+            if (m_tabs->widget(page)->isAncestorOf(f.widget))
+                order.push_back(f.widget);
+        if (page == 2)
+            for (const auto& kind : documentKinds())
+                order.push_back(field(QString::fromLatin1(kind.button)));
+        for (const QString& name : buttons[size_t(page)])
+            order.push_back(field(name));
+    }
+    return order;
 }
 
 QWidget* FrmNewParty::field(const QString& name) const { return findChild<QWidget*>(name); }
@@ -538,8 +563,10 @@ void FrmNewParty::focusLeft(QWidget* w)
         zeroFillFormNo();
     } else if (w == m_email) {
         const QString t = m_email->text();
-        if (!t.contains(u'@') || !t.contains(u'.'))
+        if (!t.contains(u'@') || !t.contains(u'.')) {
+            m_email->tellExpected();
             QTimer::singleShot(0, m_email, [e = m_email] { e->setFocus(); });
+        }
     } else if (w == m_mobile) {
         m_whatsApp->setText(m_mobile->text());
     } else if (w == m_sex) {
@@ -868,12 +895,17 @@ void FrmNewParty::save()
                                   .arg(doc.error));
         return;
     }
-    m_viewer = reports::showDocument(m_ctx, reports::DocumentKind::Application, this, [this] {
-        // A fresh screen for the next admission.
-        if (m_ctx.navigator && m_ctx.navigator->open(Screen::Admission))
-            return;
-        close();
-    });
+    reports::ViewerOptions view;
+    view.pdfPath = doc.path;
+    m_viewer = reports::showDocument(
+        m_ctx, reports::DocumentKind::Application, this,
+        [this] {
+            // A fresh screen for the next admission.
+            if (m_ctx.navigator && m_ctx.navigator->open(Screen::Admission))
+                return;
+            close();
+        },
+        view);
 }
 
 void FrmNewParty::goHome()

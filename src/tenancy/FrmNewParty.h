@@ -27,6 +27,7 @@ namespace kv::tenancy {
 inline constexpr const char* kAdmissionOperation = "New Tenant Addition or Existing Updation ";
 inline constexpr const char* kAdmissionHelp =
     "Press F2 to get Old Form Number and after selecting press F5 to Retrive data.";
+inline constexpr const char* kEmailExpected = "an e-mail address such as name@example.com";
 inline constexpr const char* kNoRooms =
     "Please add Room Details, without this you can not enroll any one !!!";
 
@@ -42,6 +43,8 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     // A field by its object name (TxtName, CmbFormNo, DtpDOB, ...).
     QWidget* field(const QString& name) const;
+    // Every field and button in the order Tab visits them.
+    std::vector<QWidget*> tabOrder() const;
     QLabel* totalBookings() const { return m_totalBookings; }
     QLabel* bookedByCount() const { return m_bookedByCount; }
     QLabel* refCount() const { return m_refCount; }

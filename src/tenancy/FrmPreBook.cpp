@@ -23,10 +23,10 @@
 namespace kv::tenancy {
 namespace {
 
-const QString kCapitals = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ ");
+const QString kCapitals = Chars::Capitals + QLatin1Char(' ') + Chars::NameMarks;
 
 // Names are kept in capitals: small letters typed are turned into capitals, anything else
-// but letters and blanks is refused.
+// but letters, blanks, apostrophes and hyphens is refused.
 class CapitalsValidator final : public QValidator {
 public:
     using QValidator::QValidator;

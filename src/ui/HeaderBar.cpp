@@ -5,6 +5,7 @@
 #include "core/InternetCheck.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -13,6 +14,21 @@ namespace kv {
 namespace {
 
 constexpr int px(int twips) { return twips / kTwipsPerPixel; }
+
+constexpr double kNamePoints = 21.75;
+constexpr double kAddressPoints = 11.25;
+constexpr double kContactPoints = 12;
+constexpr int kGap = 8; // pixels between the logo, the business lines and the state icons
+
+// A business line keeps its size where it fits its box and steps down where it would not.
+void fitLine(QLabel* line, double points, int width)
+{
+    QFont f = line->font();
+    f.setPointSizeF(points);
+    while (f.pointSizeF() > 7 && QFontMetrics(f).horizontalAdvance(line->text()) > width)
+        f.setPointSizeF(f.pointSizeF() - 0.75);
+    line->setFont(f);
+}
 
 QLabel* makeLabel(QWidget* parent, const QString& family, double points, bool bold, const QColor& colour)
 {
@@ -46,9 +62,11 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
     m_background = commonBackground(ctx.programFolder);
 
     m_logo = new QLabel(this);
-    m_name = makeLabel(this, kTextFace, 21.75, true, Qt::white);
-    m_address = makeLabel(this, kTextFace, 11.25, false, Qt::white);
-    m_contact = makeLabel(this, kTextFace, 12, false, Qt::white);
+    m_logo->setObjectName(QStringLiteral("PGLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_name = makeLabel(this, kTextFace, kNamePoints, true, Qt::white);
+    m_address = makeLabel(this, kTextFace, kAddressPoints, false, Qt::white);
+    m_contact = makeLabel(this, kTextFace, kContactPoints, false, Qt::white);
     for (QLabel* l : {m_name, m_address, m_contact})
         l->setAlignment(Qt::AlignCenter);
     const QColor digits(90, 255, 120);
@@ -118,11 +136,8 @@ void HeaderBar::loadSettings()
     m_name->setText(s.businessName);
     m_address->setText(s.address + QLatin1Char(' ') + s.city);
     m_contact->setText(QStringLiteral(" Tel: ") + s.tel + QStringLiteral(" Email: ") + s.email);
-    if (!s.logoName.isEmpty()) {
-        const QPixmap logo(QDir(m_ctx.programFolder).filePath(s.logoName));
-        if (!logo.isNull())
-            m_logo->setPixmap(logo.scaledToHeight(height() - 8, Qt::SmoothTransformation));
-    }
+    if (!s.logoName.isEmpty())
+        m_logoPicture = QPixmap(QDir(m_ctx.programFolder).filePath(s.logoName)); // null when missing
     runReportCheck();
 }
 
@@ -266,10 +281,36 @@ void HeaderBar::layoutBar(int widthPx)
     m_version->adjustSize();
     m_version->move(px(iconLefts[0]), 62);
 
-    m_logo->move(8, 4);
-    // The three business lines share one centred box.
-    const int boxWidth = qMax(200, widthPx / 2);
-    const int boxLeft = (widthPx - boxWidth) / 2;
+    // The logo fills a box as high as the bar (less a margin) and at most three times as
+    // wide, keeping its proportions; it never reaches into the business lines' half.
+    const QSize logoBox(qMax(1, qMin(3 * (h - 2 * 4), widthPx / 4 - 2 * kGap)), qMax(1, h - 2 * 4));
+    int logoRight = 0;
+    if (m_logoPicture.isNull()) {
+        m_logo->clear();
+        m_logo->setGeometry(kGap, 4, 0, 0);
+    } else {
+        const QPixmap scaled = m_logoPicture.scaled(logoBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_logo->setPixmap(scaled);
+        m_logo->setGeometry(kGap, 4 + (logoBox.height() - scaled.height()) / 2, scaled.width(),
+                            scaled.height());
+        logoRight = kGap + scaled.width();
+    }
+
+    // The three business lines share one box centred in the bar, half its width, kept clear
+    // of the logo and the state icons; on a narrow bar it takes the room between them.
+    const int freeLeft = logoRight + kGap;
+    const int freeRight = qMax(freeLeft + 1, px(iconLefts[0]) - kGap);
+    const int centre = widthPx / 2;
+    int half = qMin(widthPx / 4, qMin(centre - freeLeft, freeRight - centre));
+    int boxLeft = centre - half;
+    int boxWidth = 2 * half;
+    if (boxWidth < (freeRight - freeLeft) / 2) {
+        boxLeft = freeLeft;
+        boxWidth = freeRight - freeLeft;
+    }
+    fitLine(m_name, kNamePoints, boxWidth);
+    fitLine(m_address, kAddressPoints, boxWidth);
+    fitLine(m_contact, kContactPoints, boxWidth);
     m_name->setGeometry(boxLeft, 4, boxWidth, h * 45 / 100);
     m_address->setGeometry(boxLeft, h * 45 / 100, boxWidth, h * 25 / 100);
     m_contact->setGeometry(boxLeft, h * 70 / 100, boxWidth, h * 28 / 100);

@@ -30,6 +30,7 @@ public:
     void load();
     void layoutBar(int widthPx);
 
+    QLabel* logo() const { return m_logo; }
     QLabel* nameLine() const { return m_name; }
     QLabel* addressLine() const { return m_address; }
     QLabel* contactLine() const { return m_contact; }
@@ -70,6 +71,7 @@ private:
     AppContext& m_ctx;
     QPixmap m_background;
     QLabel* m_logo;
+    QPixmap m_logoPicture; // as read from the file; scaled into its box at each layout
     QLabel* m_name;
     QLabel* m_address;
     QLabel* m_contact;

@@ -37,6 +37,9 @@ LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent)
     m_background = commonBackground(ctx.programFolder);
     m_user->setObjectName(QStringLiteral("txtUser"));
     m_pass->setObjectName(QStringLiteral("txtPass"));
+    // The fields' captions are the grey hints inside them; assistive tools get them as names.
+    m_user->setAccessibleName(kUserHint);
+    m_pass->setAccessibleName(kPassHint);
     m_login->setObjectName(QStringLiteral("AButton1"));
     m_logo->setObjectName(QStringLiteral("picLogo"));
     m_close->setObjectName(QStringLiteral("picClose"));

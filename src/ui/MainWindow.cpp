@@ -3,6 +3,7 @@
 #include "core/Artwork.h"
 #include "core/Dates.h"
 #include "HeaderBar.h"
+#include "ScreenAccess.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QGridLayout>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
@@ -30,6 +33,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     lay->addWidget(m_header);
     lay->addWidget(m_area, 1);
     m_area->setBackground(commonBackground(ctx.programFolder));
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->viewport()->installEventFilter(this);
     setCentralWidget(central);
 
     for (int i = 0; i < 8; ++i) {
@@ -64,7 +70,7 @@ bool MainWindow::load()
     return true;
 }
 
-QWidget* MainWindow::currentScreen() const { return m_current ? m_current->widget() : nullptr; }
+QWidget* MainWindow::currentScreen() const { return m_current ? m_screen.data() : nullptr; }
 
 QString MainWindow::operation() const { return m_panels[2]->text(); }
 
@@ -73,9 +79,8 @@ void MainWindow::setOperation(const QString& text) { m_panels[2]->setText(text);
 bool MainWindow::isIdleAtHome() const
 {
     // A modal box or dialog runs its own event loop: whatever opened it is mid-way.
-    return m_current && m_currentScreen == Screen::Board && m_current->widget()
-        && m_current->widget()->isEnabled() && !QApplication::activeModalWidget()
-        && !QApplication::activePopupWidget();
+    return m_current && m_currentScreen == Screen::Board && m_screen && m_screen->isEnabled()
+        && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
 }
 
 bool MainWindow::canOpen(Screen screen) const { return m_ctx.screens.count(screen) > 0; }
@@ -100,19 +105,46 @@ bool MainWindow::open(Screen screen)
     QWidget* w = it->second(m_ctx);
     if (!w)
         return false;
+    nameFieldsByCaptions(w);
+    // The screen lies in a scroll area that fills the frame: a form of fixed size stays whole
+    // and centred, a screen that can grow (the board) takes the room there is, and a frame
+    // smaller than the screen's least size gets scroll bars.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("ScreenHolder"));
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const bool grows = w->minimumSize() != w->maximumSize();
+    grid->addWidget(w, 0, 0, grows ? Qt::Alignment() : Qt::AlignCenter);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScreenScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(holder);
+    // The common background shows around a form.
+    QPalette back = holder->palette();
+    back.setBrush(QPalette::Window, m_area->background());
+    holder->setPalette(back);
+    holder->setAutoFillBackground(true);
+
     auto* sub = new QMdiSubWindow;
-    sub->setWidget(w);
+    sub->setWidget(scroll);
     sub->setWindowFlags(Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     m_area->addSubWindow(sub);
-    sub->adjustSize();
-    const QSize area = m_area->viewport()->size();
-    sub->move(qMax(0, (area.width() - sub->width()) / 2), qMax(0, (area.height() - sub->height()) / 2));
     m_current = sub;
+    m_screen = w;
     m_currentScreen = screen;
+    fitScreen();
     sub->show();
     w->setFocus();
     return true;
+}
+
+void MainWindow::fitScreen()
+{
+    if (m_current)
+        m_current->setGeometry(m_area->viewport()->rect());
 }
 
 void MainWindow::showHome()
@@ -123,12 +155,23 @@ void MainWindow::showHome()
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    e->accept();
-    m_ctx.terminate(0);
+    // The way out takes the day's backup: the window stays until the backup ends it.
+    e->ignore();
+    if (m_leaving)
+        return;
+    if (m_ctx.prompt->question(QString::fromLatin1(kLeaveQuestion)) != PromptAnswer::Yes)
+        return;
+    m_leaving = true;
+    if (m_leave)
+        m_leave();
+    else
+        m_ctx.terminate(0);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        fitScreen();
     if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()
         && watched->isWindowType()) {
         // Lock keys are followed as they are pressed; the platform gives no direct reading.

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -14,6 +16,10 @@ class QSystemTrayIcon;
 
 namespace kv {
 class HeaderBar;
+
+inline constexpr const char* kLeaveQuestion =
+    "Do you want to leave Korvel Vivirave Zavize V UR? The day's backup is taken before the "
+    "program ends.";
 
 class MainWindow : public QMainWindow, public Navigator {
     Q_OBJECT
@@ -37,6 +43,10 @@ public:
     QString operation() const;
     QLabel* statusPanel(int i) const { return m_panels[i]; }
 
+    // The window's close button asks kLeaveQuestion and, on "Yes", runs `leave`: the same way
+    // out as the board's Exit, with the day's backup. Without one, "Yes" ends the program.
+    void setLeaveAction(std::function<void()> leave) { m_leave = std::move(leave); }
+
 protected:
     void closeEvent(QCloseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,11 +54,15 @@ protected:
 private:
     void closeCurrent();
     void refreshStatus();
+    void fitScreen();
 
     AppContext& m_ctx;
     HeaderBar* m_header;
     QMdiArea* m_area;
     QPointer<QMdiSubWindow> m_current;
+    QPointer<QWidget> m_screen;
+    std::function<void()> m_leave;
+    bool m_leaving = false;
     Screen m_currentScreen = Screen::Board;
     // 1 "Zavize V UR", 2 spare, 3 current operation, 4-6 Caps/Num/Insert, 7 time, 8 date.
     QLabel* m_panels[8];

@@ -3,6 +3,7 @@
 #include "board/BoardModel.h"
 #include "board/FrmItems.h"
 #include "ui/AXScrolling.h"
+#include "ui/HeaderBar.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 #include "support/TestInstallation.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -375,4 +378,130 @@ TEST_F(BoardScreen, ExitWritesTheDayBackupAndShowsItsFile)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(board->backupPathLine()->text().endsWith(QFileInfo(file).fileName()))
         << s(board->backupPathLine()->text());
+}
+
+namespace {
+
+// True when all of `w` lies inside what the screen's scroll area shows.
+bool inView(QWidget* w, QAbstractScrollArea* scroll)
+{
+    const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    return scroll->viewport()->rect().contains(r);
+}
+
+} // namespace
+
+TEST_F(BoardScreen, WindowAndBoardFollowTheWindowSize)
+{
+    // A logo far wider than high must fit its box in the header, proportions kept.
+    QImage logo(600, 200, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(inst.file("logo.png")));
+    inst.db().exec("UPDATE PGDetails SET PGName = 'Sunrise Residency for Working Professionals', "
+                   "PGAddress = 'Plot 12, Karve Road', PGCity = 'Pune', PGLogoName = 'logo.png'");
+    FrmItems* board = openBoard();
+    auto* scroll = window->findChild<QScrollArea*>("ScreenScroll");
+    ASSERT_NE(scroll, nullptr);
+    int lastGridWidth = 0;
+    // 1366x768 and 1000x650 show the whole board; below its least size scroll bars appear.
+    for (const QSize size : {QSize(1366, 768), QSize(1000, 650), QSize(640, 400)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        window->resize(size);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(window->size(), size);
+        HeaderBar* header = window->header();
+        // The name never runs into the state icons, nor the logo into the name.
+        EXPECT_LT(header->nameLine()->geometry().right(), header->stateIconLabel(0)->x());
+        const QPixmap shown = header->logo()->pixmap();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_LE(shown.height(), header->height());
+        EXPECT_GE(shown.height(), header->height() / 2);
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 3.0, 0.05);
+        EXPECT_LT(header->logo()->geometry().right(), header->nameLine()->x());
+
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOT_DIR"))
+            window->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR")
+                                + QString("/board-%1x%2.png").arg(size.width()).arg(size.height()));
+        const bool fits = size.width() >= 1000;
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible(),
+                  !fits);
+        if (fits) {
+            for (const BoardButton& b : boardButtons())
+                EXPECT_TRUE(inView(kvtest::child<QPushButton>(board, b.objectName), scroll)) << b.objectName;
+            EXPECT_TRUE(inView(kvtest::child<QPushButton>(board, "CmdExit"), scroll));
+            EXPECT_TRUE(inView(board->birthdayTicker(), scroll));
+            // The grid takes the room: the board is as wide as the frame shows.
+            EXPECT_GE(board->width(), scroll->viewport()->width() - 2);
+            if (lastGridWidth)
+                EXPECT_LT(board->grid()->width(), lastGridWidth);
+            lastGridWidth = board->grid()->width();
+        }
+    }
+    // Growing again brings the board back to the window's size.
+    window->resize(1366, 768);
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_GE(board->width(), scroll->viewport()->width() - 2);
+}
+
+TEST_F(BoardScreen, FormsStayWholeAndCentred)
+{
+    inst.ctx.screens[kv::Screen::Receipts] = [](AppContext&) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("FrmReciepts"));
+        w->setFixedSize(900, 500);
+        return w;
+    };
+    openBoard();
+    window->resize(1366, 768);
+    window->open(kv::Screen::Receipts);
+    QApplication::processEvents();
+    QWidget* form = window->currentScreen();
+    auto* scroll = window->findChild<QScrollArea*>("ScreenScroll");
+    EXPECT_EQ(form->size(), QSize(900, 500));
+    const QPoint at = form->mapTo(scroll->viewport(), QPoint(0, 0));
+    EXPECT_NEAR(at.x(), (scroll->viewport()->width() - 900) / 2, 1);
+    EXPECT_NEAR(at.y(), (scroll->viewport()->height() - 500) / 2, 1);
+    window->resize(800, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), QSize(900, 500));
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
+// The window's close button: the question, then the board's Exit with the day's backup,
+// from the board or from any other screen.
+TEST_F(BoardScreen, CloseButtonTakesTheBoardsExit)
+{
+    inst.ctx.screens[kv::Screen::Receipts] = [](AppContext&) {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("FrmReciepts"));
+        return w;
+    };
+    openBoard();
+    window->setLeaveAction([this] { leaveThroughExit(*window, inst.ctx); });
+    inst.ctx.terminate = [this](int status) { inst.terminatedWith = status; };
+
+    inst.prompt.answerNext(PromptAnswer::No);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(s(inst.prompt.last().text), kLeaveQuestion);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(inst.terminatedWith.has_value());
+
+    window->open(kv::Screen::Receipts);
+    inst.prompt.answerNext(PromptAnswer::Yes);
+    EXPECT_FALSE(window->close()); // the window stays until the backup ends the program
+    auto* board = qobject_cast<FrmItems*>(window->currentScreen());
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inst.terminatedWith.has_value(); }, 20000));
+    EXPECT_EQ(inst.terminatedWith, 0);
+    ASSERT_NE(board->exitWindow(), nullptr);
+    EXPECT_TRUE(board->backupPanel()->isVisible());
+    const QString file = inst.file("Backup/" + inst.ctx.today().toString("yyyyMMdd") + ".kve");
+    EXPECT_TRUE(QFileInfo::exists(file));
+    // A second click on the close button while the backup runs asks nothing more.
+    const size_t asked = inst.prompt.shown.size();
+    window->close();
+    EXPECT_EQ(inst.prompt.shown.size(), asked);
 }

@@ -3,7 +3,11 @@
 #include "ui/LoginWindow.h"
 #include "support/TestInstallation.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QFile>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -192,4 +196,102 @@ TEST(LimitBox, TakesOnlyListedCharactersUpToItsLength)
     LimitBox any(5);
     EXPECT_TRUE(any.accepts("a b!"));
     EXPECT_FALSE(any.accepts(QString("a\tb")));
+}
+
+// What typing puts into a field, by the characters the field takes: small letters become
+// capitals where only capitals are taken, a refused character leaves a word, nothing else.
+TEST(LimitBox, TypingKeepsWhatWasTypedOrSaysWhy)
+{
+    struct Case {
+        QString allowed;
+        int length;
+        QString typed;
+        QString shown;
+        QString complaint; // part of the status line's word; empty: none
+    };
+    const QString caps = Chars::Capitals + " ().";
+    const std::vector<Case> cases = {
+        {caps, 250, "Kothrud Coop Bank", "KOTHRUD COOP BANK", {}},
+        {Chars::Capitals + "0123456789:", 250, "a4:5e:f0", "A4:5E:F0", {}},
+        {Chars::Capitals + " ." + Chars::NameMarks, 250, "Neil D'Souza-Pinto", "NEIL D'SOUZA-PINTO", {}},
+        {Chars::Letters + " ." + Chars::NameMarks, 250, "Neil D'Souza", "Neil D'Souza", {}},
+        {Chars::Digits, 250, "12a3", "123", "\"a\" is not taken in Pin: it takes digits"},
+        {caps, 250, "AB-C", "ABC",
+         "\"-\" is not taken in Pin: it takes capital letters, blank and the marks ( ) ."},
+        {Chars::Digits, 4, "123456", "1234", "Pin takes at most 4 characters."},
+    };
+    QMainWindow window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto* box = new LimitBox(c.length, c.allowed);
+        box->setAccessibleName("Pin");
+        window.setCentralWidget(box);
+        window.show();
+        window.statusBar()->clearMessage();
+        QSignalSpy said(box, &LimitBox::complained);
+        kvtest::typeInto(box, c.typed);
+        EXPECT_EQ(box->text(), c.shown);
+        if (c.complaint.isEmpty()) {
+            EXPECT_EQ(said.count(), 0);
+        } else {
+            ASSERT_GE(said.count(), 1);
+            EXPECT_TRUE(window.statusBar()->currentMessage().contains(c.complaint))
+                << window.statusBar()->currentMessage().toStdString();
+        }
+    }
+}
+
+TEST(LimitBox, EnteringAFieldSelectsItsTextSoTypingReplacesIt)
+{
+    QWidget form;
+    auto* before = new LimitBox(9, Chars::Digits, &form);
+    auto* amount = new LimitBox(9, Chars::Digits, &form);
+    amount->move(0, 40);
+    amount->setText("0");
+    form.show();
+    kvtest::typeInto(before, "1");
+    kvtest::typeInto(amount, "6000"); // focus moved by the program, as Enter does
+    EXPECT_EQ(amount->text(), "6000");
+
+    amount->setText("101");
+    before->setFocus();
+    QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(2, amount->height() / 2));
+    QTest::keyClicks(amount, "5");
+    EXPECT_EQ(amount->text(), "5"); // a click into the field selects too
+
+    QTest::keyClicks(amount, "6"); // once in, typing goes on where the cursor is
+    EXPECT_EQ(amount->text(), "56");
+}
+
+TEST(LimitBox, ExpectedTextIsTheToolTipAndTheStatusWord)
+{
+    QMainWindow window;
+    auto* box = new LimitBox(250);
+    box->setAccessibleName("Email ID");
+    box->setExpected("an e-mail address such as name@example.com");
+    window.setCentralWidget(box);
+    window.show();
+    EXPECT_TRUE(box->toolTip().contains("an e-mail address such as name@example.com"));
+    box->tellExpected();
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              "Email ID: expected an e-mail address such as name@example.com");
+    EXPECT_EQ(box->lastComplaint(), window.statusBar()->currentMessage());
+}
+
+TEST(LoginWindow, PasswordIsNeverReadThroughAccessibility)
+{
+    TestInstallation inst;
+    LoginWindow login(inst.ctx);
+    login.show();
+    QApplication::setActiveWindow(&login);
+    kvtest::typeInto(login.passwordField(), "s3cret-Pass");
+    ASSERT_EQ(login.passwordField()->text(), "s3cret-Pass");
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(login.passwordField());
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->text(QAccessible::Value).contains("s3cret"));
+    EXPECT_FALSE(field->text(QAccessible::Name).contains("s3cret"));
+    EXPECT_FALSE(field->text(QAccessible::Description).contains("s3cret"));
+    if (QAccessibleTextInterface* text = field->textInterface())
+        EXPECT_FALSE(text->text(0, 100).contains("s3cret"));
+    EXPECT_TRUE(field->state().passwordEdit);
 }

@@ -84,7 +84,15 @@ TEST(MainWindow, LoadOpensTheDatabaseAndRecreatesMissingFolders)
     w.setOperation("Room Additions....");
     EXPECT_EQ(w.operation(), "Room Additions....");
     EXPECT_EQ(w.statusPanel(2)->text(), "Room Additions...."); // the third panel
-    EXPECT_THROW(w.close(), kvtest::Terminated); // closing the frame ends the program
+    // The close button asks first: "No" keeps the window, "Yes" takes the way out (here,
+    // without a board to take its Exit, the program ends).
+    inst.prompt.answerNext(PromptAnswer::No);
+    w.close();
+    ASSERT_FALSE(inst.prompt.shown.empty());
+    EXPECT_EQ(inst.prompt.last().text, kLeaveQuestion);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Question);
+    inst.prompt.answerNext(PromptAnswer::Yes);
+    EXPECT_THROW(w.close(), kvtest::Terminated);
 }
 
 TEST(ProgressWindows, FirstLinesByWindow)

@@ -110,16 +110,17 @@ TEST_F(UserSetupScreen, FieldsTakeOnlyTheirCharacters)
         QString kept;
     };
     const Case cases[] = {
-        {"TxtCompanyName", "Sun-rise PG & Co. <1>", "Sunrise PG & Co. <1>"},
+        {"TxtCompanyName", "D'Souza Sun-rise PG & Co. <1>", "D'Souza Sun-rise PG & Co. <1>"},
         {"TxtAdd1", "12-B, Main Rd. {x}", "12-B, Main Rd. {x}"},
         {"TxtPhone", "080-1234/5, ext.9", "0801234/5, ext.9"},
         {"TxtPGMobile", "+91 98x45-6", "+9198456"},
-        {"TxtCodeIntial", "Owner.PG_1@Gmail.com", "wner._1@mail.com"},
+        {"TxtCodeIntial", "Owner.PG_1@Gmail.com", "owner.pg_1@gmail.com"},
         {"TxtWebSMSUID", "user/1-x", "user/1x"},
         {"TxtWebSMSSID", "SUN/PG12", "SUN/PG"},
         {"TxtOwnerMobile", "98765-432101", "9876543210"},
         {"TxtEmailReport", "1a23", "12"},
-        {"TxtBankName", "State Bank (Main).-", "S B (M)."},
+        {"TxtBankName", "Kothrud Coop Bank (Main).-", "KOTHRUD COOP BANK (MAIN).-"},
+        {"TxtAccountName", "Neil D'Souza-Pinto", "NEIL D'SOUZA-PINTO"},
         {"TxtFormNo", "12a3", "123"},
         {"TxtPGWeb", "https://x.example/a?b=c", "https://x.example/a?b=c"},
     };
@@ -298,6 +299,12 @@ TEST_F(UserSetupScreen, PanelsOpenFromTheirLinesAndTheirValuesAreSaved)
     EXPECT_TRUE(f("TxtBankName")->hasFocus());
     kvtest::typeInto(f("TxtBankName"), "HDFC BANK");
     kvtest::click(kvtest::child<QPushButton>(screen.get(), "AButton2"));
+    // A number field holding "0" takes the typed number in its place.
+    QTest::mouseClick(kvtest::child<QLabel>(screen.get(), "Label44"), Qt::LeftButton);
+    ASSERT_EQ(f("TxtRRNo")->text(), "0");
+    kvtest::typeInto(f("TxtRRNo"), "6000");
+    EXPECT_EQ(f("TxtRRNo")->text(), "6000");
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "AButton4"));
     EXPECT_FALSE(screen->bankPanel()->isVisible());
 
     QTest::mouseClick(kvtest::child<QLabel>(screen.get(), "Label44"), Qt::LeftButton);

@@ -2,17 +2,26 @@
 
 #include "tenancy/FrmNewParty.h"
 #include "ui/LimitBox.h"
+#include "ui/ScreenAccess.h"
 #include "support/RecordingNavigator.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace kv;
 using namespace kv::tenancy;
@@ -51,6 +60,7 @@ protected:
 
     kvtest::TestInstallation inst{QDate(2026, 12, 15)};
     kvtest::RecordingNavigator nav;
+    std::unique_ptr<QMainWindow> frame; // before the screen: the screen goes first
     std::unique_ptr<FrmNewParty> screen;
 };
 
@@ -106,7 +116,7 @@ TEST_F(AdmissionScreenTest, EnterMovesThroughTheFieldsWithTheirRules)
     kvtest::typeInto(f("TxtPincode"), "41100a72");
     EXPECT_EQ(f<QLineEdit>("TxtPincode")->text(), "411007");
     kvtest::typeInto(f("TxtLapMac1"), "aA:1-B");
-    EXPECT_EQ(f<QLineEdit>("TxtLapMac1")->text(), "A:1B");
+    EXPECT_EQ(f<QLineEdit>("TxtLapMac1")->text(), "AA:1B");
 
     enter(f("TxtName"));
     EXPECT_TRUE(f("TxtName")->hasFocus()); // empty: stays
@@ -239,6 +249,175 @@ TEST_F(AdmissionScreenTest, FitsTheSmallestScreen)
             screen->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR")
                                 + QString("/admission%1.png").arg(i + 1));
         }
+}
+
+// What the operator types is what the admission stores: small letters become capitals where
+// a field takes capitals, names take the apostrophe and the hyphen, and a character a field
+// cannot take is refused with a word, never silently.
+TEST_F(AdmissionScreenTest, TypingKeepsWhatWasTyped)
+{
+    addBed(inst.db(), "101", " A");
+    open();
+    struct Case {
+        const char* field;
+        QString typed;
+        QString stored; // the column's value after the save
+        const char* column;
+        bool refused = false;
+    };
+    const std::vector<Case> cases = {
+        {"TxtName", "Neil D'Souza-Pinto", "NEIL D'SOUZA-PINTO", "StudentName"},
+        {"TxtParentName", "Suresh Mehta", "SURESH MEHTA", "ParentName"},
+        {"TxtGuardianName", "o'brien-shah", "O'BRIEN-SHAH", "LocalGuardian"},
+        {"TxtParentRetion", "father", "FATHER", "Relationship"},
+        {"TxtLapMac1", "a4:5e:f0:11:2b:c3", "A4:5E:F0:11:2B:C3", "LaptopMacID"},
+        {"TxtPolicyNo", "pol/22-a", "POL/22-A", "InsurancePolicyNo"},
+        {"TxtPerAdd", "12, D'Souza Lane - East", "12, D'Souza Lane - East", "PerAddress"},
+        {"TxtPincode", "41100x7", "411007", "Pin", true},
+        {"TxtPrimaryMobile", "98765-43210", "9876543210", "Mobile", true},
+        {"TxtNationality", "indian", "INDIAN", "Nationality"},
+    };
+    // In a main window, whose status line gets the refusals.
+    frame = std::make_unique<QMainWindow>();
+    frame->setCentralWidget(screen.get());
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    QMainWindow& window = *frame;
+    nameFieldsByCaptions(screen.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        screen->tabs()->setCurrentIndex(QString(c.field).startsWith("TxtParent")
+                                                || QString(c.field).startsWith("TxtGuardian")
+                                                || QString(c.field) == "TxtPolicyNo"
+                                            ? 1
+                                            : 0);
+        window.statusBar()->clearMessage();
+        auto* box = f<LimitBox>(c.field);
+        kvtest::typeInto(box, c.typed);
+        EXPECT_EQ(!box->lastComplaint().isEmpty(), c.refused);
+        if (c.refused)
+            EXPECT_TRUE(window.statusBar()->currentMessage().contains("it takes digits"))
+                << window.statusBar()->currentMessage().toStdString();
+    }
+    screen->tabs()->setCurrentIndex(0);
+    kvtest::typeInto(f("TxtEmailID"), "neil@example.com");
+    f<QComboBox>("CmbSex")->setCurrentText("M");
+    f<QComboBox>("CmballotedRoom")->setEditText("101 A");
+    kvtest::typeInto(f("TxtDeposite"), "5000");
+    kvtest::typeInto(f("TxtRent"), "9125");
+    f<QComboBox>("CmbBookedBy")->setEditText("DESK");
+    screen->save();
+    const Row saved = inst.db().first("SELECT * FROM TenantDetails");
+    ASSERT_GT(saved.columnCount(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(saved.text(QString::fromLatin1(c.column)), c.stored) << c.field;
+
+    // The admission's viewer opens the saved application in the desktop's PDF viewer.
+    ASSERT_NE(screen->viewer(), nullptr);
+    EXPECT_TRUE(kvtest::child<QPushButton>(screen->viewer(), "CmdOpenPdf")->isEnabled());
+}
+
+TEST_F(AdmissionScreenTest, NumberFieldsTakeTheTypedNumberAndEmailSaysWhatItExpects)
+{
+    addBed(inst.db(), "101", " A");
+    open();
+    // Enter moves into "Deposit" with the bed's amount in it: typing replaces it.
+    f<QComboBox>("CmballotedRoom")->setEditText("101 A");
+    kvtest::pressKey(f("CmballotedRoom"), Qt::Key_Tab);
+    ASSERT_EQ(f<QLineEdit>("TxtDeposite")->text(), "5000");
+    enter(f("CmballotedRoom"));
+    ASSERT_TRUE(f("TxtDeposite")->hasFocus());
+    QTest::keyClicks(f("TxtDeposite"), "6000");
+    EXPECT_EQ(f<QLineEdit>("TxtDeposite")->text(), "6000");
+    enter(f("TxtDeposite"));
+    QTest::keyClicks(f("TxtRent"), "101");
+    EXPECT_EQ(f<QLineEdit>("TxtRent")->text(), "101");
+
+    // The e-mail check keeps the cursor and says why, in the status line and the tool tip.
+    nameFieldsByCaptions(screen.get());
+    auto* email = f<LimitBox>("TxtEmailID");
+    EXPECT_TRUE(email->toolTip().contains("an e-mail address such as name@example.com"));
+    kvtest::typeInto(email, "neil");
+    kvtest::pressKey(email, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(email->hasFocus());
+    EXPECT_EQ(email->lastComplaint(), "Email ID: expected an e-mail address such as name@example.com");
+    EXPECT_EQ(email->selectedText(), "neil"); // back in the field, ready to be typed over
+}
+
+// A screen reader (or an automation tool) finds every field by its caption, and Tab visits
+// the fields in the order they are laid out.
+TEST_F(AdmissionScreenTest, FieldsAreNamedByTheirCaptionsAndTabFollowsTheLayout)
+{
+    open();
+    nameFieldsByCaptions(screen.get());
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(screen.get());
+    ASSERT_NE(root, nullptr);
+    // Walk the accessible tree as an assistive tool does.
+    std::map<QString, QObject*> byName;
+    std::vector<QAccessibleInterface*> todo{root};
+    while (!todo.empty()) {
+        QAccessibleInterface* at = todo.back();
+        todo.pop_back();
+        const QString name = at->text(QAccessible::Name);
+        // Fields and buttons on view, as a tool looking for a control sees them.
+        const bool control = at->role() != QAccessible::StaticText && !at->state().invisible;
+        if (control && !name.isEmpty() && !byName.count(name))
+            byName[name] = at->object();
+        for (int i = 0; i < at->childCount(); ++i)
+            if (QAccessibleInterface* c = at->child(i))
+                todo.push_back(c);
+    }
+    EXPECT_EQ(byName["Mobile"], screen->field("TxtPrimaryMobile"));
+    EXPECT_EQ(byName["Email ID"], screen->field("TxtEmailID"));
+    EXPECT_EQ(byName["Pin"], screen->field("TxtPincode"));
+    EXPECT_EQ(byName["Save"], screen->findChild<QPushButton*>("CmdSave"));
+    for (const char* name : {"Date", "Name", "Birth Date", "Tele", "Permanent Address", "Laptop MAC",
+                             "Remarks", "Deposit", "Rent", "Joining On", "Ref Mobile", "Next", "Home"})
+        EXPECT_TRUE(byName.count(name)) << name;
+    // On Linux a list's name is its current text; its caption comes as its "labelled by".
+    for (const auto& [list, caption] :
+         std::vector<std::pair<const char*, QString>>{{"CmbFormNo", "Form No"},
+                                                      {"CmbSex", "Sex"},
+                                                      {"CmballotedRoom", "Room No"},
+                                                      {"CmbBookedBy", "Booked By"},
+                                                      {"CmbRef", "Ref"}}) {
+        QAccessibleInterface* at = QAccessible::queryAccessibleInterface(screen->field(list));
+        QStringList labels;
+        for (const auto& [label, relation] : at->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        EXPECT_EQ(labels, QStringList{caption}) << list;
+        EXPECT_EQ(screen->field(list)->accessibleName(), caption);
+    }
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        const bool needsName = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+            || qobject_cast<QAbstractButton*>(w) || qobject_cast<QDateEdit*>(w);
+        if (needsName && !qobject_cast<QComboBox*>(w->parentWidget())
+            && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) && w->focusPolicy() != Qt::NoFocus)
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty())
+                << w->objectName().toStdString();
+    }
+
+    // Tab: each page's fields in their order on the page, then its buttons.
+    const std::vector<QWidget*> order = screen->tabOrder();
+    ASSERT_EQ(order.front(), screen->field("CmbFormNo"));
+    std::vector<QWidget*> walked;
+    QWidget* at = order.front();
+    for (size_t i = 0; i < 400 && walked.size() < order.size(); ++i) {
+        if (std::find(order.begin(), order.end(), at) != order.end()
+            && std::find(walked.begin(), walked.end(), at) == walked.end())
+            walked.push_back(at);
+        at = at->nextInFocusChain();
+    }
+    EXPECT_EQ(walked, order);
+    const auto pos = [&](const char* name) {
+        return std::find(order.begin(), order.end(), screen->field(name)) - order.begin();
+    };
+    EXPECT_LT(pos("TxtEmailID"), pos("TxtTele"));
+    EXPECT_LT(pos("TxtTele"), pos("TxtPrimaryMobile"));
+    EXPECT_LT(pos("TxtRefMobile"), pos("CmdNext1"));
+    EXPECT_LT(pos("CmdHome"), pos("TxtParentName"));
+    EXPECT_LT(pos("TxtParentPin"), pos("TxtGuardianName"));
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(PreBookScreen, FieldsTakeOnlyTheirCharacters)
         LimitBox* box;
         QString typed, kept;
     } cases[] = {
-        {screen->name(), "Ravi-2 kumar.", "RAVI KUMAR"},
+        {screen->name(), "Ravi2 d'souza-pinto.", "RAVI D'SOUZA-PINTO"},
         {screen->mobile(), "98a765-43210999", "9876543210"},
         {screen->amount(), "1,250.5.0", "1250.50"},
     };
