@@ -277,6 +277,16 @@ QString preBookingNotice(Db& db, const QString& fullBed)
         + bed->preMobile + QStringLiteral(" on ") + dates::message(bed->willJoin);
 }
 
+QString firstMissingColumn(const Admission& a)
+{
+    static const char* const required[] = {"StudentName", "EmailID",         "Mobile", "Sex",
+                                           "RoomNo",      "SecurityDeposit", "Rent",   "BookedBy"};
+    for (const char* column : required)
+        if (a.get(QString::fromLatin1(column)).trimmed().isEmpty())
+            return QString::fromLatin1(column);
+    return {};
+}
+
 SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission* loaded, const QDate& today)
 {
     Admission a = input;

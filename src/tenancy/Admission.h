@@ -76,6 +76,10 @@ QStringList vacantBedsFor(Db& db, const QString& sex);
 QString preBookingNotice(Db& db, const QString& fullBed);
 
 // --- Saving -----------------------------------------------------------------------------
+// CmdSave's required fields in the order they are checked (Name, Email ID, Mobile, Sex, Room
+// No, Deposit, Rent, Booked By): the column of the first empty one, or empty when all are
+// filled.
+QString firstMissingColumn(const Admission& a);
 struct SaveOutcome {
     enum Kind { Saved, DuplicateFormNo, BadFormNo, UnknownBed, BedTaken, Settled, Gone, Failed };
     Kind kind = Failed;

@@ -8,6 +8,7 @@ namespace {
 constexpr const char* kAllBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
 constexpr const char* kOccupiedBeds =
     "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
+constexpr const char* kAnyBed = "SELECT 1 AS n FROM RoomGraph LIMIT 1";
 constexpr const char* kBedRow = "SELECT * FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?";
 constexpr const char* kActiveAdmissions =
     "SELECT * FROM TenantDetails WHERE RoomNo = ? AND Status = 'Active' ORDER BY rowid";
@@ -29,6 +30,8 @@ QStringList loadBedNumbers(Db& db, BedList which)
     });
     return beds;
 }
+
+bool hasBeds(Db& db) { return db.first(kAnyBed).columnCount() > 0; }
 
 std::optional<Row> readBedRow(Db& db, const QString& fullBed)
 {

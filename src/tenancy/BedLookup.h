@@ -20,6 +20,9 @@ enum class BedList { All, Occupied };
 // Vacant is "No". The list is then sorted as text, as the screens' lists show it.
 QStringList loadBedNumbers(Db& db, BedList which);
 
+// CheckRooms: at least one bed row exists.
+bool hasBeds(Db& db);
+
 // The bed row of a full bed number; nullopt when there is none.
 std::optional<Row> readBedRow(Db& db, const QString& fullBed);
 
