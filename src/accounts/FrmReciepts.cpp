@@ -2,6 +2,7 @@
 
 #include "AmountInWords.h"
 
+#include "tenancy/BedLookup.h"
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
@@ -189,7 +190,7 @@ void FrmReciepts::reset()
     }
     m_room->clear();
     try {
-        m_room->addItems(occupiedBeds(*m_ctx.db));
+        m_room->addItems(tenancy::occupiedBeds(*m_ctx.db));
     } catch (const DbError&) {
         // The list stays empty.
     }

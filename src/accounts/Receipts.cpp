@@ -10,10 +10,6 @@
 namespace kv::accounts {
 namespace {
 
-constexpr const char* kOccupiedBeds =
-    "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kBedRow =
-    "SELECT StudentName, Mobile FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?";
 constexpr const char* kSerials =
     "SELECT DISTINCT SerialNo FROM Reciepts WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNo";
 constexpr const char* kRowsOfSerial =
@@ -33,22 +29,16 @@ bool isYes(const QString& t) { return t.compare(QLatin1String("Yes"), Qt::CaseIn
 
 void clearReceiptWorkTable(Db& db) { db.exec(kClearWorkTable); }
 
-QStringList occupiedBeds(Db& db)
-{
-    QStringList beds;
-    for (const Row& r : db.query(kOccupiedBeds))
-        beds << r.text(u"MasterRoomNo") + r.text(u"RoomNo");
-    return beds;
-}
-
 QString ReceiptAccount::balanceText() const
 {
     const money::Paise b = balance();
     return b < 0 ? QStringLiteral("Advance ") + money::text(-b) : money::text(b);
 }
 
-ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today)
+ReceiptAccount loadReceiptAccount(Db& db, const QString& typedBed, const QDate& today)
 {
+    const std::optional<Row> bedRow = tenancy::readBedRow(db, typedBed);
+    const QString bed = bedRow ? tenancy::bedNumberOf(*bedRow) : typedBed;
     const BedDues d = duesOfBed(db, bed, today);
     ReceiptAccount a;
     a.bed = bed;
@@ -57,15 +47,10 @@ ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today
     a.email = d.email;
     a.receivable = d.due;
     a.received = d.received;
-    if (!d.hasDue) {
+    if (!d.hasDue && bedRow) {
         // No rent row yet: the occupant as the bed row names them.
-        try {
-            const tenancy::BedKey key = tenancy::bedKeyOf(bed);
-            const Row r = db.first(kBedRow, {key.room, key.letter});
-            a.name = r.text(u"StudentName");
-            a.mobile = r.text(u"Mobile");
-        } catch (const DbError&) {
-        }
+        a.name = bedRow->text(u"StudentName");
+        a.mobile = bedRow->text(u"Mobile");
     }
     return a;
 }
@@ -152,6 +137,11 @@ ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber
     }
 
     Db::Transaction tx(db);
+    const QString bed = tenancy::bedNumber(db, input.bed);
+    if (bed.isEmpty()) {
+        result.status = ReceiptStatus::NoBed;
+        return result;
+    }
     SavedReceipt& r = result.receipt;
     r.series = input.series;
     QString active = QStringLiteral("Yes");
@@ -174,10 +164,10 @@ ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber
         active = stored.active;
         db.exec(kDeleteReceiptRow, {rowid});
     }
-    const ReceiptAccount account = loadReceiptAccount(db, input.bed, today);
+    const ReceiptAccount account = loadReceiptAccount(db, bed, today);
     r.serialNo = serialText(input.series, r.number);
     r.documentKey = documentKey(input.series, r.number);
-    r.bed = input.bed;
+    r.bed = bed;
     r.name = account.name;
     r.mobile = account.mobile;
     r.email = account.email;

@@ -482,28 +482,9 @@ void FrmNewParty::pickDocument(int kind)
                                   .arg(QFileInfo(picked).fileName()));
         return;
     }
-    const QString formNo = zeroFill(m_formNo->currentText().trimmed());
-    if (!isFormNumber(formNo)) {
-        m_ctx.prompt->warning(QStringLiteral("Please enter the form number (digits only) before adding "
-                                             "documents."));
-        return;
-    }
-    ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
-    setBusy(progress);
-    const QString name =
-        documentFileName(formNo, QString::fromLatin1(documentKinds()[size_t(kind)].tag), picked);
-    QString error;
-    const auto stored = storeDocument(m_ctx.path(QStringLiteral("/Documents")), name, data,
-                                      m_ctx.secrets.documentKey, &error);
-    progress->setValue(100);
-    endBusy(progress);
-    if (!stored) {
-        m_ctx.prompt->warning(error);
-        return;
-    }
-    m_documents[size_t(kind)] = name;
+    // Held until Save, which stores it under the saved form number.
+    m_picked[size_t(kind)] = PickedScan{QFileInfo(picked).fileName(), data};
     showDocumentPicture(kind, data);
-    m_proofsStatus->setText(QString::fromLatin1(kStoredText));
 }
 
 void FrmNewParty::save()
@@ -529,8 +510,9 @@ void FrmNewParty::save()
     ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
     setBusy(progress);
     progress->setValue(0);
-    const SaveOutcome outcome =
-        saveAdmission(*m_ctx.db, fromFields(), m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today());
+    const SaveOutcome outcome = saveAdmission(
+        *m_ctx.db, fromFields(), m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today(), m_picked,
+        ScanStore{m_ctx.path(QStringLiteral("/Documents")), m_ctx.secrets.documentKey});
     if (!outcome.ok()) {
         endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
@@ -549,6 +531,9 @@ void FrmNewParty::save()
     m_loaded = LoadedAdmission{outcome.rowId, saved, false};
     toFields(saved);
     enterUpdateMode();
+    m_picked = {};
+    if (outcome.scansStored > 0)
+        m_proofsStatus->setText(QString::fromLatin1(kStoredText));
 
     const reports::DocumentResult doc =
         reports::makeDocument(m_ctx, reports::DocumentKind::Application, applicationFileBase(saved),
@@ -567,6 +552,8 @@ void FrmNewParty::save()
     if (m_ctx.settings.smsOn)
         outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings));
     deliver(m_ctx, outbox);
+    if (!outcome.warnings.isEmpty())
+        m_ctx.prompt->warning(outcome.warnings.join(u'\n'));
 
     if (!doc.ok) {
         m_ctx.prompt->warning(QStringLiteral("The admission is saved, but its application could not be made:"
