@@ -12,6 +12,7 @@
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
+#include "tenancy/BedLookup.h"
 #include "ui/LimitBox.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
                 ctx.db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n"),
                 ctx.db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n"));
 
-    const QStringList beds = accounts::occupiedBeds(*ctx.db);
+    const QStringList beds = tenancy::occupiedBeds(*ctx.db);
     std::vector<double> chooseReceipt, saveReceipt, chooseSettle, saveSettle;
     {
         accounts::FrmReciepts screen(ctx);

@@ -1,5 +1,8 @@
 #include "FrmReciepts.h"
 
+#include "AmountInWords.h"
+
+#include "tenancy/BedLookup.h"
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
@@ -187,7 +190,7 @@ void FrmReciepts::reset()
     }
     m_room->clear();
     try {
-        m_room->addItems(occupiedBeds(*m_ctx.db));
+        m_room->addItems(tenancy::occupiedBeds(*m_ctx.db));
     } catch (const DbError&) {
         // The list stays empty.
     }

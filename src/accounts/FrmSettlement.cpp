@@ -1,5 +1,6 @@
 #include "FrmSettlement.h"
 
+#include "tenancy/BedLookup.h"
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
@@ -137,7 +138,7 @@ void FrmSettlement::reset()
     m_settings = m_ctx.db ? loadSettlementSettings(*m_ctx.db) : SettlementSettings{};
     m_room->clear();
     try {
-        m_room->addItems(settlementBeds(*m_ctx.db));
+        m_room->addItems(tenancy::occupiedBeds(*m_ctx.db));
     } catch (const DbError&) {
     }
     m_room->setCurrentIndex(-1);

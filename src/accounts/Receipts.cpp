@@ -10,8 +10,6 @@
 namespace kv::accounts {
 namespace {
 
-constexpr const char* kOccupiedBeds =
-    "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
 constexpr const char* kSerials = "SELECT DISTINCT SerialNumber, SerialNo FROM Reciepts "
                                  "WHERE SerialNumber > 0 AND Type = ? ORDER BY SerialNumber, SerialNo";
 constexpr const char* kRowsOfSerial =
@@ -31,22 +29,16 @@ bool isYes(const QString& t) { return t.compare(QLatin1String("Yes"), Qt::CaseIn
 
 void clearReceiptWorkTable(Db& db) { db.exec(kClearWorkTable); }
 
-QStringList occupiedBeds(Db& db)
-{
-    QStringList beds;
-    for (const Row& r : db.query(kOccupiedBeds))
-        beds << r.text(u"MasterRoomNo") + r.text(u"RoomNo");
-    return beds;
-}
-
 QString ReceiptAccount::balanceText() const
 {
     const money::Paise b = balance();
     return b < 0 ? QStringLiteral("Advance ") + money::text(-b) : money::text(b);
 }
 
-ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today)
+ReceiptAccount loadReceiptAccount(Db& db, const QString& typedBed, const QDate& today)
 {
+    const std::optional<Row> bedRow = tenancy::readBedRow(db, typedBed);
+    const QString bed = bedRow ? tenancy::bedNumberOf(*bedRow) : typedBed;
     const BedDues d = duesOfBed(db, bed, today);
     ReceiptAccount a;
     a.bed = bed;
@@ -55,7 +47,7 @@ ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today
     // The tenant from the admission, not from the rent rows: those in the window are none
     // while every row lies in a later month (a tenant who has not joined yet).
     try {
-        if (const std::optional<Row> bedRow = tenancy::readBedRow(db, bed)) {
+        if (bedRow) {
             a.name = bedRow->text(u"StudentName");
             a.mobile = bedRow->text(u"Mobile");
         }
@@ -164,6 +156,11 @@ ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber
     const QString words = typedAmountWords(input.amount);
 
     Db::Transaction tx(db);
+    const QString bed = tenancy::bedNumber(db, input.bed);
+    if (bed.isEmpty()) {
+        result.status = ReceiptStatus::NoBed;
+        return result;
+    }
     SavedReceipt& r = result.receipt;
     r.series = input.series;
     QString active = QStringLiteral("Yes");
@@ -186,10 +183,10 @@ ReceiptSaveResult saveReceipt(Db& db, const ReceiptInput& input, int startNumber
         active = stored.active;
         db.exec(kDeleteReceiptRow, {rowid});
     }
-    const ReceiptAccount account = loadReceiptAccount(db, input.bed, today);
+    const ReceiptAccount account = loadReceiptAccount(db, bed, today);
     r.serialNo = serialText(input.series, r.number);
     r.documentKey = documentKey(input.series, r.number);
-    r.bed = input.bed;
+    r.bed = bed;
     r.name = account.name;
     r.mobile = account.mobile;
     r.email = account.email;

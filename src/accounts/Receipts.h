@@ -29,9 +29,6 @@ inline constexpr const char* kReceiptMailSubject = "Receipt Copy";
 // Empties TempReciepts (the screen opens with it empty).
 void clearReceiptWorkTable(Db& db);
 
-// The full bed numbers of the occupied beds, by room and bed.
-QStringList occupiedBeds(Db& db);
-
 // The account box of a bed: what it owes now and what it has paid, with the tenant. The
 // tenant's name, mobile and e-mail are the bed's active admission's (the bed row's occupant
 // when none is recorded), so a tenant whose rent rows all lie in later months is reached too.
@@ -48,6 +45,7 @@ struct ReceiptAccount {
     // "Balance": the balance, or "Advance " and the excess when more was received.
     QString balanceText() const;
 };
+// The bed as typed names its bed row (" 101 A" is bed 101 A); the account is that bed's.
 ReceiptAccount loadReceiptAccount(Db& db, const QString& bed, const QDate& today);
 
 // The start number of a series as the settings hold it; anything but digits counts as 0.
@@ -119,7 +117,8 @@ struct ReceiptSaveResult {
     SavedReceipt receipt;
 };
 
-// PaymentAddes: one transaction. A new receipt takes the next number of its series; a
+// PaymentAddes: one transaction. The receipt is stored under the bed's own full number (a bed
+// that names no bed row is NoBed). A new receipt takes the next number of its series; a
 // corrected one replaces its row under its own number and keeps its Active value. The work
 // table holds exactly this receipt afterwards. Throws DbError (nothing written) when the
 // database fails.

@@ -6,15 +6,10 @@
 #include "core/Db.h"
 #include "tenancy/BedRows.h"
 
-#include <algorithm>
-
 namespace kv::accounts {
 namespace {
 
-constexpr const char* kOccupiedBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No'";
 constexpr const char* kSettingsRow = "SELECT intimationdays, BankName FROM PGDetails ORDER BY PGName LIMIT 1";
-constexpr const char* kBedRow = "SELECT StudentName, Mobile, Vacant, IntimatedOn, LeavingOn FROM RoomGraph "
-                                "WHERE MasterRoomNo = ? AND RoomNo = ? LIMIT 1";
 // The tenant staying in the bed now: its latest admission that is still active.
 constexpr const char* kActiveAdmission =
     "SELECT rowid AS KvRowId, EmailID, DOJ FROM TenantDetails WHERE RoomNo = ? AND Status = 'Active' "
@@ -55,15 +50,6 @@ QString noAdmissionMessage(const QString& bed)
 
 void clearSettlementWorkTable(Db& db) { db.exec(kClearWorkTable); }
 
-QStringList settlementBeds(Db& db)
-{
-    QStringList beds;
-    for (const Row& r : db.query(kOccupiedBeds))
-        beds << r.text(u"MasterRoomNo") + r.text(u"RoomNo");
-    beds.sort();
-    return beds;
-}
-
 SettlementSettings loadSettlementSettings(Db& db)
 {
     SettlementSettings s;
@@ -85,9 +71,8 @@ QString scheduleOutrunMessage(const SettlementFigures& f)
 SettlementFigures loadSettlement(Db& db, const QString& bed, const QDate& today, int intimationDays)
 {
     SettlementFigures f;
-    f.bed = bed;
-    const tenancy::BedKey key = tenancy::bedKeyOf(bed);
-    const Row b = db.first(kBedRow, {key.room, key.letter});
+    const Row b = tenancy::readBedRow(db, bed).value_or(Row());
+    f.bed = b.columnCount() > 0 ? tenancy::bedNumberOf(b) : bed;
     f.occupied =
         b.columnCount() > 0 && b.text(u"Vacant").compare(QLatin1String("No"), Qt::CaseInsensitive) == 0;
     f.name = b.text(u"StudentName");
@@ -105,23 +90,23 @@ SettlementFigures loadSettlement(Db& db, const QString& bed, const QDate& today,
     if (f.intimatedOn.daysTo(f.leavingOn) < intimationDays)
         f.leavingOn = f.intimatedOn.addDays(intimationDays);
 
-    const Row a = db.first(kActiveAdmission, {bed});
+    const Row a = db.first(kActiveAdmission, {f.bed});
     f.hasAdmission = a.columnCount() > 0;
     f.admissionRow = a.integer(u"KvRowId");
     f.email = a.text(u"EmailID");
     f.joining = f.hasAdmission ? a.date(u"DOJ") : today;
     const QDate from = f.joining.isValid() ? f.joining : duesWindowStart();
 
-    for (const Row& r : db.query(kStayRows, {bed, dateValue(from), dateValue(f.leavingOn)})) {
+    for (const Row& r : db.query(kStayRows, {f.bed, dateValue(from), dateValue(f.leavingOn)})) {
         if (r.text(u"Type").compare(QLatin1String("Advance"), Qt::CaseInsensitive) == 0)
             f.deposit = money::value(r.text(u"Rent"));
         else
             f.totalRent += money::value(r.text(u"Rent"));
     }
-    const QDate lastDue = db.first(kLastRentDue, {bed}).date(u"LastDue");
+    const QDate lastDue = db.first(kLastRentDue, {f.bed}).date(u"LastDue");
     if (lastDue.isValid())
         f.chargedUntil = QDate(lastDue.year(), lastDue.month(), lastDue.daysInMonth());
-    for (const Row& r : db.query(kActiveReceipts, {bed}))
+    for (const Row& r : db.query(kActiveReceipts, {f.bed}))
         f.amountPaid += money::value(r.text(u"Amount"));
     return f;
 }

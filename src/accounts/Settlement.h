@@ -30,9 +30,6 @@ QString noAdmissionMessage(const QString& bed);
 // Empties TempSettelements (the screen opens with it empty).
 void clearSettlementWorkTable(Db& db);
 
-// The occupied beds' full numbers, sorted as text.
-QStringList settlementBeds(Db& db);
-
 // The notice period and the default bank of the settings row.
 struct SettlementSettings {
     int intimationDays = 0;
@@ -63,6 +60,7 @@ struct SettlementFigures {
 };
 QString scheduleOutrunMessage(const SettlementFigures& f);
 
+// The bed as typed names its bed row (" 101 A" is bed 101 A); the figures carry its own number.
 SettlementFigures loadSettlement(Db& db, const QString& bed, const QDate& today, int intimationDays);
 
 // amount paid - total rent - both deductions.

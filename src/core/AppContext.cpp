@@ -1,5 +1,6 @@
 #include "AppContext.h"
 
+#include "Beds.h"
 #include "IniFile.h"
 #include "Schema.h"
 
@@ -58,8 +59,14 @@ bool openDatabase(AppContext& ctx, QString* error)
         return false;
     }
     ctx.db = Db::open(dataPath, ctx.secrets.databasePassword, Db::Mode::OpenExisting, error);
-    if (ctx.db)
+    if (ctx.db) {
         ensureLookupIndexes(*ctx.db);
+        try {
+            repairBedNumbers(*ctx.db);
+        } catch (const DbError&) {
+            // Left for the next start: the rows stay as they were, the program works on.
+        }
+    }
     return ctx.db != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "core/FileNames.h"
 #include "core/Money.h"
 #include "core/Schema.h"
+#include "tenancy/Admission.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -73,8 +74,6 @@ constexpr const char* kWorkApplication = "SELECT * FROM TempTenantDetails ORDER 
 constexpr const char* kWorkReceipt = "SELECT * FROM TempReciepts ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kWorkSettlement = "SELECT * FROM TempSettelements ORDER BY rowid DESC LIMIT 1";
 
-constexpr const char* kStoredApplication =
-    "SELECT * FROM TenantDetails WHERE FormNo = ? ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kStoredReceipt =
     "SELECT * FROM Reciepts WHERE Type = ? AND SerialNumber = ? ORDER BY rowid DESC LIMIT 1";
 constexpr const char* kStoredSettlement =
@@ -272,7 +271,7 @@ Row storedRecord(AppContext& ctx, DocumentKind kind, const QString& key, QString
     const QString k = key.trimmed();
     switch (kind) {
     case DocumentKind::Application:
-        return ctx.db->first(kStoredApplication, {k});
+        return tenancy::admissionByFormNo(*ctx.db, k); // as the admission screen loads it
     case DocumentKind::Receipt: {
         const std::optional<accounts::ReceiptRef> ref = accounts::parseReceiptName(k);
         if (!ref) {

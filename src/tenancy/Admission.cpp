@@ -1,7 +1,9 @@
 #include "Admission.h"
 
+#include "BedLookup.h"
 #include "BedRows.h"
 #include "RentSchedule.h"
+#include "TenantDocuments.h"
 
 #include "core/Dates.h"
 #include "core/Db.h"
@@ -58,13 +60,17 @@ constexpr const char* kLargestFormNo =
     "SELECT ltrim(FormNo, '0') AS n FROM TenantDetails "
     "WHERE FormNo <> '' AND FormNo NOT GLOB '*[^0-9]*' "
     "ORDER BY length(ltrim(FormNo, '0')) DESC, ltrim(FormNo, '0') DESC LIMIT 1";
-constexpr const char* kActiveFormNoCount =
-    "SELECT count(*) AS n FROM TenantDetails WHERE FormNo = ? AND Status = 'Active'";
-constexpr const char* kAnyFormNoCount = "SELECT count(*) AS n FROM TenantDetails WHERE FormNo = ?";
+// Form numbers compare as numbers: the stored text without its leading zeros.
+constexpr const char* kActiveFormNoCount = "SELECT count(*) AS n FROM TenantDetails WHERE ltrim(FormNo, '0') "
+                                           "= ? COLLATE NOCASE AND Status = 'Active'";
+constexpr const char* kAnyFormNoCount =
+    "SELECT count(*) AS n FROM TenantDetails WHERE ltrim(FormNo, '0') = ? COLLATE NOCASE";
 constexpr const char* kActiveFormNos =
     "SELECT FormNo FROM TenantDetails WHERE Status = 'Active' ORDER BY FormNo, FormDate";
+// GetEnteData: the first row ordered by form number; of a repeated number the first stored.
 constexpr const char* kLoadByFormNo =
-    "SELECT rowid AS KvRowId, * FROM TenantDetails WHERE FormNo = ? ORDER BY FormNo, rowid LIMIT 1";
+    "SELECT rowid AS KvRowId, * FROM TenantDetails WHERE ltrim(FormNo, '0') = ? COLLATE NOCASE "
+    "ORDER BY FormNo, rowid LIMIT 1";
 constexpr const char* kStatusOfRow = "SELECT Status FROM TenantDetails WHERE rowid = ?";
 
 constexpr const char* kCities =
@@ -85,12 +91,6 @@ constexpr const char* kReferenceMobile =
     "SELECT RefMobile FROM TenantDetails WHERE Reference = ? ORDER BY rowid LIMIT 1";
 constexpr const char* kInsuranceContact = "SELECT InsuranceCompanyContact FROM TenantDetails "
                                           "WHERE MedicalInsuranceName = ? ORDER BY rowid LIMIT 1";
-constexpr const char* kVacantBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'Yes' "
-                                    "ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kVacantBedsReserved =
-    "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'Yes' AND Reservedfor = ? "
-    "ORDER BY MasterRoomNo, RoomNo";
-
 // BdaReminder. An update keeps its one birthday row: the row of the loaded name and mobile
 // takes the new values (its greeting state stays when the birthday did not move).
 constexpr const char* kInsertBirthday =
@@ -146,15 +146,6 @@ QStringList values(Db& db, const char* sql)
     return out;
 }
 
-QStringList beds(const Rows& rows)
-{
-    QStringList out;
-    out.reserve(int(rows.size()));
-    for (const Row& r : rows)
-        out << r.text(u"MasterRoomNo") + r.text(u"RoomNo");
-    return out;
-}
-
 SaveOutcome refused(SaveOutcome::Kind kind, const QString& message)
 {
     SaveOutcome o;
@@ -199,9 +190,23 @@ QString proposeFormNo(Db& db, const QString& startFormNo)
     return QString::number(largest + 1);
 }
 
+QString formNumberKey(const QString& formNo)
+{
+    const QString t = formNo.trimmed();
+    qsizetype zeros = 0;
+    while (zeros < t.size() && t.at(zeros) == u'0')
+        ++zeros;
+    return t.mid(zeros);
+}
+
 bool activeFormNoInUse(Db& db, const QString& formNo)
 {
-    return count(db, kActiveFormNoCount, {zeroFill(formNo)}) > 0;
+    return count(db, kActiveFormNoCount, {formNumberKey(formNo)}) > 0;
+}
+
+Row admissionByFormNo(Db& db, const QString& formNo)
+{
+    return db.first(kLoadByFormNo, {formNumberKey(formNo)});
 }
 
 QStringList activeFormNos(Db& db)
@@ -214,7 +219,7 @@ QStringList activeFormNos(Db& db)
 
 std::optional<LoadedAdmission> loadAdmission(Db& db, const QString& formNo)
 {
-    const Row r = db.first(kLoadByFormNo, {formNo});
+    const Row r = admissionByFormNo(db, formNo);
     if (r.columnCount() == 0)
         return std::nullopt;
     LoadedAdmission l;
@@ -257,14 +262,14 @@ QString insuranceContact(Db& db, const QString& v)
     return db.first(kInsuranceContact, {v}).text(u"InsuranceCompanyContact");
 }
 
-QStringList vacantBeds(Db& db) { return beds(db.query(kVacantBeds)); }
+QStringList vacantBeds(Db& db) { return loadBedNumbers(db, BedList::Vacant); }
 
 QStringList vacantBedsFor(Db& db, const QString& sex)
 {
     if (sex == QLatin1String("F"))
-        return beds(db.query(kVacantBedsReserved, {QStringLiteral("Yes")}));
+        return loadBedNumbers(db, BedList::VacantLadies);
     if (sex == QLatin1String("M"))
-        return beds(db.query(kVacantBedsReserved, {QStringLiteral("No")}));
+        return loadBedNumbers(db, BedList::VacantOthers);
     return {};
 }
 
@@ -277,7 +282,36 @@ QString preBookingNotice(Db& db, const QString& fullBed)
         + bed->preMobile + QStringLiteral(" on ") + dates::message(bed->willJoin);
 }
 
-SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission* loaded, const QDate& today)
+QString firstMissingColumn(const Admission& a)
+{
+    static const char* const required[] = {"StudentName", "EmailID",         "Mobile", "Sex",
+                                           "RoomNo",      "SecurityDeposit", "Rent",   "BookedBy"};
+    for (const char* column : required)
+        if (a.get(QString::fromLatin1(column)).trimmed().isEmpty())
+            return QString::fromLatin1(column);
+    return {};
+}
+
+namespace {
+
+// The schedule is written from the bed, the rent, the deposit and the joining day; an update
+// that changes none of them keeps the rows (and their reminder states) as they are.
+bool scheduleInputsChanged(const QString& oldBed, const Admission& old, const Admission& now)
+{
+    return oldBed.compare(now.bed(), Qt::CaseInsensitive) != 0 || old.rent().trimmed() != now.rent().trimmed()
+        || old.deposit().trimmed() != now.deposit().trimmed() || old.joining != now.joining;
+}
+
+void dropAll(const std::vector<StagedDocument>& staged)
+{
+    for (const StagedDocument& s : staged)
+        dropStagedDocument(s);
+}
+
+} // namespace
+
+SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission* loaded, const QDate& today,
+                          const PickedScans& scans, const ScanStore& store)
 {
     Admission a = input;
     a.set(QStringLiteral("FormNo"), zeroFill(a.formNo().trimmed()));
@@ -288,7 +322,15 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
     if (!isFormNumber(a.formNo()))
         return refused(SaveOutcome::BadFormNo,
                        QStringLiteral("The form number must be made of digits only (for example 00012)."));
+    // A scan picked for this save is stored under the saved form number.
+    const auto& kinds = documentKinds();
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (scans[i])
+            a.set(QString::fromLatin1(kinds[i].column),
+                  documentFileName(a.formNo(), QString::fromLatin1(kinds[i].tag), scans[i]->pickedName));
 
+    std::vector<StagedDocument> staged;
+    qlonglong rowId = 0;
     try {
         Db::Transaction tx(db);
         if (loaded) {
@@ -301,7 +343,7 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
                 return refused(SaveOutcome::Settled,
                                QStringLiteral("This admission was closed by a settlement and cannot be "
                                               "saved again. Nothing was changed."));
-        } else if (count(db, kAnyFormNoCount, {a.formNo()}) > 0) {
+        } else if (count(db, kAnyFormNoCount, {formNumberKey(a.formNo())}) > 0) {
             return refused(SaveOutcome::DuplicateFormNo, QString::fromLatin1(kDuplicateFormNo));
         }
 
@@ -316,10 +358,12 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
                            QStringLiteral("The bed \"%1\" is not vacant. Please choose a vacant bed. "
                                           "Nothing was saved.")
                                .arg(a.bed()));
+        // Stored under the bed's own number, however it was typed.
+        a.set(QStringLiteral("RoomNo"), bed->number);
 
         // The admission row: an update writes over the row it loaded, nothing else.
         db.exec(kWriteTenant, rowValues(a, loaded ? QVariant(loaded->rowId) : QVariant()));
-        const qlonglong rowId = loaded ? loaded->rowId : db.lastInsertId();
+        rowId = loaded ? loaded->rowId : db.lastInsertId();
 
         // The birthday row.
         const QString day = a.dob.isValid() ? a.dob.toString(QStringLiteral("dd")) : QString();
@@ -338,30 +382,69 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
             resetPreBooking(db, a.bed());
 
         // The rent schedule, found by the values it was written with.
-        const Admission& old = loaded ? loaded->record : a;
-        ReminderStates kept;
-        if (loaded)
-            kept = liveReminderStates(db, old.bed(), old.name(), old.mobile());
-        deleteLiveSchedule(db, old.bed(), old.name(), old.mobile());
-        writeSchedule(db, ScheduleOwner{a.bed(), a.name(), a.mobile(), a.email()},
-                      DraftRepaySchedule(a.deposit(), a.rent(), a.joining, today), kept);
+        const ScheduleOwner owner{a.bed(), a.name(), a.mobile(), a.email()};
+        if (!loaded) {
+            deleteLiveSchedule(db, a.bed(), a.name(), a.mobile());
+            writeSchedule(db, owner, DraftRepaySchedule(a.deposit(), a.rent(), a.joining, today));
+        } else {
+            const Admission& old = loaded->record;
+            const QString oldBed = bedNumber(db, old.bed());
+            if (scheduleInputsChanged(oldBed.isEmpty() ? old.bed() : oldBed, old, a)) {
+                const ReminderStates kept = liveReminderStates(db, old.bed(), old.name(), old.mobile());
+                deleteLiveSchedule(db, old.bed(), old.name(), old.mobile());
+                writeSchedule(db, owner, DraftRepaySchedule(a.deposit(), a.rent(), a.joining, today), kept);
+            } else {
+                // Name, mobile or e-mail: the rows only take the tenant's new details.
+                moveLiveSchedule(db, old.bed(), old.name(), old.mobile(), owner);
+            }
+        }
 
         // The work table the application prints from.
         db.exec(kClearWorkTable);
         db.exec(kWriteWorkTable, rowValues(a, QVariant()));
 
+        // The picked scans, sealed into new files beside their places; they replace the files
+        // there only once the rows are committed.
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            if (!scans[i])
+                continue;
+            QString error;
+            const auto s = stageDocument(store.folder, a.get(QString::fromLatin1(kinds[i].column)),
+                                         scans[i]->data, store.key, &error);
+            if (!s) {
+                dropAll(staged);
+                return refused(SaveOutcome::Failed,
+                               QStringLiteral("The admission could not be saved, so nothing was stored and "
+                                              "no message was sent.\n\n%1")
+                                   .arg(error));
+            }
+            staged.push_back(*s);
+        }
         tx.commit();
-        SaveOutcome o;
-        o.kind = SaveOutcome::Saved;
-        o.saved = a;
-        o.rowId = rowId;
-        return o;
     } catch (const DbError& e) {
+        dropAll(staged);
         return refused(SaveOutcome::Failed,
                        QStringLiteral("The admission could not be saved, so nothing was stored and no "
                                       "message was sent.\n\n%1")
                            .arg(QString::fromUtf8(e.what())));
     }
+
+    SaveOutcome o;
+    o.kind = SaveOutcome::Saved;
+    o.saved = a;
+    o.rowId = rowId;
+    for (const StagedDocument& s : staged) {
+        QString error;
+        if (placeStagedDocument(s, &error)) {
+            ++o.scansStored;
+        } else {
+            dropStagedDocument(s);
+            o.warnings << QStringLiteral("The admission is saved, but a scan could not be stored (the "
+                                         "earlier file stays): %1")
+                              .arg(error);
+        }
+    }
+    return o;
 }
 
 QString properCase(const QString& text)

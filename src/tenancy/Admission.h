@@ -3,15 +3,18 @@
 // an admission, and saving one as a single transaction (admission row, birthday row, bed
 // row, pre-booking reset, rent schedule, the work table the application prints from).
 
+#include "core/Db.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace kv {
-class Db;
 struct SettingsSnapshot;
 } // namespace kv
 
@@ -53,11 +56,19 @@ bool isFormNumber(const QString& text); // digits only, not empty
 // stored, the start number of the settings plus one. Form numbers that are not numbers are
 // passed over.
 QString proposeFormNo(Db& db, const QString& startFormNo);
-// LoadFormNoforChecking: an active admission already has this (zero-filled) number.
+// Form numbers compare as numbers: "101", "0101" and "00101" are one number. The text a
+// form number is compared by (blanks and leading zeros dropped).
+QString formNumberKey(const QString& formNo);
+// LoadFormNoforChecking: an active admission already has this number.
 bool activeFormNoInUse(Db& db, const QString& formNo);
 // LoadFormNo: the form numbers of the active admissions, by number then form date.
 QStringList activeFormNos(Db& db);
-// GetEnteData: the first admission with this form number, whatever its status.
+// The admission row of a form number, whatever its status (KvRowId holds its row id): the
+// first in form-number order, and of a number stored twice the first stored. The screen (F5)
+// and the stored application document take the same row. An empty Row when no admission has
+// the number.
+Row admissionByFormNo(Db& db, const QString& formNo);
+// GetEnteData: that admission as the screen edits it.
 std::optional<LoadedAdmission> loadAdmission(Db& db, const QString& formNo);
 
 // --- Lists and counts -------------------------------------------------------------------
@@ -76,12 +87,31 @@ QStringList vacantBedsFor(Db& db, const QString& sex);
 QString preBookingNotice(Db& db, const QString& fullBed);
 
 // --- Saving -----------------------------------------------------------------------------
+// CmdSave's required fields in the order they are checked (Name, Email ID, Mobile, Sex, Room
+// No, Deposit, Rent, Booked By): the column of the first empty one, or empty when all are
+// filled.
+QString firstMissingColumn(const Admission& a);
+// A scan picked on the Proofs tab, held in memory until the admission is saved.
+struct PickedScan {
+    QString pickedName; // the picked file's name; its last four characters give the extension
+    QByteArray data; // the picture as read
+};
+// By kind, in the order of documentKinds(); an empty entry keeps the stored document.
+using PickedScans = std::array<std::optional<PickedScan>, 6>;
+// Where a save stores the scans: the Documents folder and the document key.
+struct ScanStore {
+    QString folder;
+    QByteArray key;
+};
+
 struct SaveOutcome {
     enum Kind { Saved, DuplicateFormNo, BadFormNo, UnknownBed, BedTaken, Settled, Gone, Failed };
     Kind kind = Failed;
     QString message; // for the operator, when not saved
     Admission saved; // the record as stored (form number zero-filled, name in capitals, age)
     qlonglong rowId = 0;
+    int scansStored = 0; // picked scans now in place
+    QStringList warnings; // saved, but a scan could not be moved into place
     bool ok() const { return kind == Saved; }
 };
 
@@ -90,8 +120,15 @@ inline constexpr const char* kDuplicateFormNo =
 
 // CmdSave's data steps in one transaction. `loaded` is the admission an update replaces
 // (null for a new admission). Status is stored "Active"; the age is the completed years
-// from the birth date to the form date. Nothing is stored unless everything is.
-SaveOutcome saveAdmission(Db& db, const Admission& record, const LoadedAdmission* loaded, const QDate& today);
+// from the birth date to the form date; the bed is stored under its own full number. Nothing
+// is stored unless everything is. An update rewrites the rent schedule only when the bed, the
+// rent, the deposit or the joining day changed; otherwise the rows and their reminder states
+// stay and take the tenant's new name, mobile and e-mail.
+// Picked scans are sealed into new files beside their places in the same step and moved
+// into place only after the commit: a refused or failed save leaves every stored file as it
+// was.
+SaveOutcome saveAdmission(Db& db, const Admission& record, const LoadedAdmission* loaded, const QDate& today,
+                          const PickedScans& scans = {}, const ScanStore& store = {});
 
 // --- Messages ---------------------------------------------------------------------------
 QString properCase(const QString& text);

@@ -1,14 +1,16 @@
 #include "BedLookup.h"
 
-#include <algorithm>
-
 namespace kv::tenancy {
 namespace {
 
-constexpr const char* kAllBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kOccupiedBeds =
-    "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No' ORDER BY MasterRoomNo, RoomNo";
-constexpr const char* kBedRow = "SELECT * FROM RoomGraph WHERE MasterRoomNo = ? AND RoomNo = ?";
+#define KV_BED_ORDER " ORDER BY MasterRoomNo COLLATE NOCASE, RoomNo COLLATE NOCASE"
+constexpr const char* kAllBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph" KV_BED_ORDER;
+constexpr const char* kBedsByVacant =
+    "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = ?" KV_BED_ORDER;
+constexpr const char* kVacantBedsReserved =
+    "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'Yes' AND Reservedfor = ?" KV_BED_ORDER;
+#undef KV_BED_ORDER
+constexpr const char* kAnyBed = "SELECT 1 AS n FROM RoomGraph LIMIT 1";
 constexpr const char* kActiveAdmissions =
     "SELECT * FROM TenantDetails WHERE RoomNo = ? AND Status = 'Active' ORDER BY rowid";
 constexpr const char* kBedAdmissions = "SELECT * FROM TenantDetails WHERE RoomNo = ? ORDER BY RoomNo, rowid";
@@ -21,27 +23,32 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 
 QStringList loadBedNumbers(Db& db, BedList which)
 {
+    Rows rows;
+    switch (which) {
+    case BedList::All:
+        rows = db.query(kAllBeds);
+        break;
+    case BedList::Occupied:
+        rows = db.query(kBedsByVacant, {QStringLiteral("No")});
+        break;
+    case BedList::Vacant:
+        rows = db.query(kBedsByVacant, {QStringLiteral("Yes")});
+        break;
+    case BedList::VacantLadies:
+        rows = db.query(kVacantBedsReserved, {QStringLiteral("Yes")});
+        break;
+    case BedList::VacantOthers:
+        rows = db.query(kVacantBedsReserved, {QStringLiteral("No")});
+        break;
+    }
     QStringList beds;
-    for (const Row& r : db.query(which == BedList::All ? kAllBeds : kOccupiedBeds))
+    beds.reserve(qsizetype(rows.size()));
+    for (const Row& r : rows)
         beds << bedNumberOf(r);
-    std::stable_sort(beds.begin(), beds.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
     return beds;
 }
 
-std::optional<Row> readBedRow(Db& db, const QString& fullBed)
-{
-    const BedKey bed = bedKeyOf(fullBed);
-    if (bed.room.isEmpty())
-        return std::nullopt;
-    Row r = db.first(kBedRow, {bed.room, bed.letter});
-    if (r.columnCount() == 0)
-        return std::nullopt;
-    return r;
-}
-
-QString bedNumberOf(const Row& bedRow) { return bedRow.text(u"MasterRoomNo") + bedRow.text(u"RoomNo"); }
+bool hasBeds(Db& db) { return db.first(kAnyBed).columnCount() > 0; }
 
 std::optional<Row> occupantAdmission(Db& db, const QString& fullBedNo, const QString& name,
                                      const QString& mobile, AdmissionFallback fallback)

@@ -1,12 +1,10 @@
 #pragma once
-// Reading bed rows for the tenancy screens: the bed lists, one bed row, and the admission
-// record of a bed's occupant.
+// Bed lists for the screens that choose a bed, and the admission record of a bed's occupant.
 
 #include "BedRows.h"
 
 #include "core/Db.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -14,17 +12,23 @@
 
 namespace kv::tenancy {
 
-enum class BedList { All, Occupied };
+enum class BedList {
+    All, // pre-booking: every bed, occupied ones too
+    Occupied, // notice, receipts, settlement: Vacant "No"
+    Vacant, // admission: Vacant "Yes"
+    VacantLadies, // admission, Sex "F": vacant beds reserved for ladies
+    VacantOthers, // admission, Sex "M": vacant beds not reserved for ladies
+};
 
-// LoadVacantRoom: full bed numbers ordered by room, then bed; Occupied keeps the beds whose
-// Vacant is "No". The list is then sorted as text, as the screens' lists show it.
+// The full bed numbers of a list, every list in one order: by room, then bed letter, without
+// regard to case.
 QStringList loadBedNumbers(Db& db, BedList which);
 
-// The bed row of a full bed number; nullopt when there is none.
-std::optional<Row> readBedRow(Db& db, const QString& fullBed);
+// The occupied beds (LoadVacantRoom of the notice, receipt and settlement screens).
+inline QStringList occupiedBeds(Db& db) { return loadBedNumbers(db, BedList::Occupied); }
 
-// The full bed number of a bed row: MasterRoomNo followed directly by RoomNo.
-QString bedNumberOf(const Row& bedRow);
+// CheckRooms: at least one bed row exists.
+bool hasBeds(Db& db);
 
 // When the bed has no active admission: FromBed takes the bed's last admission row (an
 // earlier occupant's); ByOccupant looks the occupant up by name and mobile.

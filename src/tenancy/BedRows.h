@@ -1,27 +1,46 @@
 #pragma once
-// Every write the tenancy screens make to a bed row (RoomGraph), in one place: one function
-// per group of columns a screen owns, each one statement with bound values on the row of one
-// bed. Callers hold the transaction; nothing here sends or shows anything.
+// One bed row (RoomGraph) by its bed, read and written in one place: the read every rule
+// finds a bed with, and one write per group of columns a screen owns, each one statement with
+// bound values on the row of one bed. Callers hold the transaction; nothing here sends or
+// shows anything.
+
+#include "core/Beds.h"
+#include "core/Db.h"
 
 #include <QDate>
 #include <QString>
 
 #include <optional>
 
-namespace kv {
-class Db;
-} // namespace kv
-
 namespace kv::tenancy {
 
-// A full bed number split back into the bed row's key: the room (all but the last two
-// characters, trimmed) and the bed letter (the last two characters, " A"). Text shorter than
-// three characters gives an empty key.
-struct BedKey {
-    QString room;
-    QString letter;
+using kv::BedKey;
+using kv::bedKeyOf;
+
+// The bed row of a bed as typed: blanks around the room and the letter and the case of either
+// do not matter (" 101 A", "102  a"). nullopt when no bed has that key.
+std::optional<Row> readBedRow(Db& db, const QString& typedBed);
+
+// The full bed number of a bed row: MasterRoomNo followed directly by RoomNo.
+QString bedNumberOf(const Row& bedRow);
+
+// The bed's own full number as RoomGraph holds it ("101 A" for " 101 A"); empty when no bed
+// has that key. Every rule that stores a bed stores this.
+QString bedNumber(Db& db, const QString& typedBed);
+
+// What the admission reads from a bed row.
+struct BedRow {
+    QString number; // the bed's own full number
+    QString roomType;
+    QString rent;
+    QString advance;
+    bool vacant = false;
+    bool preBooked = false;
+    QString preName;
+    QString preMobile;
+    QDate willJoin;
 };
-BedKey bedKeyOf(const QString& fullBed);
+std::optional<BedRow> findBed(Db& db, const QString& typedBed);
 
 // The pre-booking: PreBooked "Yes" with the pre-booker's name, mobile, the amount as typed and
 // the joining day. An earlier pre-booking of the bed is replaced.
@@ -36,20 +55,6 @@ int writePreBooking(Db& db, const QString& fullBed, const PreBookingColumns& val
 
 // The notice of leaving: IntimatedOn and LeavingOn. Returns the rows changed.
 int writeNotice(Db& db, const QString& fullBed, const QDate& intimatedOn, const QDate& leavingOn);
-
-// What the admission screen reads from a bed row.
-struct BedRow {
-    qlonglong rowId = 0;
-    QString roomType;
-    QString rent;
-    QString advance;
-    bool vacant = false;
-    bool preBooked = false;
-    QString preName;
-    QString preMobile;
-    QDate willJoin;
-};
-std::optional<BedRow> findBed(Db& db, const QString& fullBed);
 
 // The occupant columns an admission writes.
 struct Occupant {

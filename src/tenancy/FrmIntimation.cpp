@@ -1,5 +1,7 @@
 #include "FrmIntimation.h"
 
+#include "BedLookup.h"
+
 #include "ui/ScreenParts.h"
 #include "core/Dates.h"
 
@@ -103,7 +105,7 @@ FrmIntimation::FrmIntimation(AppContext& ctx, QWidget* parent) : QWidget(parent)
     const QDate today = m_ctx.today();
     try {
         m_noticeDays = tenancy::noticeDaysSetting(*m_ctx.db);
-        m_bed->addItems(noticeBeds(*m_ctx.db));
+        m_bed->addItems(occupiedBeds(*m_ctx.db));
     } catch (const DbError&) {
         // No notice period and no beds to choose: Save then stores nothing.
     }
@@ -152,17 +154,16 @@ void FrmIntimation::intimationChanged()
 {
     if (!m_intimation->isEnabled())
         return;
-    const QDate today = m_ctx.today();
-    QDate latest;
+    std::optional<QDate> corrected;
     try {
-        latest = LoadLastIntimationdate(*m_ctx.db, today);
+        corrected = backDatingCorrection(*m_ctx.db, m_intimation->date(), m_ctx.today());
     } catch (const DbError&) {
         return; // checked again at Save
     }
-    if (!isBackDated(m_intimation->date(), latest))
+    if (!corrected)
         return;
     m_ctx.prompt->critical(QLatin1String(kBackDated));
-    setDate(m_intimation, backDatingCorrection(today, latest));
+    setDate(m_intimation, *corrected);
 }
 
 bool FrmIntimation::eventFilter(QObject* watched, QEvent* event)

@@ -52,7 +52,9 @@ public:
     QLabel* preBookingNotice() const { return m_notice; }
     QLabel* proofsStatus() const { return m_proofsStatus; }
     QPushButton* saveButton() const { return m_save; }
+    // The stored document of a kind (its file name); a scan picked since is stored at Save.
     QString documentName(int kind) const { return m_documents.at(size_t(kind)); }
+    bool hasPickedScan(int kind) const { return m_picked.at(size_t(kind)).has_value(); }
     QWidget* viewer() const { return m_viewer; }
 
     // The open-file dialog of the "&Browse" buttons; tests give their own.
@@ -94,6 +96,7 @@ private:
     Mode m_mode = Mode::New;
     std::optional<LoadedAdmission> m_loaded;
     std::array<QString, 6> m_documents;
+    PickedScans m_picked; // scans picked since the last save, stored by the next one
     std::array<QLabel*, 6> m_pictures{};
     QString m_signature;
     FileChooser m_chooser;

@@ -16,8 +16,6 @@ constexpr const char* kLatestIntimation = "SELECT MAX(IntimatedOn) AS Latest FRO
 
 } // namespace
 
-QStringList noticeBeds(Db& db) { return loadBedNumbers(db, BedList::Occupied); }
-
 QString noticeDaysSetting(Db& db) { return db.first(kNoticeDays).text(u"intimationdays"); }
 
 std::optional<int> noticeDays(const QString& setting)
@@ -41,9 +39,13 @@ QDate proposedLeavingDay(const QDate& intimation, const QString& setting, const 
     return days ? intimation.addDays(*days) : current;
 }
 
-bool isBackDated(const QDate& intimation, const QDate& latest) { return latest > intimation; }
-
-QDate backDatingCorrection(const QDate& today, const QDate& latest) { return std::max(today, latest); }
+std::optional<QDate> backDatingCorrection(Db& db, const QDate& intimation, const QDate& today)
+{
+    const QDate latest = LoadLastIntimationdate(db, today);
+    if (!(latest > intimation))
+        return std::nullopt;
+    return std::max(today, latest);
+}
 
 bool outsideIntimationWindow(const QDate& intimation, const QDate& today)
 {
@@ -82,9 +84,8 @@ NoticeCheck checkNotice(Db& db, const QDate& today, const NoticeRequest& request
             c.intimation = today;
             c.notes.push_back({PromptIcon::Information, QLatin1String(kChangedToToday)});
         }
-        const QDate latest = LoadLastIntimationdate(db, today);
-        if (isBackDated(c.intimation, latest)) {
-            c.intimation = backDatingCorrection(today, latest);
+        if (const std::optional<QDate> corrected = backDatingCorrection(db, c.intimation, today)) {
+            c.intimation = *corrected;
             c.notes.push_back({PromptIcon::Critical, QLatin1String(kBackDated)});
         }
     }
@@ -108,10 +109,11 @@ std::optional<SavedNotice> saveNotice(Db& db, const QString& fullBedNo, const QD
                                       const QDate& leaving)
 {
     Db::Transaction tx(db);
-    if (writeNotice(db, fullBedNo, intimation, leaving) == 0)
+    const QString bed = bedNumber(db, fullBedNo);
+    if (bed.isEmpty() || writeNotice(db, bed, intimation, leaving) == 0)
         return std::nullopt;
     SavedNotice saved;
-    saved.bed = noticeBed(db, fullBedNo);
+    saved.bed = noticeBed(db, bed);
     tx.commit();
     saved.message = intimationMessage(saved.bed.bed, saved.bed.recordedIntimation);
     return saved;

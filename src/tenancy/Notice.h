@@ -32,9 +32,6 @@ inline constexpr const char* kIntimationSubject = "Intimation Copy";
 // An intimation date this many days or more away from today becomes today.
 inline constexpr int kIntimationWindowDays = 8;
 
-// LoadVacantRoom of this screen: the occupied beds only.
-QStringList noticeBeds(Db& db);
-
 // The notice period as the settings hold it (intimationdays of the first settings row).
 QString noticeDaysSetting(Db& db);
 // The notice period in days; nullopt when the setting is empty or not a whole number.
@@ -48,10 +45,10 @@ QDate LoadLastIntimationdate(Db& db, const QDate& today);
 // when the period is not a number.
 QDate proposedLeavingDay(const QDate& intimation, const QString& noticeDaysSetting, const QDate& current);
 
-// No intimation date earlier than the latest recorded one.
-bool isBackDated(const QDate& intimation, const QDate& latest);
-// What a back-dated intimation date becomes: the later of today and the latest recorded date.
-QDate backDatingCorrection(const QDate& today, const QDate& latest);
+// The back-dating rule: no intimation date earlier than the latest recorded one (read now).
+// A back-dated date becomes the later of today and that latest date; nullopt when the date
+// stands.
+std::optional<QDate> backDatingCorrection(Db& db, const QDate& intimation, const QDate& today);
 // An intimation date 8 or more days before or after today.
 bool outsideIntimationWindow(const QDate& intimation, const QDate& today);
 // The notice is short when the leaving day comes before the intimation date plus the period.
@@ -105,7 +102,8 @@ struct SavedNotice {
     QString message; // intimationMessage of the stored bed and day
 };
 
-// Writes IntimatedOn and LeavingOn of the bed in one transaction and reads the row back.
+// Writes IntimatedOn and LeavingOn of the bed (as typed: " 101 A" is bed 101 A) in one
+// transaction and reads the row back.
 // nullopt (nothing written) when no bed is chosen or the bed does not exist. Throws DbError
 // (nothing written) when the database fails. The caller sends the confirmation only after this
 // returned a value: the SMS (when SMS are on) to the occupant's mobile and the "Intimation Copy"

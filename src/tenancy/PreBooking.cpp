@@ -77,8 +77,10 @@ PreBookOutcome AddDatatoSettels(Db& db, const PreBookRequest& request)
     if (out.missing != PreBookField::None)
         return out;
     Db::Transaction tx(db);
-    const int changed =
-        writePreBooking(db, request.bed, {request.name, request.mobile, request.amount, request.joining});
+    const QString bed = bedNumber(db, request.bed);
+    const int changed = bed.isEmpty()
+        ? 0
+        : writePreBooking(db, bed, {request.name, request.mobile, request.amount, request.joining});
     if (changed == 0) {
         out.result = PreBookResult::NoSuchBed;
         return out;

@@ -14,6 +14,9 @@ constexpr const char* kInsertRow =
 constexpr const char* kLiveReminders =
     "SELECT DueDate, SMSSent FROM RepaymentSchedule WHERE RoomNo = ? AND StudentName = ? AND "
     "Mobile = ? AND Status = 'Yes' AND Type = 'Rent' ORDER BY rowid";
+constexpr const char* kMoveLive =
+    "UPDATE RepaymentSchedule SET RoomNo = ?, StudentName = ?, Mobile = ?, Email = ? WHERE RoomNo = ? AND "
+    "StudentName = ? AND Mobile = ? AND Status = 'Yes'";
 constexpr const char* kDeleteLive =
     "DELETE FROM RepaymentSchedule WHERE RoomNo = ? AND StudentName = ? AND Mobile = ? AND Status = 'Yes'";
 
@@ -67,6 +70,12 @@ void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows, con
                 {owner.bed, owner.name, owner.mobile, owner.email,
                  QString::fromLatin1(r.advance ? "Advance" : "Rent"), r.rent, reminder, dateValue(r.due)});
     }
+}
+
+int moveLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile,
+                     const ScheduleOwner& owner)
+{
+    return db.exec(kMoveLive, {owner.bed, owner.name, owner.mobile, owner.email, bed, name, mobile});
 }
 
 int deleteLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile)

@@ -54,6 +54,11 @@ ReminderStates liveReminderStates(Db& db, const QString& bed, const QString& nam
 // Runs inside the caller's transaction.
 void writeSchedule(Db& db, const ScheduleOwner& owner, const Schedule& rows, const ReminderStates& kept = {});
 
+// The live rows of that bed and tenant take the owner's bed, name, mobile and e-mail; their
+// amounts, due dates and reminder states stay. Returns the rows changed.
+int moveLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile,
+                     const ScheduleOwner& owner);
+
 // Removes the live rows (Status "Yes") of that bed and tenant; settled history stays.
 int deleteLiveSchedule(Db& db, const QString& bed, const QString& name, const QString& mobile);
 

@@ -3,6 +3,9 @@
 #include "core/FileNames.h"
 
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include <sodium.h>
 
@@ -152,29 +155,56 @@ std::optional<QByteArray> readDocument(const QString& path, const QByteArray& do
     return plain;
 }
 
+std::optional<StagedDocument> stageDocument(const QString& folder, const QString& fileName,
+                                            const QByteArray& plain, const QByteArray& documentKey,
+                                            QString* error)
+{
+    auto fail = [&](const QString& why) -> std::optional<StagedDocument> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (documentKey.isEmpty())
+        return fail(QString::fromLatin1(kNoDocumentKey));
+    const auto path = files::fileInside(folder, fileName);
+    if (!path || files::safeFileName(fileName) != fileName)
+        return fail(QStringLiteral("\"%1\" cannot be used as a document file name.").arg(fileName));
+    const QByteArray sealed = sealDocument(plain, documentKey);
+    if (sealed.isEmpty())
+        return fail(QStringLiteral("The document could not be encrypted."));
+    QTemporaryFile f(*path + QStringLiteral(".XXXXXX.kvtmp"));
+    f.setAutoRemove(false);
+    if (!f.open())
+        return fail(QStringLiteral("%1 could not be written: %2").arg(*path, f.errorString()));
+    const StagedDocument staged{f.fileName(), *path};
+    if (f.write(sealed) != sealed.size() || !f.flush() || ::fsync(f.handle()) != 0) {
+        const QString why = QStringLiteral("%1 could not be written: %2").arg(*path, f.errorString());
+        f.close();
+        dropStagedDocument(staged);
+        return fail(why);
+    }
+    f.close();
+    return staged;
+}
+
+bool placeStagedDocument(const StagedDocument& staged, QString* error)
+{
+    return files::replaceWith(staged.temporary, staged.path, error);
+}
+
+void dropStagedDocument(const StagedDocument& staged) { QFile::remove(staged.temporary); }
+
 std::optional<QString> storeDocument(const QString& folder, const QString& fileName, const QByteArray& plain,
                                      const QByteArray& documentKey, QString* error)
 {
-    if (documentKey.isEmpty()) {
-        if (error)
-            *error = QString::fromLatin1(kNoDocumentKey);
+    const auto staged = stageDocument(folder, fileName, plain, documentKey, error);
+    if (!staged)
+        return std::nullopt;
+    if (!placeStagedDocument(*staged, error)) {
+        dropStagedDocument(*staged);
         return std::nullopt;
     }
-    const auto path = files::fileInside(folder, fileName);
-    if (!path || files::safeFileName(fileName) != fileName) {
-        if (error)
-            *error = QStringLiteral("\"%1\" cannot be used as a document file name.").arg(fileName);
-        return std::nullopt;
-    }
-    const QByteArray sealed = sealDocument(plain, documentKey);
-    if (sealed.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("The document could not be encrypted.");
-        return std::nullopt;
-    }
-    if (!files::writeAtomically(*path, sealed, error))
-        return std::nullopt;
-    return *path;
+    return staged->path;
 }
 
 } // namespace kv::tenancy

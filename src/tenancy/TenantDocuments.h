@@ -55,6 +55,20 @@ std::optional<QByteArray> openSealedDocument(const QByteArray& sealed, const QBy
 std::optional<QByteArray> readDocument(const QString& path, const QByteArray& documentKey,
                                        QString* error = nullptr);
 
+// A sealed document written to a new file beside its place ("<name>.XXXXXX.kvtmp"), moved
+// there only by placeStagedDocument(): until then a file of that name stays as it is.
+struct StagedDocument {
+    QString temporary;
+    QString path;
+};
+std::optional<StagedDocument> stageDocument(const QString& folder, const QString& fileName,
+                                            const QByteArray& plain, const QByteArray& documentKey,
+                                            QString* error = nullptr);
+// Renames the staged file over its place (the old file is replaced only if this succeeds).
+bool placeStagedDocument(const StagedDocument& staged, QString* error = nullptr);
+// Removes a staged file that will not be placed.
+void dropStagedDocument(const StagedDocument& staged);
+
 // Stores `plain` as `fileName` inside `folder`, sealed, through a temporary file renamed
 // into place. Gives the full path, or nullopt with a reason.
 std::optional<QString> storeDocument(const QString& folder, const QString& fileName, const QByteArray& plain,

@@ -2,6 +2,7 @@
 
 #include "accounts/Settlement.h"
 #include "board/BoardRules.h"
+#include "tenancy/BedLookup.h"
 #include "support/TestInstallation.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST_F(SettlementRules, FiguresFollowTheNoticeRuleAndTheCurrentTenancyOnly)
     EXPECT_FALSE(f.stayOutrunsSchedule());
     EXPECT_EQ(loadSettlementSettings(db()).intimationDays, 30);
     EXPECT_EQ(loadSettlementSettings(db()).bankName, "STATE BANK OF INDIA");
-    EXPECT_EQ(settlementBeds(db()), QStringList{"101 A"});
+    EXPECT_EQ(kv::tenancy::occupiedBeds(db()), QStringList{"101 A"});
 
     // Without a notice: intimation today, leaving after the notice period.
     db().exec("UPDATE RoomGraph SET IntimatedOn = NULL, LeavingOn = NULL");

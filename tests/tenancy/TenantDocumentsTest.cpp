@@ -149,7 +149,7 @@ protected:
     QString picked;
 };
 
-TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
+TEST_F(ProofsTabTest, APickShowsThePictureAndHoldsIt)
 {
     FrmNewParty screen(inst.ctx);
     static_cast<QComboBox*>(screen.field("CmbFormNo"))->setEditText("12");
@@ -162,12 +162,11 @@ TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
     screen.pickDocument(0);
     EXPECT_EQ(filterSeen, kPictureFilter);
     EXPECT_TRUE(inst.prompt.shown.empty()) << inst.prompt.texts().join("\n").toStdString();
-    EXPECT_EQ(screen.documentName(0), "00012Photo.png");
-    EXPECT_EQ(screen.proofsStatus()->text(), "Yuppppyyyy");
+    // Shown and held for the save (AdmissionScansTest); nothing written yet.
+    EXPECT_TRUE(screen.hasPickedScan(0));
+    EXPECT_EQ(screen.documentName(0), "");
     EXPECT_FALSE(screen.findChild<QLabel*>("PGPhoto")->pixmap().isNull());
-    const QByteArray onDisk = readAll(inst.file("Documents/00012Photo.png"));
-    EXPECT_TRUE(isSealedDocument(onDisk));
-    EXPECT_FALSE(onDisk.contains("IHDR"));
+    EXPECT_TRUE(QDir(inst.file("Documents")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(readAll(picked), pngBytes()); // the picked file is not touched
 
     // Not a picture: said plainly, nothing stored.
@@ -176,8 +175,7 @@ TEST_F(ProofsTabTest, APickStoresTheSealedCopyAndShowsIt)
     screen.pickDocument(1);
     EXPECT_EQ(inst.prompt.texts(),
               QStringList{"The file notes.jpg is not a picture that can be shown. Nothing was stored."});
-    EXPECT_EQ(screen.documentName(1), "");
-    EXPECT_FALSE(QFile::exists(inst.file("Documents/00012ID1.jpg")));
+    EXPECT_FALSE(screen.hasPickedScan(1));
 }
 
 TEST_F(ProofsTabTest, ALoadedAdmissionShowsItsDocumentsOfBothFormatsAndLeavesThemAsStored)
