@@ -4,6 +4,7 @@
 
 #include "core/Dates.h"
 #include "core/Db.h"
+#include "core/SettingsSnapshot.h"
 #include "tenancy/BedRows.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace kv::accounts {
 namespace {
 
 constexpr const char* kOccupiedBeds = "SELECT MasterRoomNo, RoomNo FROM RoomGraph WHERE Vacant = 'No'";
-constexpr const char* kSettingsRow = "SELECT intimationdays, BankName FROM PGDetails ORDER BY PGName LIMIT 1";
 constexpr const char* kBedRow = "SELECT StudentName, Mobile, Vacant, IntimatedOn, LeavingOn FROM RoomGraph "
                                 "WHERE MasterRoomNo = ? AND RoomNo = ? LIMIT 1";
 // The tenant staying in the bed now: its latest admission that is still active.
@@ -68,7 +68,7 @@ SettlementSettings loadSettlementSettings(Db& db)
 {
     SettlementSettings s;
     try {
-        const Row r = db.first(kSettingsRow);
+        const Row r = settingsRow(db);
         s.intimationDays = int(r.number(u"intimationdays"));
         s.bankName = r.text(u"BankName");
     } catch (const DbError&) {

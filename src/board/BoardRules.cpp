@@ -3,6 +3,7 @@
 #include "accounts/Dues.h"
 #include "core/Dates.h"
 #include "core/Db.h"
+#include "core/SettingsSnapshot.h"
 #include "core/Money.h"
 
 #include <QHash>
@@ -10,7 +11,6 @@
 namespace kv::board {
 namespace {
 
-constexpr const char* kSettingsRow = "SELECT VacantShowDays FROM PGDetails ORDER BY PGName";
 constexpr const char* kBeds =
     "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
     "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
@@ -88,8 +88,7 @@ const std::array<LegendEntry, 4>& legend()
 int vacantShowDays(Db& db)
 {
     try {
-        const Row r = db.first(kSettingsRow);
-        return r.columnCount() ? int(r.number(u"VacantShowDays")) : 0;
+        return int(settingsRow(db).number(u"VacantShowDays"));
     } catch (const DbError&) {
         return 0;
     }

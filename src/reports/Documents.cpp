@@ -7,6 +7,7 @@
 #include "core/FileNames.h"
 #include "core/Money.h"
 #include "core/Schema.h"
+#include "core/SettingsSnapshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -80,10 +81,6 @@ constexpr const char* kStoredReceipt =
 constexpr const char* kStoredSettlement =
     "SELECT * FROM Settelements WHERE RoomNo = ? AND ChequeDate = ? ORDER BY rowid DESC LIMIT 1";
 
-constexpr const char* kLetterhead =
-    "SELECT PGName, PGAddress, PGCity, PGTel, PGMobile, PGEmail, PGWeb, PGLogoName FROM PGDetails "
-    "ORDER BY PGName LIMIT 1";
-
 const char* kLogoUrl = "kv-logo:logo";
 
 // A4 with these margins, for the PDF writer and for every printer the viewer paints on.
@@ -131,7 +128,7 @@ void addRecord(TemplateValues& v, const Row& row, const char* table)
 
 void addLetterhead(AppContext& ctx, TemplateValues& v, QImage* logo)
 {
-    const Row b = ctx.db->first(kLetterhead);
+    const Row b = settingsRow(*ctx.db);
     for (const char* col : {"PGName", "PGAddress", "PGCity", "PGTel", "PGMobile", "PGEmail", "PGWeb"})
         v.text[QString::fromLatin1(col)] = b.text(QString::fromLatin1(col));
     v.text[QStringLiteral("PGAddressLine")] =
