@@ -230,7 +230,7 @@ DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(folder);
-    if (!QDir().mkpath(folder))
+    if (!files::makePrivateFolder(folder))
         return {false, {}, QStringLiteral("The folder %1 could not be made.").arg(shown)};
     if (!QFileInfo(folder).isWritable())
         return {false,
@@ -243,7 +243,7 @@ DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
                 {},
                 QStringLiteral("The %1 could not be laid out as a PDF.").arg(documentWord(prepared.kind))};
     QString why;
-    if (!files::writeAtomically(path, pdf, &why))
+    if (!files::writeAtomically(path, pdf, &why, files::kPrivateFile))
         return {
             false, {}, QStringLiteral("The %1 could not be saved. %2").arg(documentWord(prepared.kind), why)};
     return {true, path, {}};
@@ -335,8 +335,7 @@ QString documentWord(DocumentKind kind)
 QString documentPath(const QString& programFolder, DocumentKind kind, const QString& fileBase)
 {
     const QString folder = QDir(programFolder).filePath(QString::fromLatin1(folderOf(kind)));
-    return files::fileInside(folder, files::safeFileName(fileBase) + QStringLiteral(".pdf"))
-        .value_or(QString());
+    return files::fileInside(folder, fileBase + QStringLiteral(".pdf")).value_or(QString());
 }
 
 std::vector<int> exportProgress(DocumentKind kind)
