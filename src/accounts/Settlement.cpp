@@ -4,12 +4,12 @@
 
 #include "core/Dates.h"
 #include "core/Db.h"
+#include "core/SettingsSnapshot.h"
 #include "tenancy/BedRows.h"
 
 namespace kv::accounts {
 namespace {
 
-constexpr const char* kSettingsRow = "SELECT intimationdays, BankName FROM PGDetails ORDER BY PGName LIMIT 1";
 // The tenant staying in the bed now: its latest admission that is still active.
 constexpr const char* kActiveAdmission =
     "SELECT rowid AS KvRowId, EmailID, DOJ FROM TenantDetails WHERE RoomNo = ? AND Status = 'Active' "
@@ -54,7 +54,7 @@ SettlementSettings loadSettlementSettings(Db& db)
 {
     SettlementSettings s;
     try {
-        const Row r = db.first(kSettingsRow);
+        const Row r = settingsRow(db);
         s.intimationDays = int(r.number(u"intimationdays"));
         s.bankName = r.text(u"BankName");
     } catch (const DbError&) {

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/Background.h"
 #include "core/Dates.h"
+#include "core/FileNames.h"
 #include "ui/ProgressWindow.h"
 
 #include <QCoreApplication>
@@ -115,7 +116,7 @@ void startExitBackup(AppContext& ctx, ExitBackupSteps steps, std::function<void(
     bar(55);
     const QString source = databaseFile(ctx);
     bar(65);
-    QDir().mkpath(backupFolder(ctx));
+    files::makePrivateFolder(backupFolder(ctx));
     bar(70);
     const QString target = dayBackupFile(ctx, ctx.today());
     if (steps.panel)

@@ -1,6 +1,8 @@
 #include "UpdateCheck.h"
 
 #include "core/AppContext.h"
+#include "core/Db.h"
+#include "core/SettingsSnapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 namespace kv::backup {
 
 namespace {
-constexpr const char* kReadCheckDate = "SELECT UpdateCheckon FROM PGDetails LIMIT 1";
 constexpr const char* kStoreCheckDate = "UPDATE PGDetails SET UpdateCheckon = ?";
 } // namespace
 
@@ -29,7 +30,7 @@ bool startDetachedProgram(const QString& program, QString* error)
 bool updateCheckDue(Db& db, const QDate& today)
 {
     try {
-        const Row row = db.first(kReadCheckDate);
+        const Row row = settingsRow(db);
         if (row.columnCount() == 0)
             return false;
         const QDate last = row.date(u"UpdateCheckon");

@@ -2,12 +2,12 @@
 
 #include "core/Dates.h"
 #include "core/Db.h"
+#include "core/SettingsSnapshot.h"
 #include "core/Money.h"
 
 namespace kv::board {
 namespace {
 
-constexpr const char* kSettingsRow = "SELECT VacantShowDays FROM PGDetails ORDER BY PGName";
 constexpr const char* kBeds =
     "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
     "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
@@ -85,8 +85,7 @@ const std::array<LegendEntry, 4>& legend()
 int vacantShowDays(Db& db)
 {
     try {
-        const Row r = db.first(kSettingsRow);
-        return r.columnCount() ? int(r.number(u"VacantShowDays")) : 0;
+        return int(settingsRow(db).number(u"VacantShowDays"));
     } catch (const DbError&) {
         return 0;
     }

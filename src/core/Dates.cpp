@@ -24,12 +24,47 @@ QString iso(const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QSt
 
 QDate fromIso(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd")); }
 
+namespace {
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// "15-Dec-2026" read directly: lists show every date this way, and a long export reads
+// tens of thousands of them.
+QDate fromScreen(QStringView t)
+{
+    if (t.size() != 11 || t[2] != u'-' || t[6] != u'-')
+        return {};
+    bool okDay = false, okYear = false;
+    const int day = t.mid(0, 2).toInt(&okDay);
+    const int year = t.mid(7, 4).toInt(&okYear);
+    if (!okDay || !okYear)
+        return {};
+    for (int m = 0; m < 12; ++m)
+        if (t.mid(3, 3).compare(QLatin1String(kMonthNames[m]), Qt::CaseInsensitive) == 0)
+            return QDate(year, m + 1, day);
+    return {};
+}
+} // namespace
+
+QDate fromAnyForm(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    QDate d = fromScreen(t);
+    if (!d.isValid())
+        d = QDate::fromString(t.toString(), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.toString(), QStringLiteral("dd-MM-yyyy"));
+    return d;
+}
+
+QString monthName(int month)
+{
+    return month >= 1 && month <= 12 ? QString::fromLatin1(kMonthNames[month - 1]) : QString();
+}
+
 QString dayOfMonth(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd")) : QString(); }
 
-QString monthName(const QDate& d)
-{
-    return d.isValid() ? english().toString(d, QStringLiteral("MMM")) : QString();
-}
+QString monthName(const QDate& d) { return d.isValid() ? monthName(d.month()) : QString(); }
 
 QString monthYear(const QDate& d)
 {

@@ -19,11 +19,17 @@ QString fileStamp(const QDate& d);
 QString iso(const QDate& d);
 // Reads "yyyy-MM-dd"; invalid for anything else.
 QDate fromIso(const QString& text);
+// Reads a date in any form the program writes or an operator types: stored "2026-02-18",
+// shown "18-Feb-2026" (month name in any case) and typed "18-02-2026". Blanks around are
+// ignored; invalid for anything else.
+QDate fromAnyForm(QStringView text);
 
 // The day as two digits ("05") and the English month abbreviation ("Mar"), whatever the
 // machine's language: a birthday as BDayDetails keeps it.
 QString dayOfMonth(const QDate& d);
 QString monthName(const QDate& d);
+// "Jan" to "Dec" for months 1 to 12; empty for any other number.
+QString monthName(int month);
 // The month a receipt is for: "Mar-2026".
 QString monthYear(const QDate& d);
 

@@ -12,8 +12,25 @@ namespace kv::files {
 
 // The text with folder separators, control characters and characters that no file system
 // takes (<>:"|?* and the backslash) replaced by "_", leading dots removed, blanks at both
-// ends trimmed, at most 120 characters; "_" when nothing is left.
+// ends trimmed; "_" when nothing is left. A long name is cut to at most kMaxNameBytes bytes
+// of UTF-8, on a character boundary, before its extension (a last ".pdf", ".xlsx", ...),
+// which is always kept. Making a safe name safe again changes nothing.
+inline constexpr int kMaxNameBytes = 200;
 QString safeFileName(const QString& text);
+
+// Files holding tenants' data (documents, workbooks, scans, backups) are readable by their
+// owner only, in folders only the owner can open, whatever the umask.
+inline constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions kPrivateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Makes `folder` and any missing folder above it; the folders made here are private. With
+// `repair` an existing `folder` is made private too (for the program's own folders, never for
+// a folder the operator chose). False with a reason when it cannot be done.
+bool makePrivateFolder(const QString& folder, QString* error = nullptr, bool repair = false);
+
+// writeAtomically as a private file, its folder made (private) when missing.
+bool writePrivateFile(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 // `folder`/`name` when the result lies inside `folder` (name made safe first); nullopt when
 // it would not.

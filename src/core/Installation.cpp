@@ -173,8 +173,13 @@ bool createProgramFolders(const QString& programFolder)
     bool ok = true;
     for (const QString& sub : programSubfolders()) {
         const QString path = programFolder + sub;
-        if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
+        // Documents and backups hold tenants' data: private, also in an older installation.
+        if (sub.startsWith(QLatin1String("/Documents")) || sub == QLatin1String("/Backup")) {
+            if (!files::makePrivateFolder(path, nullptr, true))
+                ok = false;
+        } else if (!QFileInfo(path).isDir() && !QDir().mkdir(path)) {
             ok = false;
+        }
     }
     return ok;
 }

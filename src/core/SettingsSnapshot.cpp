@@ -6,12 +6,17 @@
 
 namespace kv {
 
+Row settingsRow(Db& db)
+{
+    return db.first("SELECT rowid AS KvRowId, * FROM PGDetails ORDER BY PGName, rowid LIMIT 1");
+}
+
 SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
 {
     SettingsSnapshot s;
     Row r;
     try {
-        r = db.first("SELECT * FROM PGDetails ORDER BY PGName");
+        r = settingsRow(db);
     } catch (const DbError&) {
         return s;
     }

@@ -6,6 +6,12 @@
 
 namespace kv {
 class Db;
+class Row;
+
+// The business settings row. PGDetails holds one; should it hold more, every reader takes
+// the same one: the first by name, ties in the order written. KvRowId names it for an update.
+// An empty Row when there is none; throws DbError when the table cannot be read.
+Row settingsRow(Db& db);
 
 struct SettingsSnapshot {
     bool loaded = false; // false when there is no row or the business name is empty

@@ -4,19 +4,12 @@
 #include "core/SettingsSnapshot.h"
 
 namespace kv {
-namespace {
-
-// The same row the settings snapshot reads.
-constexpr const char* kFirstSettingsRow =
-    "SELECT PGName, PGAddress, PGCity, PGTel, PGEmail FROM PGDetails ORDER BY PGName LIMIT 1";
-
-} // namespace
 
 QString signatureBlock(Db& db)
 {
     Row r;
     try {
-        r = db.first(kFirstSettingsRow);
+        r = settingsRow(db);
     } catch (const DbError&) {
         // An unreadable settings row leaves every value empty; the lines stay.
     }

@@ -9,6 +9,7 @@
 #include "messaging/SmtpMailTransport.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ DailyWorkbooks prepareDailyWorkbooks(Db& db, const QString& programFolder, const
                                      const DailyProgress& progress)
 {
     DailyWorkbooks out;
-    QDir().mkpath(QDir(programFolder).filePath(QString::fromLatin1(kDailyFolder)));
+    files::makePrivateFolder(QDir(programFolder).filePath(QString::fromLatin1(kDailyFolder)));
     std::vector<QString> beds;
     QString bedsError;
     try {
@@ -69,19 +70,23 @@ DailyWorkbooks prepareDailyWorkbooks(Db& db, const QString& programFolder, const
         if (progress)
             progress(index, reportName(r));
         ++index;
+        const QString path = dailyWorkbookPath(programFolder, r, today);
+        auto failed = [&](const QString& why) {
+            out.problems << reportName(r) + QStringLiteral(": ") + why;
+            QFile::remove(path);
+        };
         if (r == Report::Due && !bedsError.isEmpty()) {
-            out.problems << reportName(r) + QStringLiteral(": ") + bedsError;
+            failed(bedsError);
             continue;
         }
         const ReportList list = runReport(db, r, input);
         if (!list.ok) {
-            out.problems << reportName(r) + QStringLiteral(": ") + list.error;
+            failed(list.error);
             continue;
         }
-        const QString path = dailyWorkbookPath(programFolder, r, today);
         QString why;
         if (!writeWorkbook(toSheet(list, exportTitle(QString(), reportName(r))), path, &why)) {
-            out.problems << reportName(r) + QStringLiteral(": ") + why;
+            failed(why);
             continue;
         }
         out.attachments << path;
@@ -146,23 +151,31 @@ DailyRunResult runDailyReportNow(AppContext& ctx)
         return result;
     }
     const DailyWorkbooks books = prepareDailyWorkbooks(*ctx.db, ctx.programFolder, today);
-    const MailMessage mail = dailyReportMail(ctx.settings, AutoTextLoa(*ctx.db), today, books);
-    const MailResult sent = sendEmail(mail, smtpSettingsFor(ctx));
+    const QString missing = QStringLiteral("not prepared: ") + books.problems.join(QStringLiteral("; "));
+    MailMessage mail;
+    MailResult sent;
+    if (books.worthSending()) {
+        mail = dailyReportMail(ctx.settings, AutoTextLoa(*ctx.db), today, books);
+        sent = sendEmail(mail, smtpSettingsFor(ctx));
+    }
     result.sent = sent.ok;
+    result.done = dailyReportDone(books, sent.ok);
     QString recordError;
     try {
-        recordDailyOutcome(*ctx.db, sent.ok, today);
+        recordDailyOutcome(*ctx.db, result.done, today);
     } catch (const DbError& e) {
         recordError = QString::fromUtf8(e.what());
     }
-    if (sent.ok) {
+    if (!books.worthSending()) {
+        result.summary = QStringLiteral("Daily report not sent: no workbook could be prepared (") + missing
+            + QStringLiteral(").");
+    } else if (sent.ok) {
         result.summary = QStringLiteral("Daily report sent to %1 with %2 of %3 workbooks")
                              .arg(mail.cc.isEmpty() ? mail.toAddress : mail.cc)
                              .arg(books.attachments.size())
                              .arg(kReportCount);
         if (!books.complete())
-            result.summary +=
-                QStringLiteral(" (not prepared: ") + books.problems.join(QStringLiteral("; ")) + u')';
+            result.summary += QStringLiteral(" (") + missing + QStringLiteral("); it will be sent again");
         result.summary += u'.';
     } else {
         result.summary = QStringLiteral("Daily report not sent: ") + sent.summary();

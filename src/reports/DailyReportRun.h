@@ -35,14 +35,21 @@ struct DailyWorkbooks {
     QStringList attachments; // the written workbooks, in list order
     QStringList problems; // one line per report that could not be prepared, with why
     bool complete() const { return problems.isEmpty(); }
+    // With no workbook at all no mail goes out.
+    bool worthSending() const { return !attachments.isEmpty(); }
 };
+
+// The run is done ("Ok") only when the mail went out carrying every workbook; a mail with
+// some of them missing still goes, but the run is tried again ("Retry").
+inline bool dailyReportDone(const DailyWorkbooks& books, bool mailed) { return mailed && books.complete(); }
 
 // Called before each report: its place in the list (0-based) and its name.
 using DailyProgress = std::function<void(int index, const QString& report)>;
 
 // Runs every report and writes its workbook (an older file of the day is replaced). A report
-// whose read failed is not written; it is named in `problems` instead. Any thread may call
-// this with a connection of its own.
+// whose read or write failed is named in `problems` instead, and its file of the day is
+// removed, so the folder never holds an earlier run's workbook under today's name. Any
+// thread may call this with a connection of its own.
 DailyWorkbooks prepareDailyWorkbooks(Db& db, const QString& programFolder, const QDate& today,
                                      const DailyProgress& progress = {});
 
@@ -63,7 +70,8 @@ inline constexpr const char* kOutcomeRetry = "Retry";
 void recordDailyOutcome(Db& db, bool sent, const QDate& today);
 
 struct DailyRunResult {
-    bool sent = false;
+    bool sent = false; // the mail went out
+    bool done = false; // ... with every workbook: the outcome stored is "Ok"
     QString summary; // one line for an operator
 };
 

@@ -8,6 +8,7 @@
 #include "core/Money.h"
 #include "core/Schema.h"
 #include "tenancy/Admission.h"
+#include "core/SettingsSnapshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -79,10 +80,6 @@ constexpr const char* kStoredReceipt =
 constexpr const char* kStoredSettlement =
     "SELECT * FROM Settelements WHERE RoomNo = ? AND ChequeDate = ? ORDER BY rowid DESC LIMIT 1";
 
-constexpr const char* kLetterhead =
-    "SELECT PGName, PGAddress, PGCity, PGTel, PGMobile, PGEmail, PGWeb, PGLogoName FROM PGDetails "
-    "ORDER BY PGName LIMIT 1";
-
 const char* kLogoUrl = "kv-logo:logo";
 
 // A4 with these margins, for the PDF writer and for every printer the viewer paints on.
@@ -130,7 +127,7 @@ void addRecord(TemplateValues& v, const Row& row, const char* table)
 
 void addLetterhead(AppContext& ctx, TemplateValues& v, QImage* logo)
 {
-    const Row b = ctx.db->first(kLetterhead);
+    const Row b = settingsRow(*ctx.db);
     for (const char* col : {"PGName", "PGAddress", "PGCity", "PGTel", "PGMobile", "PGEmail", "PGWeb"})
         v.text[QString::fromLatin1(col)] = b.text(QString::fromLatin1(col));
     v.text[QStringLiteral("PGAddressLine")] =
@@ -233,7 +230,7 @@ DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(folder);
-    if (!QDir().mkpath(folder))
+    if (!files::makePrivateFolder(folder))
         return {false, {}, QStringLiteral("The folder %1 could not be made.").arg(shown)};
     if (!QFileInfo(folder).isWritable())
         return {false,
@@ -246,7 +243,7 @@ DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
                 {},
                 QStringLiteral("The %1 could not be laid out as a PDF.").arg(documentWord(prepared.kind))};
     QString why;
-    if (!files::writeAtomically(path, pdf, &why))
+    if (!files::writeAtomically(path, pdf, &why, files::kPrivateFile))
         return {
             false, {}, QStringLiteral("The %1 could not be saved. %2").arg(documentWord(prepared.kind), why)};
     return {true, path, {}};
@@ -333,8 +330,7 @@ QString documentWord(DocumentKind kind)
 QString documentPath(const QString& programFolder, DocumentKind kind, const QString& fileBase)
 {
     const QString folder = QDir(programFolder).filePath(QString::fromLatin1(folderOf(kind)));
-    return files::fileInside(folder, files::safeFileName(fileBase) + QStringLiteral(".pdf"))
-        .value_or(QString());
+    return files::fileInside(folder, fileBase + QStringLiteral(".pdf")).value_or(QString());
 }
 
 std::vector<int> exportProgress(DocumentKind kind)

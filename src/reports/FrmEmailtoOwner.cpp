@@ -126,6 +126,12 @@ void FrmEmailtoOwner::compose()
     m_line->setText(QStringLiteral("Please Wait"));
     m_bar->hide();
     m_stage = Stage::Sending;
+    if (!m_books.worthSending()) {
+        MailResult none;
+        none.error = QStringLiteral("no report could be prepared: ") + m_books.problems.join(u'\n');
+        mailDone(none);
+        return;
+    }
     if (m_ctx.settings.mailUser.trimmed().isEmpty()
         || !handOverMail(m_ctx, MailSender::Owner, m_message, this,
                          [this](const MailResult& r) { mailDone(r); })) {
@@ -137,14 +143,19 @@ void FrmEmailtoOwner::compose()
 
 void FrmEmailtoOwner::mailDone(const MailResult& result)
 {
-    m_sent = result.ok;
+    m_sent = dailyReportDone(m_books, result.ok);
     m_stage = Stage::Finishing;
     m_heading->setText(QString());
-    if (result.ok) {
+    if (m_sent) {
         m_line->setText(QString::fromLatin1(kDailyAllSet));
         if (m_ctx.navigator)
             m_ctx.navigator->setOperation(QString::fromLatin1(kDailyGone));
         m_finishTimer.start(2000);
+    } else if (result.ok) {
+        // Gone without some workbooks: the run is tried again.
+        m_line->setText(QString::fromLatin1(kDailyFailed) + QStringLiteral("\nSent without: ")
+                        + m_books.problems.join(u'\n'));
+        m_finishTimer.start(3000);
     } else {
         m_line->setText(QString::fromLatin1(kDailyFailed) + QStringLiteral("\n") + result.summary());
         m_finishTimer.start(3000);

@@ -142,7 +142,7 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     if (status == 0 && cli.isSet(kDaily)) {
         const reports::DailyRunResult r = reports::runDailyReportNow(ctx);
         std::printf("%s\n", qPrintable(r.summary));
-        status = r.sent ? 0 : 1;
+        status = r.done ? 0 : 1;
     }
     std::fflush(stdout);
     return status;

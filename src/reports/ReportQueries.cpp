@@ -5,8 +5,6 @@
 #include "core/Db.h"
 #include "core/Money.h"
 
-#include <QLocale>
-
 namespace kv::reports {
 namespace {
 
@@ -21,6 +19,7 @@ struct SearchQuery {
     SearchField field;
     const char* name;
     const char* sql; // null: no query of its own
+    bool date = false; // the column holds a stored date (yyyy-MM-dd)
 };
 
 // Each searchable column has its own query; the column never comes from the operator.
@@ -29,7 +28,8 @@ constexpr SearchQuery kSearches[] = {
      "SELECT * FROM TenantDetails WHERE BookedBy LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
      "rowid"},
     {SearchField::Doj, "DOJ",
-     "SELECT * FROM TenantDetails WHERE DOJ LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid"},
+     "SELECT * FROM TenantDetails WHERE DOJ LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid",
+     true},
     {SearchField::Email, "Email",
      "SELECT * FROM TenantDetails WHERE EmailID LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
      "rowid"},
@@ -398,10 +398,18 @@ ReportList runSearch(Db& db, SearchField field, const QString& text, StatusFilte
         return list;
     }
     ReportList list = startList(tenantDefs());
-    if (field == SearchField::None)
+    if (field == SearchField::None) {
         fill(list, tenantDefs(), db, kTenantsOfStatus, {status.tenantStatus()});
-    else
-        fill(list, tenantDefs(), db, searchQuery(field)->sql, {containsPattern(text), status.tenantStatus()});
+        return list;
+    }
+    // Dates are stored as yyyy-MM-dd; a whole date typed as the lists show it (18-Feb-2026)
+    // or as the screens take it (18-02-2026) is looked for in that form.
+    QString wanted = text;
+    if (searchQuery(field)->date) {
+        if (const QDate d = dates::fromAnyForm(text); d.isValid())
+            wanted = dates::iso(d);
+    }
+    fill(list, tenantDefs(), db, searchQuery(field)->sql, {containsPattern(wanted), status.tenantStatus()});
     return list;
 }
 
@@ -415,12 +423,9 @@ ReportList runReport(Db& db, Report report, const ReportInput& input)
         return list;
     };
     switch (report) {
-    case Report::Bday: {
-        static const QLocale english(QLocale::English);
+    case Report::Bday:
         return simple(birthdayDefs(), kBirthdaysToday,
-                      {english.toString(input.today, QStringLiteral("MMM")),
-                       input.today.toString(QStringLiteral("dd"))});
-    }
+                      {dates::monthName(input.today), dates::dayOfMonth(input.today)});
     case Report::HowManyBookings:
         return simple(tenantDefs(), kBookingsByBooker, {from, to});
     case Report::Doj:

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "core/Dates.h"
 #include "core/FileNames.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
 
@@ -42,37 +44,6 @@ std::optional<double> numberOf(const QString& text)
         || t.contains(u"nan", Qt::CaseInsensitive))
         return std::nullopt;
     return v;
-}
-
-// "15-Dec-2026" read directly: the lists show every date this way, and a long export reads
-// tens of thousands of them.
-QDate screenDate(QStringView t)
-{
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (t.size() != 11 || t[2] != u'-' || t[6] != u'-')
-        return {};
-    bool okDay = false, okYear = false;
-    const int day = t.mid(0, 2).toInt(&okDay);
-    const int year = t.mid(7, 4).toInt(&okYear);
-    if (!okDay || !okYear)
-        return {};
-    for (int m = 0; m < 12; ++m)
-        if (t.mid(3, 3).compare(QLatin1String(months[m]), Qt::CaseInsensitive) == 0)
-            return QDate(year, m + 1, day);
-    return {};
-}
-
-// Lists show dates as "dd-MMM-yyyy"; stored dates are ISO. Both are read.
-QDate dateOf(const QString& text)
-{
-    const QString t = text.trimmed();
-    QDate d = screenDate(t);
-    if (!d.isValid())
-        d = QDate::fromString(t, Qt::ISODate);
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("dd-MM-yyyy"));
-    return d;
 }
 
 QByteArray cellText(const QString& text) { return text.left(kMaxCellText).toUtf8(); }
@@ -109,9 +80,24 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     options.tmpdir = const_cast<char*>(tmpDir.constData());
+    // Made private before the writer fills it (the writer keeps the rights of the file it
+    // finds), so the workbook is never readable by others, whatever the umask.
+    const int made = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0 || ::fchmod(made, 0600) != 0) {
+        const int err = errno;
+        if (made >= 0) {
+            ::close(made);
+            QFile::remove(temporary);
+        }
+        return fail(QStringLiteral("The workbook %1 could not be written: %2.")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(err))));
+    }
+    ::close(made);
     lxw_workbook* wb = workbook_new_opt(tmpName.constData(), &options);
-    if (!wb)
+    if (!wb) {
+        QFile::remove(temporary);
         return fail(QStringLiteral("The workbook could not be started."));
+    }
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Student Info");
 
     lxw_format* titleFormat = workbook_add_format(wb);
@@ -160,7 +146,7 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
                 }
                 break;
             case CellKind::Date:
-                if (const QDate d = dateOf(text); d.isValid()) {
+                if (const QDate d = dates::fromAnyForm(text); d.isValid()) {
                     lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
                     rc = worksheet_write_datetime(ws, row, col, &dt, dateFormat);
                     widen(c, 13);

@@ -4,6 +4,7 @@
 #include "core/Db.h"
 #include "ui/LimitBox.h"
 #include "core/SecretBox.h"
+#include "core/SettingsSnapshot.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -112,8 +113,6 @@ const QStringList kWriteColumns = {"PGName",
                                    "PGPOP",
                                    "PGpopport"};
 
-const std::string kFirstRow = "SELECT rowid AS KvRowId, * FROM PGDetails ORDER BY rowid LIMIT 1";
-
 const std::string& updateSql()
 {
     static const std::string sql = [] {
@@ -178,7 +177,7 @@ std::optional<StoredBusiness> loadBusiness(Db& db, const QByteArray& passwordKey
 {
     Row r;
     try {
-        r = db.first(kFirstRow);
+        r = settingsRow(db);
     } catch (const DbError&) {
         return std::nullopt;
     }
@@ -214,7 +213,7 @@ BusinessSaveResult saveBusiness(Db& db, const QByteArray& passwordKey, const Bus
         return BusinessSaveResult::StartNumberTooLarge;
 
     Db::Transaction tx(db);
-    const Row stored = db.first(kFirstRow);
+    const Row stored = settingsRow(db);
     const bool exists = stored.columnCount() > 0;
 
     QMap<QString, QVariant> v;

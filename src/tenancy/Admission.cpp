@@ -104,9 +104,6 @@ constexpr const char* kReplaceBirthday =
     "WHERE rowid = (SELECT rowid FROM BDayDetails WHERE BdayName = ? AND BdayMobile = ? "
     "ORDER BY rowid LIMIT 1)";
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 bool isDateColumn(const QString& c)
 {
     return c == QLatin1String("FormDate") || c == QLatin1String("DOB") || c == QLatin1String("DOJ");
@@ -366,8 +363,8 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
         rowId = loaded ? loaded->rowId : db.lastInsertId();
 
         // The birthday row.
-        const QString day = a.dob.isValid() ? a.dob.toString(QStringLiteral("dd")) : QString();
-        const QString month = a.dob.isValid() ? QString::fromLatin1(kMonths[a.dob.month() - 1]) : QString();
+        const QString day = dates::dayOfMonth(a.dob);
+        const QString month = dates::monthName(a.dob);
         int replaced = 0;
         if (loaded)
             replaced = db.exec(kReplaceBirthday,

@@ -445,7 +445,8 @@ void FrmNewParty::loadAdmission()
             const auto data = path ? readDocument(*path, m_ctx.secrets.documentKey, &error) : std::nullopt;
             if (data) {
                 showDocumentPicture(int(i), *data);
-                m_proofsStatus->setText(QString::fromLatin1(kOpenedText));
+                if (!m_pictures[i]->pixmap().isNull())
+                    m_proofsStatus->setText(QString::fromLatin1(kOpenedText));
             } else if (path && QFile::exists(*path)) {
                 problems << error;
             }

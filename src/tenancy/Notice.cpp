@@ -5,18 +5,18 @@
 
 #include "core/Dates.h"
 #include "core/Db.h"
+#include "core/SettingsSnapshot.h"
 
 #include <cstdlib>
 
 namespace kv::tenancy {
 namespace {
 
-constexpr const char* kNoticeDays = "SELECT intimationdays FROM PGDetails ORDER BY PGName LIMIT 1";
 constexpr const char* kLatestIntimation = "SELECT MAX(IntimatedOn) AS Latest FROM RoomGraph";
 
 } // namespace
 
-QString noticeDaysSetting(Db& db) { return db.first(kNoticeDays).text(u"intimationdays"); }
+QString noticeDaysSetting(Db& db) { return settingsRow(db).text(u"intimationdays"); }
 
 std::optional<int> noticeDays(const QString& setting)
 {

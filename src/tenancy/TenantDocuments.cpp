@@ -3,6 +3,7 @@
 #include "core/FileNames.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryFile>
 
 #include <unistd.h>
@@ -145,13 +146,25 @@ std::optional<QByteArray> readDocument(const QString& path, const QByteArray& do
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("The document file %1 cannot be read: %2").arg(path, f.errorString()));
     const QByteArray data = f.readAll();
-    if (!isSealedDocument(data))
-        return unscrambleLegacy(data, documentKey);
-    auto plain = openSealedDocument(data, documentKey);
-    if (!plain)
-        return fail(QStringLiteral("The document file %1 has been changed or damaged, or was stored "
-                                   "with another key; it is not shown.")
-                        .arg(path));
+    f.close();
+    const QString damaged = QStringLiteral("The document file %1 has been changed or damaged, or was stored "
+                                           "with another key; it is not shown.")
+                                .arg(path);
+    if (isSealedDocument(data)) {
+        auto plain = openSealedDocument(data, documentKey);
+        return plain ? plain : fail(damaged);
+    }
+    // Anything without the sealed header is taken for the older format; it counts only when it
+    // unscrambles to a picture or a PDF. A sealed file with a changed header, or another file
+    // put in its place, ends here.
+    QByteArray plain = unscrambleLegacy(data, documentKey);
+    if (!isPictureOrPdf(plain))
+        return fail(damaged);
+    // The older format gives its key away to anyone who can guess a picture's first bytes:
+    // sealed in place once read. When that fails the file stays as it was and is read again.
+    const QByteArray sealed = sealDocument(plain, documentKey);
+    if (!sealed.isEmpty())
+        files::writeAtomically(path, sealed, nullptr, files::kPrivateFile);
     return plain;
 }
 
@@ -193,6 +206,13 @@ bool placeStagedDocument(const StagedDocument& staged, QString* error)
 }
 
 void dropStagedDocument(const StagedDocument& staged) { QFile::remove(staged.temporary); }
+
+bool isPictureOrPdf(const QByteArray& data)
+{
+    if (data.startsWith("%PDF-"))
+        return true;
+    return !data.isEmpty() && !QImage::fromData(data).isNull();
+}
 
 std::optional<QString> storeDocument(const QString& folder, const QString& fileName, const QByteArray& plain,
                                      const QByteArray& documentKey, QString* error)

@@ -2,7 +2,7 @@
 // Tenants' scanned documents (photo, identity and address proofs, insurance card). A picked
 // picture is stored in the Documents folder under the form number and the kind's tag,
 // encrypted and authenticated with a key derived from the installation's document key.
-// Files of the older scrambled format are still read; they are decoded in memory only.
+// Files of the older scrambled format are still read, and sealed when read.
 
 #include <QByteArray>
 #include <QString>
@@ -51,9 +51,14 @@ QByteArray sealDocument(const QByteArray& plain, const QByteArray& documentKey);
 std::optional<QByteArray> openSealedDocument(const QByteArray& sealed, const QByteArray& documentKey);
 
 // Reads a stored document into memory in either format. nullopt with a reason when the file
-// is missing, cannot be read, or fails its authentication.
+// is missing, cannot be read, fails its authentication, or is an older-format file that does
+// not unscramble to a picture or a PDF. An older-format file read this way is sealed in place
+// (a new file beside it, renamed over it).
 std::optional<QByteArray> readDocument(const QString& path, const QByteArray& documentKey,
                                        QString* error = nullptr);
+
+// A picture Qt can read, or a PDF.
+bool isPictureOrPdf(const QByteArray& data);
 
 // A sealed document written to a new file beside its place ("<name>.XXXXXX.kvtmp"), moved
 // there only by placeStagedDocument(): until then a file of that name stays as it is.

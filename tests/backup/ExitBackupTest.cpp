@@ -1,6 +1,7 @@
 // The backup on exit and the command-line backup.
 
 #include "ScreenTestHelpers.h"
+#include "support/FileModes.h"
 
 #include "backup/BackupActions.h"
 #include "backup/CoderPrompt.h"
@@ -56,6 +57,7 @@ TEST(ExitBackup, WritesTheDayFileStraightAndEnds)
     inst.db().exec("INSERT INTO PGDetails (PGName) VALUES ('Exit Test PG')");
     const QString day = inst.file("Backup/20261215.kve");
     QDir(inst.file("Backup")).removeRecursively(); // the sequence creates the folder itself
+    const kvtest::ScopedUmask loose(0); // private whatever the umask
 
     Recorded rec;
     QStringList atCoded;
@@ -72,6 +74,8 @@ TEST(ExitBackup, WritesTheDayFileStraightAndEnds)
     EXPECT_EQ(atCoded, QStringList{"20261215.kve"});
     EXPECT_EQ(kvtest::filesIn(inst.file("Backup")), QStringList{"20261215.kve"});
     EXPECT_EQ(kvtest::backupPgName(day, inst.ctx.secrets.databasePassword), "Exit Test PG");
+    EXPECT_EQ(kvtest::modeOf(day), 0600);
+    EXPECT_EQ(kvtest::modeOf(inst.file("Backup")), 0700);
     // The snapshot it coded is gone too.
     for (const QString& name : kvtest::filesIn(inst.folder()))
         EXPECT_FALSE(name.endsWith(".kvtmp")) << name.toStdString();

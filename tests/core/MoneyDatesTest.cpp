@@ -83,6 +83,36 @@ TEST(Dates, OneFormatPerUseWhateverTheLocale)
     QLocale::setDefault(QLocale::c());
 }
 
+TEST(Dates, EveryFormTheProgramWritesOrAnOperatorTypesIsRead)
+{
+    const QDate d(2026, 2, 18);
+    const struct {
+        const char* text;
+        QDate date;
+    } cases[] = {
+        {"2026-02-18", d},
+        {"18-Feb-2026", d},
+        {"18-feb-2026", d},
+        {"18-02-2026", d},
+        {" 18-Feb-2026 ", d},
+        {"30-Feb-2026", {}},
+        {"18-Fbr-2026", {}},
+        {"2026-02-30", {}},
+        {"18/02/2026", {}},
+        {"Feb-2026", {}},
+        {"", {}},
+        {"18-Feb-26", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dates::fromAnyForm(QString::fromLatin1(c.text)), c.date) << c.text;
+    const QStringList months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_EQ(dates::monthName(m), months[m - 1]);
+    EXPECT_EQ(dates::monthName(0), "");
+    EXPECT_EQ(dates::monthName(13), "");
+}
+
 TEST(Dates, AgeCountsCompletedYears)
 {
     const struct {

@@ -170,6 +170,12 @@ TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)
     if (!workbookWriterReady())
         GTEST_SKIP() << "this build has no workbook writer";
     inst.db().exec("DROP TABLE Settelements");
+    // An earlier run's workbook under today's name is not left to look like today's.
+    const QString stale = inst.file("Documents/Expo/EX - Settlement 15-Dec-2026.xlsx");
+    QFile earlier(stale);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier run");
+    earlier.close();
     QList<int> seen;
     const DailyWorkbooks b =
         prepareDailyWorkbooks(inst.db(), inst.folder(), inst.ctx.today(),
@@ -187,6 +193,49 @@ TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)
     EXPECT_EQ(m.bcc, SmtpTestServers::kUser);
     for (const QString& path : b.attachments)
         EXPECT_FALSE(QFileInfo(path).fileName().contains("Settlement"));
+    EXPECT_FALSE(QFile::exists(stale));
+}
+
+TEST_F(DailyReportTest, AMailWithoutSomeWorkbooksGoesButTheRunIsRetried)
+{
+    if (!workbookWriterReady())
+        GTEST_SKIP() << "this build has no workbook writer";
+    useServer(servers->settings());
+    inst.db().exec("DROP TABLE Settelements");
+    const int before = servers->storedCount();
+    EXPECT_FALSE(runScreen());
+    EXPECT_TRUE(line.startsWith(kDailyFailed)) << line.toStdString();
+    EXPECT_TRUE(line.contains("Settlement: ")) << line.toStdString();
+    EXPECT_EQ(stored().text(u"EmailSent"), "Retry");
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 10));
+    EXPECT_NE(inst.ctx.settings.lastReportDay, QDate(2026, 12, 15));
+    ASSERT_EQ(servers->storedCount(), before + 1);
+    QStringList files;
+    for (const QJsonValue& p : servers->storedRecord(before + 1)["parts"].toArray())
+        if (p.toObject()["filename"].isString())
+            files << p.toObject()["filename"].toString();
+    QStringList expected = expectedNames();
+    expected.removeAll("EX - Settlement 15-Dec-2026.xlsx");
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(DailyReportTest, WithNoWorkbookNoMailGoesAndTheRunIsRetried)
+{
+    useServer(servers->settings());
+    // Documents/Expo cannot be made: a file stands in its place.
+    ASSERT_TRUE(QDir(inst.file("Documents/Expo")).removeRecursively());
+    QFile blocker(inst.file("Documents/Expo"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int before = servers->storedCount();
+    EXPECT_FALSE(runScreen());
+    EXPECT_TRUE(books.attachments.isEmpty());
+    EXPECT_EQ(books.problems.size(), 11);
+    EXPECT_TRUE(line.startsWith(kDailyFailed)) << line.toStdString();
+    EXPECT_EQ(servers->storedCount(), before);
+    EXPECT_EQ(stored().text(u"EmailSent"), "Retry");
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 10));
+    EXPECT_EQ(nav.homeShown, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "reports/DocumentRender.h"
 #include "reports/Documents.h"
+#include "support/FileModes.h"
 #include "support/TestInstallation.h"
 
 #include "core/Db.h"
@@ -224,6 +225,29 @@ TEST_F(DocumentsTest, HostileFileNamesLandInsideTheirFolder)
     EXPECT_FALSE(QFileInfo::exists(inst.file("Documents/x.pdf")));
     EXPECT_FALSE(
         QDir(inst.file("Documents/Receipts")).entryList(QDir::Files | QDir::Hidden).filter(".tmp").size());
+}
+
+TEST_F(DocumentsTest, LongNamesKeepPdfAndEveryDocumentIsPrivate)
+{
+    const kvtest::ScopedUmask loose(0);
+    ASSERT_TRUE(QDir(inst.file("Documents")).removeRecursively()); // made again by the writer
+    saveApplication();
+    QString devanagari;
+    for (int i = 0; i < 120; ++i)
+        devanagari += QString::fromUtf8("\xe0\xa4\x95");
+    for (const QString& base : {"F-1042 " + QString(117, u'a'), "F-1042 " + devanagari, QString("F-1042")}) {
+        SCOPED_TRACE(base.toStdString());
+        const DocumentResult r = makeDocument(inst.ctx, DocumentKind::Application, base);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const QString name = QFileInfo(r.path).fileName();
+        EXPECT_TRUE(name.endsWith(".pdf")) << name.toStdString();
+        EXPECT_TRUE(name.startsWith("F-1042"));
+        EXPECT_LE(name.toUtf8().size(), 200);
+        EXPECT_EQ(kvtest::modeOf(r.path), 0600);
+        EXPECT_EQ(r.path, documentPath(inst.folder(), DocumentKind::Application, base));
+    }
+    EXPECT_EQ(kvtest::modeOf(inst.file("Documents/Applications")), 0700);
+    EXPECT_EQ(kvtest::modeOf(inst.file("Documents")), 0700);
 }
 
 TEST_F(DocumentsTest, ASecondDocumentOfTheSameNameReplacesTheFirst)

@@ -170,4 +170,33 @@ TEST_F(ReportCommandLineTest, SendDailyReportMailsNowAndFailsLoudly)
     EXPECT_EQ(row.date(u"Emailsenton"), QDate(2026, 1, 2));
 }
 
+TEST_F(ReportCommandLineTest, SendDailyReportFailsWhenAWorkbookIsMissing)
+{
+    if (!workbookWriterReady())
+        GTEST_SKIP() << "this build has no workbook writer";
+    const int before = servers->storedCount();
+    // One report cannot be read: the mail goes with the ten others, the run is retried.
+    ctx.db->exec("DROP TABLE Settelements");
+    const Outcome some = korvel(base() + QStringList({"--send-daily-report"}));
+    EXPECT_EQ(some.status, 1) << some.out.toStdString() << some.err.toStdString();
+    EXPECT_TRUE(some.out.startsWith("Daily report sent to owner@example.com with 10 of 11 workbooks (not "
+                                    "prepared: Settlement: "))
+        << some.out.toStdString();
+    EXPECT_TRUE(some.out.endsWith("; it will be sent again.")) << some.out.toStdString();
+    EXPECT_EQ(servers->storedCount(), before + 1);
+    EXPECT_EQ(ctx.db->first("SELECT EmailSent FROM PGDetails").text(u"EmailSent"), "Retry");
+
+    // No workbook at all: no mail.
+    ASSERT_TRUE(QDir(home + "/Documents/Expo").removeRecursively());
+    QFile blocker(home + "/Documents/Expo");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Outcome none = korvel(base() + QStringList({"--send-daily-report"}));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.out.startsWith("Daily report not sent: no workbook could be prepared (not prepared: "))
+        << none.out.toStdString();
+    EXPECT_EQ(servers->storedCount(), before + 1);
+    EXPECT_EQ(ctx.db->first("SELECT EmailSent FROM PGDetails").text(u"EmailSent"), "Retry");
+}
+
 } // namespace

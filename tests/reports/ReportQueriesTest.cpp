@@ -212,6 +212,28 @@ TEST_F(ReportQueriesTest, ReceiptSearchListsNumbersInNumberOrder)
               QStringList({"AR 12", "RR 9999", "RR 10000", "RR 32768", "RR 2147483647"}));
 }
 
+TEST_F(ReportQueriesTest, TheJoiningDateIsFoundInEveryFormItIsWrittenIn)
+{
+    Db& db = inst.db();
+    tenant(db, "F20", "Feb Joiner", QDate(2026, 2, 18), "Active");
+    tenant(db, "F21", "Other Day", QDate(2026, 2, 19), "Active");
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"2026-02-18", {"Feb Joiner"}}, // as stored
+        {"18-Feb-2026", {"Feb Joiner"}}, // as the lists show it
+        {"18-FEB-2026", {"Feb Joiner"}},
+        {"18-02-2026", {"Feb Joiner"}}, // as typed on the screens
+        {" 18-02-2026 ", {"Feb Joiner"}},
+        {"2026-02-1", {"Feb Joiner", "Other Day"}}, // part of the stored form still matches
+        {"31-02-2026", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(column(runSearch(db, SearchField::Doj, c.typed, StatusFilter{true}), 2), c.found)
+            << c.typed;
+}
+
 TEST_F(ReportQueriesTest, BirthdaysOfTodayIgnoreTheRange)
 {
     Db& db = inst.db();

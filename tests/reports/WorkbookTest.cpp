@@ -1,6 +1,7 @@
 #include "ReadBack.h"
 
 #include "reports/Workbook.h"
+#include "support/FileModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,19 @@ TEST_F(WorkbookTest, ReplacesAnOlderFileAndLeavesNoTemporaryBehind)
     s.rows = {{"v"}};
     written(s);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"list.xlsx"}));
+}
+
+TEST_F(WorkbookTest, IsReadableByItsOwnerOnlyWhateverTheUmask)
+{
+    const kvtest::ScopedUmask loose(0);
+    Sheet s;
+    s.title = "t";
+    s.headers = {"h"};
+    s.rows = {{"Asha Rao"}};
+    written(s);
+    EXPECT_EQ(kvtest::modeOf(path()), 0600);
+    written(s); // replacing keeps it private
+    EXPECT_EQ(kvtest::modeOf(path()), 0600);
 }
 
 TEST_F(WorkbookTest, AnUnwritableFolderIsReportedAndNothingIsLeft)

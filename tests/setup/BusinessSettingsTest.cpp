@@ -1,6 +1,8 @@
 #include "setup/BusinessSettings.h"
 
+#include "core/Db.h"
 #include "core/SecretBox.h"
+#include "core/SettingsSnapshot.h"
 #include "support/TestInstallation.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +241,23 @@ TEST(LogoName, LogoTakesTheChosenExtension)
     EXPECT_EQ(logoFileName("/home/me/Pictures/shop.png"), "logo.png");
     EXPECT_EQ(logoFileName("/tmp/a.b/LOGO.JPG"), "logo.JPG");
     EXPECT_EQ(logoFileName("/tmp/noext"), "logo");
+}
+
+TEST_F(BusinessRules, EveryReaderTakesTheSameSettingsRow)
+{
+    // Two rows, the one first by name written last: setup edits the row the rest of the
+    // program reads, not another one.
+    db().exec("INSERT INTO PGDetails (PGName, intimationdays) VALUES ('Zeta PG', '30')");
+    db().exec("INSERT INTO PGDetails (PGName, intimationdays) VALUES ('Alpha PG', '15')");
+    EXPECT_EQ(settingsRow(db()).text(u"PGName"), "Alpha PG");
+    EXPECT_EQ(SettingsSnapshot::load(db(), key()).businessName, "Alpha PG");
+    const auto stored = loadBusiness(db(), key());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->fields.value("TxtCompanyName"), "Alpha PG");
+    EXPECT_EQ(saveBusiness(db(), key(), form("Alpha PG Renamed"), QDate(2026, 12, 15)),
+              BusinessSaveResult::Updated);
+    EXPECT_EQ(
+        db().first("SELECT intimationdays FROM PGDetails WHERE PGName = 'Zeta PG'").text(u"intimationdays"),
+        "30");
+    EXPECT_EQ(rows(), 2);
 }

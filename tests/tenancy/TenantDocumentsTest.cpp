@@ -1,4 +1,5 @@
 #include "AdmissionFixture.h"
+#include "support/FileModes.h"
 
 #include "tenancy/FrmNewParty.h"
 #include "tenancy/TenantDocuments.h"
@@ -79,47 +80,79 @@ TEST(LegacyScrambling, ProcessedPartAndRoundTrip)
     }
 }
 
-TEST(DocumentFiles, OldFormatIsReadInMemoryOnlyAndNewFormatIsSealed)
+TEST(DocumentFiles, OldFormatIsSealedWhenReadAndNewFormatIsSealed)
 {
+    const kvtest::ScopedUmask loose(0);
     QTemporaryDir dir;
     const QByteArray png = pngBytes();
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n";
 
-    // An old scrambled file opens, and stays scrambled on disk.
-    const QString old = dir.filePath("00007Photo.png");
-    writeFile(old, scrambleLegacy(png, kKey));
-    const QByteArray oldOnDisk = readAll(old);
+    // An old scrambled picture or PDF opens, and is sealed in place for good.
     QString error;
-    auto read = readDocument(old, kKey, &error);
-    ASSERT_TRUE(read) << error.toStdString();
-    EXPECT_EQ(*read, png);
-    EXPECT_EQ(readAll(old), oldOnDisk);
+    for (const QByteArray& plain : {png, pdf}) {
+        const QString old = dir.filePath("00007Photo.png");
+        writeFile(old, scrambleLegacy(plain, kKey));
+        auto read = readDocument(old, kKey, &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(*read, plain);
+        const QByteArray now = readAll(old);
+        EXPECT_TRUE(isSealedDocument(now));
+        EXPECT_EQ(openSealedDocument(now, kKey), plain);
+        EXPECT_EQ(kvtest::modeOf(old), 0600);
+        read = readDocument(old, kKey, &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(*read, plain);
+        ASSERT_TRUE(QFile::remove(old));
+    }
 
     // A new file: sealed with a marked header, nothing of the picture in the clear.
     auto stored = storeDocument(dir.path(), "00012ID1.png", png, kKey, &error);
     ASSERT_TRUE(stored) << error.toStdString();
     EXPECT_EQ(*stored, dir.filePath("00012ID1.png"));
+    EXPECT_EQ(kvtest::modeOf(*stored), 0600);
     const QByteArray sealed = readAll(*stored);
     EXPECT_TRUE(sealed.startsWith(QByteArray(kDocumentMagic, sizeof kDocumentMagic)));
     EXPECT_FALSE(sealed.contains(png.left(16)));
     EXPECT_FALSE(sealed.contains("IHDR"));
-    read = readDocument(*stored, kKey, &error);
+    auto read = readDocument(*stored, kKey, &error);
     ASSERT_TRUE(read) << error.toStdString();
     EXPECT_EQ(*read, png);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
 
-    // Another key, a changed byte anywhere, or a cut file: refused, never shown.
+    // Another key, a changed byte anywhere (the header too), a cut file, or another file put
+    // in its place: refused as changed or damaged, never shown, left as it is.
     EXPECT_FALSE(readDocument(*stored, "another key", &error));
     EXPECT_TRUE(error.contains("changed or damaged")) << error.toStdString();
-    for (int at : {3, int(sizeof kDocumentMagic) + 2, int(sealed.size()) / 2, int(sealed.size()) - 1}) {
+    const auto flipped = [&](int at) {
         QByteArray tampered = sealed;
         tampered[at] = char(tampered[at] ^ 0x01);
-        writeFile(*stored, tampered);
-        // A broken header makes it an old-format file, which then is no picture.
-        auto got = readDocument(*stored, kKey, &error);
-        EXPECT_TRUE(!got || *got != png) << at;
+        return tampered;
+    };
+    const struct {
+        const char* what;
+        QByteArray onDisk;
+    } damaged[] = {
+        {"header", flipped(3)},
+        {"last header byte", flipped(int(sizeof kDocumentMagic) - 1)},
+        {"nonce", flipped(int(sizeof kDocumentMagic) + 2)},
+        {"middle", flipped(int(sealed.size()) / 2)},
+        {"tag", flipped(int(sealed.size()) - 1)},
+        {"cut", sealed.left(sealed.size() - 5)},
+        {"plain picture", png},
+        {"text", "just some text"},
+        {"empty", ""},
+        {"old format of no picture", scrambleLegacy("just some text", kKey)},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        writeFile(*stored, d.onDisk);
+        error.clear();
+        EXPECT_FALSE(readDocument(*stored, kKey, &error));
+        EXPECT_EQ(error,
+                  "The document file " + *stored
+                      + " has been changed or damaged, or was stored with another key; it is not shown.");
+        EXPECT_EQ(readAll(*stored), d.onDisk);
     }
-    writeFile(*stored, sealed.left(sealed.size() - 5));
-    EXPECT_FALSE(readDocument(*stored, kKey, &error));
 
     // No key: nothing is stored or read.
     EXPECT_FALSE(storeDocument(dir.path(), "00013ID1.png", png, QByteArray(), &error));
@@ -178,7 +211,7 @@ TEST_F(ProofsTabTest, APickShowsThePictureAndHoldsIt)
     EXPECT_FALSE(screen.hasPickedScan(1));
 }
 
-TEST_F(ProofsTabTest, ALoadedAdmissionShowsItsDocumentsOfBothFormatsAndLeavesThemAsStored)
+TEST_F(ProofsTabTest, ALoadedAdmissionShowsItsDocumentsOfBothFormatsAndSealsTheOldOne)
 {
     admtest::addBed(inst.db(), "101", " A");
     Admission a = admtest::admission("00012", "101 A");
@@ -206,9 +239,36 @@ TEST_F(ProofsTabTest, ALoadedAdmissionShowsItsDocumentsOfBothFormatsAndLeavesThe
     EXPECT_TRUE(screen.findChild<QLabel*>("PGADD1")->pixmap().isNull());
     EXPECT_EQ(screen.proofsStatus()->text(), "Horreeeeeyyy");
     EXPECT_EQ(screen.documentName(3), "00012ADD1.png");
-    EXPECT_EQ(readAll(photo), photoOnDisk);
+    // The old-format photo is sealed now; the sealed proof is left as it was.
+    EXPECT_NE(readAll(photo), photoOnDisk);
+    EXPECT_TRUE(isSealedDocument(readAll(photo)));
     EXPECT_EQ(readAll(inst.file("Documents/00012ID1.png")), idOnDisk);
     EXPECT_FALSE(QFile::exists(inst.file("Documents/00012ADD1.png")));
+}
+
+TEST_F(ProofsTabTest, AReplacedScanIsReportedNotShownBlank)
+{
+    admtest::addBed(inst.db(), "101", " A");
+    Admission a = admtest::admission("00012", "101 A");
+    a.set("TenantPhoto", "00012Photo.png");
+    ASSERT_TRUE(saveAdmission(inst.db(), a, nullptr, inst.ctx.today()).ok());
+    const QString photo = inst.file("Documents/00012Photo.png");
+    writeFile(photo, pngBytes()); // a plain picture put in place of the sealed scan
+
+    FrmNewParty screen(inst.ctx);
+    screen.show();
+    auto* form = static_cast<QComboBox*>(screen.field("CmbFormNo"));
+    form->setEditText("00012");
+    kvtest::pressKey(form, Qt::Key_F2);
+    kvtest::pressKey(form, Qt::Key_F5);
+    ASSERT_EQ(screen.mode(), FrmNewParty::Mode::Update);
+    EXPECT_EQ(
+        inst.prompt.texts(),
+        QStringList{"The document file " + photo
+                    + " has been changed or damaged, or was stored with another key; it is not shown."});
+    EXPECT_TRUE(screen.findChild<QLabel*>("PGPhoto")->pixmap().isNull());
+    EXPECT_NE(screen.proofsStatus()->text(), "Horreeeeeyyy");
+    EXPECT_EQ(readAll(photo), pngBytes());
 }
 
 TEST_F(ProofsTabTest, WithoutAKeyNothingIsPicked)
