@@ -1,11 +1,15 @@
 #include "DailyReportRun.h"
 
+#include "Documents.h"
+
 #include "core/AppContext.h"
 #include "core/Dates.h"
+#include "core/OutboxStore.h"
 #include "core/Db.h"
 #include "core/FileNames.h"
 #include "messaging/MailWindows.h"
 #include "messaging/MessageText.h"
+#include "messaging/OutboxSender.h"
 #include "messaging/SmtpMailTransport.h"
 
 #include <QDir>
@@ -127,7 +131,56 @@ void recordDailyOutcome(Db& db, bool sent, const QDate& today)
         db.exec(kRecordRetry, {QString::fromLatin1(kOutcomeRetry)});
 }
 
-DailyRunResult runDailyReportNow(AppContext& ctx)
+RecordRef dailyReportRecord(const QDate& day)
+{
+    return {QLatin1String(kRecordDailyReport), day.toString(Qt::ISODate)};
+}
+
+bool dailyReportWaiting(Db& db)
+{
+    return outbox::firstUnsentOfKind(db, QLatin1String(kRecordDailyReport)) != 0;
+}
+
+qlonglong queueDailyReport(Db& db, const MailMessage& message, const QDate& today, const QDateTime& now)
+{
+    Db::Transaction tx(db);
+    recordDailyOutcome(db, false, today);
+    const qlonglong id =
+        outbox::insert(db, OutgoingMail{MailSender::Owner, message, dailyReportRecord(today)}, now);
+    tx.commit();
+    return id;
+}
+
+void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
+{
+    sender.setAttachmentMaker([&ctx](const RecordRef& record, const QString& path) {
+        static const std::pair<const char*, DocumentKind> kinds[] = {
+            {kRecordApplication, DocumentKind::Application},
+            {kRecordReceipt, DocumentKind::Receipt},
+            {kRecordSettlement, DocumentKind::Settlement},
+        };
+        for (const auto& [name, kind] : kinds) {
+            if (record.kind != QLatin1String(name))
+                continue;
+            const DocumentResult made = makeStoredDocument(ctx, kind, record.key, path);
+            if (made.ok)
+                return AttachmentResult{AttachmentResult::Made, {}};
+            return AttachmentResult{made.noRecord ? AttachmentResult::RecordGone : AttachmentResult::Failed,
+                                    made.error};
+        }
+        return AttachmentResult{
+            AttachmentResult::Failed,
+            QStringLiteral("The attachment %1 is missing and cannot be made again.").arg(path)};
+    });
+    sender.setSentHook(QLatin1String(kRecordDailyReport), [&ctx](Db& db, const OutboxRow& message) {
+        const QDate day = QDate::fromString(message.record.key, Qt::ISODate);
+        recordDailyOutcome(db, true, day);
+        if (day > ctx.settings.lastReportDay || !ctx.settings.lastReportDay.isValid())
+            ctx.settings.lastReportDay = day;
+    });
+}
+
+DailyRunResult runDailyReportNow(AppContext& ctx, OutboxSender& sender)
 {
     DailyRunResult result;
     if (!ctx.db) {
@@ -145,30 +198,58 @@ DailyRunResult runDailyReportNow(AppContext& ctx)
         }
         return result;
     }
-    const DailyWorkbooks books = prepareDailyWorkbooks(*ctx.db, ctx.programFolder, today);
-    const MailMessage mail = dailyReportMail(ctx.settings, AutoTextLoa(*ctx.db), today, books);
-    const MailResult sent = sendEmail(mail, smtpSettingsFor(ctx));
-    result.sent = sent.ok;
-    QString recordError;
+    qlonglong id = 0; // the report's message: today's, or one still waiting from an earlier run
+    bool waiting = false;
+    QString prepared;
     try {
-        recordDailyOutcome(*ctx.db, sent.ok, today);
+        id = outbox::firstUnsentOfKind(*ctx.db, QLatin1String(kRecordDailyReport));
+        waiting = id != 0;
+        if (!waiting) {
+            const DailyWorkbooks books = prepareDailyWorkbooks(*ctx.db, ctx.programFolder, today);
+            const MailMessage mail = dailyReportMail(ctx.settings, AutoTextLoa(*ctx.db), today, books);
+            id = queueDailyReport(*ctx.db, mail, today, ctx.clock->now());
+            prepared =
+                QStringLiteral(" with %1 of %2 workbooks").arg(books.attachments.size()).arg(kReportCount);
+            if (!books.complete())
+                prepared +=
+                    QStringLiteral(" (not prepared: ") + books.problems.join(QStringLiteral("; ")) + u')';
+        }
     } catch (const DbError& e) {
-        recordError = QString::fromUtf8(e.what());
+        result.summary =
+            QStringLiteral("Daily report not sent: it could not be stored: ") + QString::fromUtf8(e.what());
+        return result;
     }
-    if (sent.ok) {
-        result.summary = QStringLiteral("Daily report sent to %1 with %2 of %3 workbooks")
-                             .arg(mail.cc.isEmpty() ? mail.toAddress : mail.cc)
-                             .arg(books.attachments.size())
-                             .arg(kReportCount);
-        if (!books.complete())
-            result.summary +=
-                QStringLiteral(" (not prepared: ") + books.problems.join(QStringLiteral("; ")) + u')';
-        result.summary += u'.';
-    } else {
-        result.summary = QStringLiteral("Daily report not sent: ") + sent.summary();
+    // The report's message goes with whatever else is due, in order.
+    QString reason;
+    const auto conn = QObject::connect(&sender, &OutboxSender::messageFinished,
+                                       [&](qlonglong done, OutboxState, const QString& why) {
+                                           if (done == id)
+                                               reason = why;
+                                       });
+    sender.sendDueNow();
+    QObject::disconnect(conn);
+    std::optional<OutboxState> state;
+    try {
+        if (const auto row = outbox::find(*ctx.db, id)) {
+            state = row->state;
+            if (reason.isEmpty())
+                reason = row->lastError;
+        }
+    } catch (const DbError& e) {
+        reason = QString::fromUtf8(e.what());
     }
-    if (!recordError.isEmpty())
-        result.summary += QStringLiteral(" The outcome could not be stored: ") + recordError;
+    result.sent = state == OutboxState::Sent;
+    const QString to =
+        ctx.settings.ownerEmail.trimmed().isEmpty() ? ctx.settings.mailUser : ctx.settings.ownerEmail;
+    const QString which =
+        waiting ? QStringLiteral("The daily report waiting in the outbox") : QStringLiteral("Daily report");
+    if (result.sent)
+        result.summary = which + QStringLiteral(" sent to %1").arg(to) + prepared + u'.';
+    else if (state == OutboxState::Failed)
+        result.summary = which + QStringLiteral(" failed for good: ") + reason;
+    else
+        result.summary = which + QStringLiteral(" is not sent yet and stays in the outbox")
+            + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'.';
     return result;
 }
 

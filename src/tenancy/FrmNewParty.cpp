@@ -823,8 +823,7 @@ void FrmNewParty::save()
     ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
     setBusy(progress);
     progress->setValue(0);
-    const SaveOutcome outcome =
-        saveAdmission(*m_ctx.db, fromFields(), m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today());
+    const SaveOutcome outcome = saveWithMessages(fromFields());
     if (!outcome.ok()) {
         endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
@@ -850,17 +849,8 @@ void FrmNewParty::save()
     progress->setValue(100);
     endBusy(progress);
 
-    // The messages go only now that the admission is stored.
-    Outbox outbox;
-    QStringList attachments;
-    if (doc.ok && QFile::exists(doc.path))
-        attachments << doc.path;
-    outbox.mail(MailSender::Joining,
-                automaticMail(m_ctx.settings, saved.name(), saved.email(), welcomeMailSubject(m_ctx.settings),
-                              welcomeMailBody(saved, m_ctx.settings, m_signature), attachments));
-    if (m_ctx.settings.smsOn)
-        outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings));
-    deliver(m_ctx, outbox);
+    // The messages stored with the admission go now that its application is made.
+    sendStored(m_ctx);
 
     if (!doc.ok) {
         m_ctx.prompt->warning(QStringLiteral("The admission is saved, but its application could not be made:"
@@ -874,6 +864,39 @@ void FrmNewParty::save()
             return;
         close();
     });
+}
+
+SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)
+{
+    // The welcome messages are stored with the admission, in one transaction; the e-mail names
+    // the application's PDF, which the sender makes again from the record when it is missing.
+    try {
+        Db::Transaction tx(*m_ctx.db);
+        SaveOutcome outcome =
+            saveAdmission(*m_ctx.db, fields, m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today());
+        if (!outcome.ok())
+            return outcome;
+        const Admission& saved = outcome.saved;
+        const RecordRef record{QLatin1String(kRecordApplication), saved.formNo()};
+        Outbox outbox(m_ctx.clock->now());
+        outbox.mail(
+            MailSender::Joining,
+            automaticMail(m_ctx.settings, saved.name(), saved.email(), welcomeMailSubject(m_ctx.settings),
+                          welcomeMailBody(saved, m_ctx.settings, m_signature),
+                          {reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Application,
+                                                 applicationFileBase(saved))}),
+            record);
+        if (m_ctx.settings.smsOn)
+            outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings), record);
+        outbox.store(*m_ctx.db);
+        tx.commit();
+        return outcome;
+    } catch (const DbError& e) {
+        SaveOutcome failed;
+        failed.kind = SaveOutcome::Failed;
+        failed.message = QStringLiteral("The admission was not saved: ") + QString::fromUtf8(e.what());
+        return failed;
+    }
 }
 
 void FrmNewParty::goHome()
