@@ -58,7 +58,7 @@ double timedSave(kv::AppContext& ctx, int n, bool messages)
     QElapsedTimer t;
     t.start();
     kv::Db::Transaction tx(*ctx.db);
-    ctx.db->exec("INSERT INTO Reciepts (RoomNo, StudentName, Amount, Type, SerialNo) VALUES (?, ?, ?, ?, ?)",
+    ctx.db->exec("INSERT INTO Reciepts (RoomNo, RecievedFrom, Amount, Type, SerialNo) VALUES (?, ?, ?, ?, ?)",
                  {QString("101 A"), QString("TENANT %1").arg(n), QString("5000"), QString("Rent"),
                   QString("RR %1").arg(n)});
     if (messages) {
