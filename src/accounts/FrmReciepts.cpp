@@ -6,6 +6,7 @@
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
+#include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
 #include "reports/Documents.h"
@@ -413,7 +414,27 @@ void FrmReciepts::save()
     ReceiptSaveResult res;
     try {
         setProgress(15);
+        // The tenant's confirmations are stored with the receipt, in one transaction; the copy
+        // names the receipt's PDF, which the sender makes again from the record when missing.
+        Db::Transaction tx(*m_ctx.db);
         res = saveReceipt(*m_ctx.db, in, startNumberFor(m_ctx.settings, m_series), m_ctx.today());
+        if (res.status == ReceiptStatus::Saved) {
+            const SavedReceipt& r = res.receipt;
+            const RecordRef record{QLatin1String(kRecordReceipt), r.documentKey};
+            Outbox outbox(m_ctx.clock->now());
+            const QString text = receiptSmsText(r);
+            if (m_ctx.settings.smsOn)
+                outbox.sms(r.mobile, text, record);
+            outbox.mail(MailSender::Receipt,
+                        automaticMail(m_ctx.settings, r.name, r.email,
+                                      QString::fromLatin1(kReceiptMailSubject),
+                                      text + QStringLiteral("\r\n") + m_signature,
+                                      {reports::documentPath(m_ctx.programFolder,
+                                                             reports::DocumentKind::Receipt, r.documentKey)}),
+                        record);
+            outbox.store(*m_ctx.db);
+        }
+        tx.commit();
     } catch (const DbError& e) {
         m_progress->close();
         m_ctx.prompt->critical(QStringLiteral("The receipt was not saved, and nothing was sent: ")
@@ -447,15 +468,6 @@ void FrmReciepts::save()
 
     const reports::DocumentResult doc = reports::makeDocument(
         m_ctx, reports::DocumentKind::Receipt, saved.documentKey, [this](int v) { setProgress(v); });
-    Outbox outbox;
-    const QString text = receiptSmsText(saved);
-    if (m_ctx.settings.smsOn)
-        outbox.sms(saved.mobile, text);
-    outbox.mail(MailSender::Receipt,
-                automaticMail(m_ctx.settings, saved.name, saved.email,
-                              QString::fromLatin1(kReceiptMailSubject),
-                              text + QStringLiteral("\r\n") + m_signature,
-                              doc.ok ? QStringList{doc.path} : QStringList{}));
     QString viewError;
     if (doc.ok) {
         reports::ViewerOptions view;
@@ -469,7 +481,7 @@ void FrmReciepts::save()
         setProgress(100);
     m_progress->close();
     m_progress = nullptr;
-    kv::deliver(m_ctx, outbox);
+    sendStored(m_ctx);
     if (!doc.ok)
         m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo
                               + QStringLiteral(" is saved, but its document could not be made: ")

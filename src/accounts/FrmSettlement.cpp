@@ -4,6 +4,7 @@
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "core/Dates.h"
+#include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
 #include "reports/Documents.h"
@@ -259,7 +260,28 @@ void FrmSettlement::save()
         setProgress(v);
     SettlementResult res;
     try {
+        // The tenant's confirmations are stored with the settlement, in one transaction; the
+        // copy names the settlement's PDF, which the sender makes again when missing.
+        Db::Transaction tx(*m_ctx.db);
         res = saveSettlement(*m_ctx.db, in, m_today, m_settings.intimationDays);
+        if (res.status == SettlementStatus::Settled) {
+            const RecordRef record{QLatin1String(kRecordSettlement),
+                                   in.bed + u'|' + m_today.toString(Qt::ISODate)};
+            Outbox outbox(m_ctx.clock->now());
+            const QString text = settlementSmsText(res.figures.name, res.payout);
+            if (m_ctx.settings.smsOn)
+                outbox.sms(res.figures.mobile, text, record);
+            outbox.mail(
+                MailSender::Settlement,
+                automaticMail(m_ctx.settings, res.figures.name, res.figures.email,
+                              QString::fromLatin1(kSettlementMailSubject),
+                              text + QStringLiteral("\r\n") + m_signature,
+                              {reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Settlement,
+                                                     settlementFileBase(in.bed, m_today))}),
+                record);
+            outbox.store(*m_ctx.db);
+        }
+        tx.commit();
     } catch (const DbError& e) {
         m_progress->close();
         m_progress = nullptr;
@@ -316,22 +338,13 @@ void FrmSettlement::save()
     m_progress->close();
     m_progress = nullptr;
 
-    Outbox outbox;
-    const QString text = settlementSmsText(res.figures.name, res.payout);
-    if (m_ctx.settings.smsOn)
-        outbox.sms(res.figures.mobile, text);
-    outbox.mail(MailSender::Settlement,
-                automaticMail(m_ctx.settings, res.figures.name, res.figures.email,
-                              QString::fromLatin1(kSettlementMailSubject),
-                              text + QStringLiteral("\r\n") + m_signature,
-                              doc.ok ? QStringList{doc.path} : QStringList{}));
     if (doc.ok)
         m_ctx.prompt->plain(doc.path);
     else
         m_ctx.prompt->warning(QStringLiteral("The account of bed ") + in.bed
                               + QStringLiteral(" is settled, but its document could not be made: ")
                               + doc.error);
-    kv::deliver(m_ctx, outbox);
+    sendStored(m_ctx);
     emit settled(in.bed);
     if (!m_viewer)
         reset();

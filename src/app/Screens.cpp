@@ -10,6 +10,10 @@
 #include "ui/CredentialScreens.h"
 #include "demo/DemoData.h"
 #include "messaging/MainForm.h"
+#include "messaging/OutboxCommands.h"
+#include "messaging/OutboxScreen.h"
+#include "messaging/OutboxSender.h"
+#include "reports/DailyReportRun.h"
 #include "messaging/TestActions.h"
 #include "reports/DocumentCommand.h"
 #include "reports/FrmEmailtoOwner.h"
@@ -43,12 +47,14 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::Settlement] = kv::accounts::createSettlementScreen;
     ctx.screens[kv::Screen::Reports] = kv::reports::createReportScreen;
     ctx.screens[kv::Screen::DailyReport] = kv::reports::createDailyReportScreen;
+    ctx.screens[kv::Screen::Outbox] = kv::createOutboxScreen;
 }
 
 bool isCommandLineAction(const QByteArray& arg)
 {
     return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
-        || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg);
+        || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg)
+        || kv::outbox_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -60,6 +66,7 @@ void addCommandLineActions(QCommandLineParser& cli)
     cli.addOption({QStringLiteral("out"), QStringLiteral("The file --document or --export-report writes."),
                    QStringLiteral("FILE")});
     kv::messaging_cli::addOptions(cli);
+    kv::outbox_cli::addOptions(cli);
     kv::documents_cli::addOptions(cli);
     kv::reports_cli::addOptions(cli);
 }
@@ -67,7 +74,7 @@ void addCommandLineActions(QCommandLineParser& cli)
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
     return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
-        || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli);
+        || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli) || kv::outbox_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -80,6 +87,11 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
         return kv::documents_cli::run(ctx, cli);
     if (kv::reports_cli::isSet(cli))
         return kv::reports_cli::run(ctx, cli);
+    if (kv::outbox_cli::isSet(cli)) {
+        kv::OutboxSender sender(ctx);
+        kv::reports::registerOutboxParts(ctx, sender);
+        return kv::outbox_cli::run(ctx, sender, cli);
+    }
     return 2;
 }
 

@@ -3,7 +3,9 @@
 #include "board/FrmItems.h"
 #include "core/AppContext.h"
 #include "messaging/MailWindows.h"
-#include "messaging/SmsGateway.h"
+#include "messaging/OutboxSender.h"
+#include "reports/DailyReportRun.h"
+#include "ui/HeaderBar.h"
 #include "ui/LimitBox.h"
 #include "ui/LoginWindow.h"
 #include "ui/MainWindow.h"
@@ -22,19 +24,15 @@ namespace kvapp {
 
 WindowSession::WindowSession(kv::AppContext& ctx, kv::MessageBoxPrompt& prompt,
                              std::function<void(int)> endNow)
-    : m_ctx(ctx), m_prompt(prompt), m_endNow(std::move(endNow)), m_sms(std::make_unique<kv::SmsGateway>()),
+    : m_ctx(ctx), m_prompt(prompt), m_endNow(std::move(endNow)),
       m_mail(std::make_unique<kv::MailWindows>(ctx))
 {
     // The login window is a tool window, and a message box over it would otherwise count as
     // the last window: closing the box would end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     ctx.mail = m_mail.get();
-    // Messages already handed over have their reminder flags stored: let them go out before
-    // the program ends (bounded, so a dead gateway cannot hold the exit).
-    ctx.terminate = [this](int status) {
-        m_sms->waitUntilIdle(15000);
-        m_endNow(status);
-    };
+    // Nothing to wait for at the end: what is not sent stays stored and goes at the next start.
+    ctx.terminate = [this](int status) { m_endNow(status); };
 }
 
 WindowSession::~WindowSession()
@@ -42,7 +40,7 @@ WindowSession::~WindowSession()
     m_prompt.setParent(nullptr);
     delete m_main;
     delete m_login;
-    m_ctx.sms = nullptr;
+    m_ctx.outbox = nullptr;
     m_ctx.mail = nullptr;
 }
 
@@ -102,15 +100,34 @@ void WindowSession::showMain()
         m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
     if (m_main->load()) {
-        // The header bar has loaded the settings: the gateway takes their template.
-        m_sms->setPreparedTemplate(m_ctx.settings.smsTemplate);
-        m_ctx.sms = m_sms.get();
+        // The header bar has loaded the settings: the outbox sender starts with them, before
+        // the board stores the day's reminders.
+        startOutbox();
         m_main->showHome();
     }
     QTimer::singleShot(0, m_main, [this] { benchMark("main"); });
     // "board": the board's whole load, the first screen an operator can use.
     if (auto* board = qobject_cast<kv::board::FrmItems*>(m_main->currentScreen()))
         QObject::connect(board, &kv::board::FrmItems::loadFinished, m_main, [this] { benchMark("board"); });
+}
+
+void WindowSession::startOutbox()
+{
+    m_outbox = std::make_unique<kv::OutboxSender>(m_ctx);
+    kv::reports::registerOutboxParts(m_ctx, *m_outbox);
+    m_ctx.outbox = m_outbox.get();
+    if (kv::HeaderBar* header = m_main->header()) {
+        const auto showCounts = [this, header] {
+            try {
+                const kv::outbox::Counts c = kv::outbox::counts(*m_ctx.db);
+                header->showOutboxCounts(c.pending, c.failed);
+            } catch (const kv::DbError&) {
+            }
+        };
+        QObject::connect(m_outbox.get(), &kv::OutboxSender::changed, header, showCounts);
+        showCounts();
+    }
+    m_outbox->start();
 }
 
 QString benchPassword()

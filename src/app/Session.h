@@ -1,5 +1,5 @@
 #pragma once
-// The windowed run: splash, login, then the main window with the SMS gateway and the e-mail
+// The windowed run: splash, login, then the main window with the outbox sender and the e-mail
 // sender windows. The program ends only through the context's terminate (the login's quit
 // question, the main window's close), never because a message box was the last window.
 
@@ -15,7 +15,7 @@ class LoginWindow;
 class MailWindows;
 class MainWindow;
 class MessageBoxPrompt;
-class SmsGateway;
+class OutboxSender;
 } // namespace kv
 
 namespace kvapp {
@@ -29,7 +29,7 @@ struct BenchRun {
 
 class WindowSession {
 public:
-    // `endNow` ends the process; the session first lets handed-over SMS go out.
+    // `endNow` ends the process. Messages not yet sent stay in the outbox for the next start.
     WindowSession(kv::AppContext& ctx, kv::MessageBoxPrompt& prompt, std::function<void(int status)> endNow);
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
@@ -46,13 +46,14 @@ public:
 
 private:
     void showMain();
+    void startOutbox();
     void benchMark(const char* what);
 
     kv::AppContext& m_ctx;
     kv::MessageBoxPrompt& m_prompt;
     std::function<void(int)> m_endNow;
-    std::unique_ptr<kv::SmsGateway> m_sms;
     std::unique_ptr<kv::MailWindows> m_mail;
+    std::unique_ptr<kv::OutboxSender> m_outbox;
     kv::LoginWindow* m_login = nullptr;
     kv::MainWindow* m_main = nullptr;
     BenchRun m_bench;

@@ -35,6 +35,7 @@ const ButtonSpec kButtons[] = {
     {"AButton1", "R&oom Details", Screen::RoomSetup},
     {"Command5", "Change &User Name", Screen::UserName},
     {"Command6", "Change &Password", Screen::Password},
+    {"CmdOutbox", "Out&box (messages)", Screen::Outbox},
     {"CmdExit", " &Home", std::nullopt},
 };
 

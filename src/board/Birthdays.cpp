@@ -43,7 +43,7 @@ QString greetingText(const QString& name, const QString& businessName)
 
 int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
-    Outbox greetings;
+    Outbox greetings(outbox.at());
     try {
         const Rows rows = todaysPeople(db, today);
         Db::Transaction tx(db);
@@ -57,6 +57,7 @@ int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, 
             }
             greetings.sms(r.text(u"BdayMobile"), greetingText(r.text(u"BdayName"), settings.businessName));
         }
+        greetings.store(db); // with the marks: a person is never marked greeted for a lost message
         tx.commit();
     } catch (const DbError&) {
         return 0; // nothing marked, nothing sent

@@ -24,11 +24,11 @@ BirthdayTicker birthdayTicker(Db& db, const QDate& today);
 // "Dear <name> Many Many Happy Returns of the day, Have Wonderful Year ahead... From <business>"
 QString greetingText(const QString& name, const QString& businessName);
 
-// SendJoinSMS of the board: marks each of today's people whose RunToday is "No" as "Yes" in
-// one transaction and, once that is committed, puts their greetings into the outbox (the row
-// stays marked whatever the gateway answers, so each row is greeted once; a failed commit
-// adds nothing). The board calls it only when event SMS are switched on. Gives the number of
-// greetings put into the outbox.
+// SendJoinSMS of the board: marks each of today's people whose RunToday is "No" as "Yes" and
+// stores their greetings in the Outbox table, in one transaction; once that is committed a
+// copy of the greetings goes into `outbox` (for counting). Each row is greeted once; a failed
+// commit stores nothing. The board calls it only when event SMS are switched on. Gives the
+// number of greetings stored.
 int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
 
 } // namespace kv::board

@@ -29,10 +29,9 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
 
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
 {
-    Outbox outbox;
-    const BoardMessages out =
-        runBoardMessages(*ctx.db, ctx.today(), ctx.settings, ctx.sms ? &outbox : nullptr, progress);
-    deliver(ctx, outbox);
+    Outbox outbox(ctx.clock->now());
+    const BoardMessages out = runBoardMessages(*ctx.db, ctx.today(), ctx.settings, &outbox, progress);
+    sendStored(ctx);
     return out;
 }
 

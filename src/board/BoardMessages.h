@@ -21,14 +21,14 @@ struct BoardMessages {
 // The messages of the day, as the board's load runs them after its dues ticker:
 // the birthday ticker when birthday reminders are on (then bar 75), the greetings when event
 // SMS are on (then bar 85), then the rent due reminders, which do not depend on that switch
-// (the board moves its bar to 95 and 100 itself). Each step commits its rows before its
-// messages go into `outbox`; without an outbox (no gateway in this run) nothing is sent and
-// no flag changes.
+// (the board moves its bar to 95 and 100 itself). Each step stores its messages with its
+// rows in one transaction and adds a copy of them to `outbox`; without an outbox nothing is
+// sent and no flag changes.
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
                                const std::function<void(int)>& progress = {});
 
-// The same on the program's database, date and settings; then hands the committed messages to
-// the gateway (queued only: nothing here waits for the network).
+// The same on the program's database, date and settings; then wakes the outbox sender
+// (nothing here waits for the network).
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress = {});
 
 } // namespace kv::board

@@ -20,7 +20,7 @@ ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const 
                        TextFn text, Outbox& outbox)
 {
     ReminderCounts counts;
-    Outbox pass;
+    Outbox pass(outbox.at());
     try {
         const Rows rows = db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(target)});
         // The flags of one pass are stored together: one commit instead of one per row keeps
@@ -37,6 +37,8 @@ ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const 
             }
             pass.sms(r.text(u"Mobile"), text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate")));
         }
+        // The reminders are stored with their flags: a flag is never set for a lost message.
+        pass.store(db);
         tx.commit();
     } catch (const DbError&) {
         // Nothing readable, or the flags could not be committed: the pass sends nothing.

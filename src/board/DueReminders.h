@@ -17,14 +17,15 @@ namespace kv::board {
 // due date = yesterday). They go out whether event SMS are switched on or not, and the flag
 // is stored whatever the gateway makes of the message: a reminder is never sent twice.
 //
-// A pass stores its flags in one transaction and only once that is committed puts its
-// messages into the outbox; the caller hands the outbox to the gateway. When the commit
-// fails (the database is locked by another connection) the pass adds nothing and its rows
+// A pass stores its flags and its messages (the Outbox table) in one transaction; once that
+// is committed it adds a copy of what it stored to `outbox` (for counting: the box is not to
+// be stored again), and the caller wakes the outbox sender. When the commit fails (the
+// database is locked by another connection) the pass stores and adds nothing and its rows
 // keep their flags, so the next load sends them, once.
 
 struct ReminderCounts {
     int examined = 0; // rent rows read
-    int sent = 0; // messages put into the outbox (their flags are committed)
+    int sent = 0; // messages stored in the outbox with their flags
     ReminderCounts& operator+=(const ReminderCounts& o)
     {
         examined += o.examined;

@@ -1,6 +1,8 @@
 #include "AppContext.h"
 
 #include "Beds.h"
+#include "OutboxStore.h"
+
 #include "IniFile.h"
 #include "Schema.h"
 
@@ -61,6 +63,16 @@ bool openDatabase(AppContext& ctx, QString* error)
     ctx.db = Db::open(dataPath, ctx.secrets.databasePassword, Db::Mode::OpenExisting, error);
     if (ctx.db) {
         ensureLookupIndexes(*ctx.db);
+        // An installation from before the outbox gets its table; without it no message can be
+        // stored, so a failure here is the database's failure to open.
+        try {
+            outbox::ensureTable(*ctx.db);
+        } catch (const DbError& e) {
+            if (error)
+                *error = QString::fromUtf8(e.what());
+            ctx.db.reset();
+            return false;
+        }
         try {
             repairBedNumbers(*ctx.db);
         } catch (const DbError&) {

@@ -22,6 +22,7 @@ namespace kv {
 class AppContext;
 class MailWindows;
 class Outbox;
+class OutboxSender;
 
 // Every screen the main window can open. A screen is registered once, in the program's
 // wiring; a build without it keeps the buttons that lead there disabled.
@@ -41,6 +42,7 @@ enum class Screen {
     Settlement, // FrmSettlement
     Reports, // frmReport
     DailyReport, // FrmEmailtoOwner
+    Outbox, // the messages that wait to be sent or failed
 };
 
 // What screens ask of the main window: open another screen, go home, set the operation text.
@@ -71,8 +73,8 @@ public:
     Clock* clock = nullptr;
     Prompt* prompt = nullptr;
     Navigator* navigator = nullptr;
-    SmsSender* sms = nullptr; // SendSms: the messaging layer provides it
     MailWindows* mail = nullptr; // the e-mail sender windows (messaging/MailWindows.h)
+    OutboxSender* outbox = nullptr; // sends the stored outbox (messaging/OutboxSender.h)
     std::unique_ptr<Account> account;
     // The screens the program has; registered once at start.
     std::map<Screen, ScreenFactory> screens;

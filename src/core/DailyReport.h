@@ -23,6 +23,8 @@ inline constexpr const char* kReportWarning =
     "Please close all the work and wait till I send email to Boss, Thank you";
 inline constexpr const char* kReportsSentCaption = "Today I had sent all reports";
 inline constexpr const char* kReportRetryCaption = "Reports not sent, will try again at next start";
+inline constexpr const char* kReportWaitingCaption =
+    "Reports wait in the outbox, they go when the server takes them";
 
 class ReportCountdown {
 public:

@@ -1,8 +1,10 @@
 #pragma once
-// Messages wait here until the data they report is committed. A rule fills an Outbox while it
-// writes, commits, and only then hands the box to messaging (messaging/Delivery.h); when the
-// commit fails the box is simply dropped and nothing goes out.
+// Messages a rule decides to send. A rule fills an Outbox while it writes and stores it with
+// store() inside the same transaction as the data the messages report: a rollback leaves no
+// message, a commit always leaves it. The stored messages are sent by the one outbox sender
+// of messaging (messaging/OutboxSender.h), after each commit and at start.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 namespace kv {
+class Db;
 
 // One e-mail as a screen's mail fields hold it.
 struct MailMessage {
@@ -35,24 +38,47 @@ enum class MailSender {
     Owner, // FrmEmailOwner: the daily report to the owner
 };
 
+// The stored record a message belongs to: what makes its attachment again when the file is
+// missing, and what learns that the message went. Kinds are the document kinds of
+// `--document` ("application", "receipt", "settlement") and "daily-report" (key: the day).
+struct RecordRef {
+    QString kind;
+    QString key;
+    bool empty() const { return kind.isEmpty(); }
+};
+
+inline constexpr const char* kRecordApplication = "application";
+inline constexpr const char* kRecordReceipt = "receipt";
+inline constexpr const char* kRecordSettlement = "settlement";
+inline constexpr const char* kRecordDailyReport = "daily-report";
+
 struct OutgoingSms {
     QString mobile;
     QString text;
+    RecordRef record;
 };
 
 struct OutgoingMail {
     MailSender sender;
     MailMessage message;
+    RecordRef record;
 };
 
 class Outbox {
 public:
     using Item = std::variant<OutgoingSms, OutgoingMail>;
 
-    void sms(const QString& mobile, const QString& text) { m_items.push_back(OutgoingSms{mobile, text}); }
-    void mail(MailSender sender, const MailMessage& message)
+    // `at` is the creation time the messages are stored with (the run's clock).
+    explicit Outbox(QDateTime at = QDateTime::currentDateTime()) : m_at(std::move(at)) {}
+    const QDateTime& at() const { return m_at; }
+
+    void sms(const QString& mobile, const QString& text, RecordRef record = {})
     {
-        m_items.push_back(OutgoingMail{sender, message});
+        m_items.push_back(OutgoingSms{mobile, text, std::move(record)});
+    }
+    void mail(MailSender sender, const MailMessage& message, RecordRef record = {})
+    {
+        m_items.push_back(OutgoingMail{sender, message, std::move(record)});
     }
     // Moves everything `other` holds to the end of this box.
     void append(Outbox& other)
@@ -66,7 +92,15 @@ public:
     // Takes everything out, in the order it was put in.
     std::vector<Item> take() { return std::exchange(m_items, {}); }
 
+    // Writes every message to the Outbox table as pending, in the order they were put in.
+    // Call inside the transaction of the data the messages report. A message without a
+    // recipient (a tenant with no e-mail address or no mobile) has no channel to go by and is
+    // not stored. The box keeps its items (what was stored); store it once. Returns how many
+    // rows were written. Throws DbError.
+    int store(Db& db) const;
+
 private:
+    QDateTime m_at;
     std::vector<Item> m_items;
 };
 

@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Db.h"
+#include "OutboxStore.h"
 
 namespace kv {
 namespace {
@@ -265,6 +266,7 @@ void createSchema(Db& db)
     }
     db.script(kIndexes);
     db.script(kUniqueIndexes);
+    outbox::ensureTable(db);
     tx.commit();
 }
 

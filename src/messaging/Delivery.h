@@ -1,16 +1,12 @@
 #pragma once
-// Hands a committed Outbox to the SMS gateway and the e-mail sender windows.
-
-#include "core/Outbox.h"
-
-class QObject;
+// After a commit that stored messages (Outbox::store inside the data's transaction): the
+// program's outbox sender goes through them soon, off the window's thread.
 
 namespace kv {
 class AppContext;
 
-// SMS go to ctx.sms, e-mails to their sender window, in the order they were put in. Call
-// only after the data the messages report is committed. Returns how many were handed over
-// (a message without a sender in this run is dropped).
-int deliver(AppContext& ctx, Outbox& outbox);
+// Does nothing in a run without a sender (tests of rules, benchmarks): the messages stay
+// stored and go at the next start.
+void sendStored(AppContext& ctx);
 
 } // namespace kv

@@ -109,7 +109,10 @@ void MailSenderWindow::onFinished(const MailResult& result)
         if (!m_texts.statusGone.isEmpty())
             setOperation(m_texts.statusGone);
     } else {
-        const QString why = result.summary();
+        QString why = result.summary();
+        // The automatic senders send from the outbox: a failed message is kept there.
+        if (m_texts.fromOutbox)
+            why += QStringLiteral(" The message stays in the outbox.");
         m_status->setText(QStringLiteral("Sending failed: ") + why);
         setOperation(m_texts.captionLine + QStringLiteral(" failed: ") + why);
         if (m_texts.hideOnFailure)

@@ -25,6 +25,7 @@ struct SenderTexts {
     QString statusGoing; // status bar text while it goes
     QString statusGone; // status bar text after a successful send; empty: left as it is
     bool hideOnFailure = false; // the desktop screen shows its own error box instead
+    bool fromOutbox = true; // its mail comes from the outbox, where a failed one stays
 };
 
 using TransportFactory = std::function<std::shared_ptr<MailTransport>()>;

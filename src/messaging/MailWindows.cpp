@@ -52,7 +52,8 @@ SenderTexts MailWindows::textsFor(MailSender which)
             QStringLiteral("Connecting to the server . . . . ."),
             QStringLiteral("Sending Emails...Going......"),
             {},
-            true};
+            true,
+            false};
 }
 
 MailWindows::MailWindows(AppContext& ctx, TransportFactory transport)

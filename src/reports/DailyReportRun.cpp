@@ -1,11 +1,15 @@
 #include "DailyReportRun.h"
 
+#include "Documents.h"
+
 #include "core/AppContext.h"
 #include "core/Dates.h"
+#include "core/OutboxStore.h"
 #include "core/Db.h"
 #include "core/FileNames.h"
 #include "messaging/MailWindows.h"
 #include "messaging/MessageText.h"
+#include "messaging/OutboxSender.h"
 #include "messaging/SmtpMailTransport.h"
 
 #include <QDir>
@@ -132,7 +136,62 @@ void recordDailyOutcome(Db& db, bool sent, const QDate& today)
         db.exec(kRecordRetry, {QString::fromLatin1(kOutcomeRetry)});
 }
 
-DailyRunResult runDailyReportNow(AppContext& ctx)
+RecordRef dailyReportRecord(const QDate& day, bool complete)
+{
+    // A report sent without some workbooks is marked, so that its acceptance leaves "Retry".
+    return {QLatin1String(kRecordDailyReport),
+            day.toString(Qt::ISODate) + (complete ? QString() : QStringLiteral(" partial"))};
+}
+
+bool dailyReportRecordComplete(const RecordRef& record) { return !record.key.endsWith(QLatin1String(" partial")); }
+
+bool dailyReportWaiting(Db& db)
+{
+    return outbox::firstUnsentOfKind(db, QLatin1String(kRecordDailyReport)) != 0;
+}
+
+qlonglong queueDailyReport(Db& db, const MailMessage& message, const QDate& today, const QDateTime& now,
+                           bool complete)
+{
+    Db::Transaction tx(db);
+    recordDailyOutcome(db, false, today);
+    const qlonglong id =
+        outbox::insert(db, OutgoingMail{MailSender::Owner, message, dailyReportRecord(today, complete)}, now);
+    tx.commit();
+    return id;
+}
+
+void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
+{
+    sender.setAttachmentMaker([&ctx](const RecordRef& record, const QString& path) {
+        static const std::pair<const char*, DocumentKind> kinds[] = {
+            {kRecordApplication, DocumentKind::Application},
+            {kRecordReceipt, DocumentKind::Receipt},
+            {kRecordSettlement, DocumentKind::Settlement},
+        };
+        for (const auto& [name, kind] : kinds) {
+            if (record.kind != QLatin1String(name))
+                continue;
+            const DocumentResult made = makeStoredDocument(ctx, kind, record.key, path);
+            if (made.ok)
+                return AttachmentResult{AttachmentResult::Made, {}};
+            return AttachmentResult{made.noRecord ? AttachmentResult::RecordGone : AttachmentResult::Failed,
+                                    made.error};
+        }
+        return AttachmentResult{
+            AttachmentResult::Failed,
+            QStringLiteral("The attachment %1 is missing and cannot be made again.").arg(path)};
+    });
+    sender.setSentHook(QLatin1String(kRecordDailyReport), [&ctx](Db& db, const OutboxRow& message) {
+        const QDate day = QDate::fromString(message.record.key.left(10), Qt::ISODate);
+        const bool complete = dailyReportRecordComplete(message.record);
+        recordDailyOutcome(db, complete, day);
+        if (complete && (day > ctx.settings.lastReportDay || !ctx.settings.lastReportDay.isValid()))
+            ctx.settings.lastReportDay = day;
+    });
+}
+
+DailyRunResult runDailyReportNow(AppContext& ctx, OutboxSender& sender)
 {
     DailyRunResult result;
     if (!ctx.db) {
@@ -150,38 +209,70 @@ DailyRunResult runDailyReportNow(AppContext& ctx)
         }
         return result;
     }
-    const DailyWorkbooks books = prepareDailyWorkbooks(*ctx.db, ctx.programFolder, today);
-    const QString missing = QStringLiteral("not prepared: ") + books.problems.join(QStringLiteral("; "));
-    MailMessage mail;
-    MailResult sent;
-    if (books.worthSending()) {
-        mail = dailyReportMail(ctx.settings, AutoTextLoa(*ctx.db), today, books);
-        sent = sendEmail(mail, smtpSettingsFor(ctx));
-    }
-    result.sent = sent.ok;
-    result.done = dailyReportDone(books, sent.ok);
-    QString recordError;
+    qlonglong id = 0; // the report's message: today's, or one still waiting from an earlier run
+    bool waiting = false;
+    bool complete = true;
+    QString prepared;
     try {
-        recordDailyOutcome(*ctx.db, result.done, today);
+        id = outbox::firstUnsentOfKind(*ctx.db, QLatin1String(kRecordDailyReport));
+        waiting = id != 0;
+        if (!waiting) {
+            const DailyWorkbooks books = prepareDailyWorkbooks(*ctx.db, ctx.programFolder, today);
+            const QString missing =
+                QStringLiteral("not prepared: ") + books.problems.join(QStringLiteral("; "));
+            if (!books.worthSending()) {
+                // Nothing to attach: no mail goes, and the next start tries again.
+                recordDailyOutcome(*ctx.db, false, today);
+                result.summary =
+                    QStringLiteral("Daily report not sent: no workbook could be prepared (") + missing + u')' + u'.';
+                return result;
+            }
+            complete = books.complete();
+            const MailMessage mail = dailyReportMail(ctx.settings, AutoTextLoa(*ctx.db), today, books);
+            id = queueDailyReport(*ctx.db, mail, today, ctx.clock->now(), complete);
+            prepared =
+                QStringLiteral(" with %1 of %2 workbooks").arg(books.attachments.size()).arg(kReportCount);
+            if (!complete)
+                prepared += QStringLiteral(" (") + missing + QStringLiteral("; it will be sent again)");
+        }
     } catch (const DbError& e) {
-        recordError = QString::fromUtf8(e.what());
+        result.summary =
+            QStringLiteral("Daily report not sent: it could not be stored: ") + QString::fromUtf8(e.what());
+        return result;
     }
-    if (!books.worthSending()) {
-        result.summary = QStringLiteral("Daily report not sent: no workbook could be prepared (") + missing
-            + QStringLiteral(").");
-    } else if (sent.ok) {
-        result.summary = QStringLiteral("Daily report sent to %1 with %2 of %3 workbooks")
-                             .arg(mail.cc.isEmpty() ? mail.toAddress : mail.cc)
-                             .arg(books.attachments.size())
-                             .arg(kReportCount);
-        if (!books.complete())
-            result.summary += QStringLiteral(" (") + missing + QStringLiteral("); it will be sent again");
-        result.summary += u'.';
-    } else {
-        result.summary = QStringLiteral("Daily report not sent: ") + sent.summary();
+    // The report's message goes with whatever else is due, in order.
+    QString reason;
+    const auto conn = QObject::connect(&sender, &OutboxSender::messageFinished,
+                                       [&](qlonglong done, OutboxState, const QString& why) {
+                                           if (done == id)
+                                               reason = why;
+                                       });
+    sender.sendDueNow();
+    QObject::disconnect(conn);
+    std::optional<OutboxState> state;
+    try {
+        if (const auto row = outbox::find(*ctx.db, id)) {
+            state = row->state;
+            complete = dailyReportRecordComplete(row->record);
+            if (reason.isEmpty())
+                reason = row->lastError;
+        }
+    } catch (const DbError& e) {
+        reason = QString::fromUtf8(e.what());
     }
-    if (!recordError.isEmpty())
-        result.summary += QStringLiteral(" The outcome could not be stored: ") + recordError;
+    result.sent = state == OutboxState::Sent;
+    result.done = result.sent && complete;
+    const QString to =
+        ctx.settings.ownerEmail.trimmed().isEmpty() ? ctx.settings.mailUser : ctx.settings.ownerEmail;
+    const QString which =
+        waiting ? QStringLiteral("The daily report waiting in the outbox") : QStringLiteral("Daily report");
+    if (result.sent)
+        result.summary = which + QStringLiteral(" sent to %1").arg(to) + prepared + u'.';
+    else if (state == OutboxState::Failed)
+        result.summary = which + QStringLiteral(" failed for good: ") + reason;
+    else
+        result.summary = which + QStringLiteral(" is not sent yet and stays in the outbox")
+            + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'.';
     return result;
 }
 

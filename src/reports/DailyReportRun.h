@@ -14,6 +14,7 @@
 
 namespace kv {
 class AppContext;
+class OutboxSender;
 class Db;
 struct SettingsSnapshot;
 } // namespace kv
@@ -69,14 +70,36 @@ inline constexpr const char* kOutcomeRetry = "Retry";
 // "Retry" leaving the last report day as it was so that the next start tries again.
 void recordDailyOutcome(Db& db, bool sent, const QDate& today);
 
+// The record the day's message belongs to in the outbox: "daily-report" and the ISO day,
+// followed by " partial" when some workbooks could not be attached.
+RecordRef dailyReportRecord(const QDate& day, bool complete = true);
+// False for the record of a report that went without some of its workbooks: its acceptance
+// leaves the outcome "Retry", so the full report is prepared again at the next start.
+bool dailyReportRecordComplete(const RecordRef& record);
+// True while a daily report's message waits in the outbox: the report is not prepared again.
+bool dailyReportWaiting(Db& db);
+
+// Stores the outcome "Retry" and the day's message in the outbox, in one transaction: the
+// outcome turns "Ok" (with the day) only once the server has accepted the message (see
+// registerOutboxParts). Returns the message's key. Throws DbError.
+qlonglong queueDailyReport(Db& db, const MailMessage& message, const QDate& today, const QDateTime& now,
+                           bool complete = true);
+
+// What the outbox sender needs of the reports: the documents made again from their stored
+// records when an attachment is missing, and the daily report's outcome stored when its
+// message is accepted.
+void registerOutboxParts(AppContext& ctx, OutboxSender& sender);
+
 struct DailyRunResult {
     bool sent = false; // the mail went out
     bool done = false; // ... with every workbook: the outcome stored is "Ok"
     QString summary; // one line for an operator
 };
 
-// The whole run without a window, blocking: prepare, send through the business mail
-// account, record the outcome. For the command line.
-DailyRunResult runDailyReportNow(AppContext& ctx);
+// The whole run without a window, blocking: prepare, queue, let `sender` go through what is
+// due, and say whether the report's message was accepted (the outcome is "Retry" until it
+// is). A report whose message still waits in the outbox is not prepared again: it is tried
+// again instead. For the command line.
+DailyRunResult runDailyReportNow(AppContext& ctx, OutboxSender& sender);
 
 } // namespace kv::reports

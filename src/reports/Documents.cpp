@@ -436,7 +436,8 @@ DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QStr
                     {},
                     why.isEmpty()
                         ? QStringLiteral("No %1 is stored under \"%2\".").arg(documentWord(kind), key)
-                        : QStringLiteral("\"%1\" names no %2. %3").arg(key, documentWord(kind), why)};
+                        : QStringLiteral("\"%1\" names no %2. %3").arg(key, documentWord(kind), why),
+                    true};
         QString error;
         std::optional<PreparedDocument> doc = prepare(ctx, kind, row, storedTableOf(kind), &error);
         if (!doc)

@@ -30,6 +30,7 @@ struct DocumentResult {
     bool ok = false;
     QString path; // the PDF file, when ok
     QString error; // a sentence for the operator, when not ok
+    bool noRecord = false; // makeStoredDocument: no record is stored under the key
 };
 
 // Lower-case word for messages: "application", "receipt", "settlement statement".

@@ -3,8 +3,10 @@
 #include "core/AppContext.h"
 #include "core/Background.h"
 #include "core/Db.h"
+#include "core/OutboxStore.h"
 #include "messaging/MailWindows.h"
 #include "messaging/MessageText.h"
+#include "messaging/OutboxSender.h"
 #include "ui/HeaderBar.h"
 
 #include <QLabel>
@@ -126,19 +128,45 @@ void FrmEmailtoOwner::compose()
     m_line->setText(QStringLiteral("Please Wait"));
     m_bar->hide();
     m_stage = Stage::Sending;
-    if (!m_books.worthSending()) {
+    // The message goes through the outbox, stored with the outcome "Retry"; the outcome turns
+    // "Ok" when the server accepts it with every workbook. With none, no mail goes. A report still waiting there is not queued twice.
+    QString why;
+    if (!m_books.worthSending())
+        why = QStringLiteral("no report could be prepared: ") + m_books.problems.join(u'\n');
+    else if (m_ctx.settings.mailUser.trimmed().isEmpty())
+        why = QStringLiteral("no e-mail account is set in business setup");
+    else if (!m_ctx.db || !m_ctx.outbox)
+        why = QStringLiteral("this program has no outbox sender");
+    else {
+        try {
+            m_outboxId = outbox::firstUnsentOfKind(*m_ctx.db, QLatin1String(kRecordDailyReport));
+            if (!m_outboxId)
+                m_outboxId = queueDailyReport(*m_ctx.db, m_message, m_ctx.today(), m_ctx.clock->now(),
+                                               m_books.complete());
+        } catch (const DbError& e) {
+            why = QString::fromUtf8(e.what());
+        }
+    }
+    if (!why.isEmpty()) {
         MailResult none;
-        none.error = QStringLiteral("no report could be prepared: ") + m_books.problems.join(u'\n');
+        none.error = why;
         mailDone(none);
         return;
     }
-    if (m_ctx.settings.mailUser.trimmed().isEmpty()
-        || !handOverMail(m_ctx, MailSender::Owner, m_message, this,
-                         [this](const MailResult& r) { mailDone(r); })) {
-        MailResult none;
-        none.error = QStringLiteral("no e-mail account or sender");
-        mailDone(none);
-    }
+    connect(m_ctx.outbox, &OutboxSender::messageFinished, this,
+            [this](qlonglong id, OutboxState state, const QString& reason) {
+                if (id != m_outboxId || m_stage != Stage::Sending)
+                    return;
+                MailResult r;
+                r.ok = state == OutboxState::Sent;
+                if (!r.ok)
+                    r.error = state == OutboxState::Failed ? reason
+                                                           : reason
+                            + QStringLiteral(" The report stays in the outbox and goes when the server "
+                                             "takes it.");
+                mailDone(r);
+            });
+    m_ctx.outbox->kick();
 }
 
 void FrmEmailtoOwner::mailDone(const MailResult& result)
@@ -168,16 +196,16 @@ void FrmEmailtoOwner::finish()
         return;
     m_stage = Stage::Done;
     const QDate today = m_ctx.today();
-    if (m_ctx.db) {
+    // A queued report has its outcome stored by the outbox ("Retry" with it, "Ok" when it
+    // went); one that never reached the outbox is stored as "Retry" here.
+    if (m_ctx.db && !m_outboxId) {
         try {
-            recordDailyOutcome(*m_ctx.db, m_sent, today);
+            recordDailyOutcome(*m_ctx.db, false, today);
         } catch (const DbError& e) {
             m_ctx.prompt->warning(QStringLiteral("The daily report's outcome could not be stored: ")
                                   + QString::fromUtf8(e.what()));
         }
     }
-    if (m_sent)
-        m_ctx.settings.lastReportDay = today;
     if (m_ctx.navigator)
         if (QWidget* frame = m_ctx.navigator->frame())
             if (auto* header = frame->findChild<HeaderBar*>())

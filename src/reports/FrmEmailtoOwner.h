@@ -77,6 +77,7 @@ private:
     MailMessage m_message;
     Stage m_stage = Stage::Opened;
     bool m_sent = false;
+    qlonglong m_outboxId = 0; // the report's message in the outbox, once queued
 };
 
 QWidget* createDailyReportScreen(AppContext& ctx);

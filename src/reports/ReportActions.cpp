@@ -1,5 +1,7 @@
 #include "ReportActions.h"
 
+#include "messaging/OutboxSender.h"
+
 #include "DailyReportRun.h"
 #include "ReportQueries.h"
 
@@ -140,7 +142,10 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     if (cli.isSet(kExport))
         status = exportReport(ctx, cli);
     if (status == 0 && cli.isSet(kDaily)) {
-        const reports::DailyRunResult r = reports::runDailyReportNow(ctx);
+        OutboxSender sender(ctx);
+        reports::registerOutboxParts(ctx, sender);
+        sender.recoverInterrupted();
+        const reports::DailyRunResult r = reports::runDailyReportNow(ctx, sender);
         std::printf("%s\n", qPrintable(r.summary));
         status = r.done ? 0 : 1;
     }

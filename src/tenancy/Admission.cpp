@@ -308,7 +308,7 @@ void dropAll(const std::vector<StagedDocument>& staged)
 } // namespace
 
 SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission* loaded, const QDate& today,
-                          const PickedScans& scans, const ScanStore& store)
+                          const PickedScans& scans, const ScanStore& store, const AlongsideSave& alongside)
 {
     Admission a = input;
     a.set(QStringLiteral("FormNo"), zeroFill(a.formNo().trimmed()));
@@ -417,6 +417,8 @@ SaveOutcome saveAdmission(Db& db, const Admission& input, const LoadedAdmission*
             }
             staged.push_back(*s);
         }
+        if (alongside)
+            alongside(a);
         tx.commit();
     } catch (const DbError& e) {
         dropAll(staged);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -126,9 +127,13 @@ inline constexpr const char* kDuplicateFormNo =
 // stay and take the tenant's new name, mobile and e-mail.
 // Picked scans are sealed into new files beside their places in the same step and moved
 // into place only after the commit: a refused or failed save leaves every stored file as it
-// was.
+// was. `alongside` runs inside the same transaction after the rows are written, with the
+// record as stored (the admission's messages are stored there); a DbError it throws undoes
+// the whole save.
+using AlongsideSave = std::function<void(const Admission& saved)>;
 SaveOutcome saveAdmission(Db& db, const Admission& record, const LoadedAdmission* loaded, const QDate& today,
-                          const PickedScans& scans = {}, const ScanStore& store = {});
+                          const PickedScans& scans = {}, const ScanStore& store = {},
+                          const AlongsideSave& alongside = {});
 
 // --- Messages ---------------------------------------------------------------------------
 QString properCase(const QString& text);

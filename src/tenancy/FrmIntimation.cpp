@@ -216,7 +216,20 @@ void FrmIntimation::save()
             box.text = note.text;
             m_ctx.prompt->ask(box);
         }
+        // The confirmation is stored with the notice, in one transaction.
+        Db::Transaction tx(*m_ctx.db);
         saved = saveNotice(*m_ctx.db, bed, check.intimation, request.leaving);
+        if (saved) {
+            Outbox outbox(m_ctx.clock->now());
+            if (m_ctx.settings.smsOn)
+                outbox.sms(saved->bed.mobile, saved->message);
+            outbox.mail(MailSender::Intimation,
+                        automaticMail(m_ctx.settings, saved->bed.name, saved->bed.email,
+                                      QLatin1String(kIntimationSubject),
+                                      saved->message + QStringLiteral("\r\n") + AutoTextLoa(*m_ctx.db)));
+            outbox.store(*m_ctx.db);
+        }
+        tx.commit();
     } catch (const DbError& e) {
         m_ctx.prompt->critical(QStringLiteral("The intimation could not be saved: ")
                                + QString::fromUtf8(e.what()));
@@ -228,14 +241,7 @@ void FrmIntimation::save()
         return;
     }
     // Only what is stored is confirmed, in the words of the stored row.
-    Outbox outbox;
-    if (m_ctx.settings.smsOn)
-        outbox.sms(saved->bed.mobile, saved->message);
-    outbox.mail(MailSender::Intimation,
-                automaticMail(m_ctx.settings, saved->bed.name, saved->bed.email,
-                              QLatin1String(kIntimationSubject),
-                              saved->message + QStringLiteral("\r\n") + AutoTextLoa(*m_ctx.db)));
-    deliver(m_ctx, outbox);
+    sendStored(m_ctx);
 }
 
 void FrmIntimation::goHome()

@@ -536,9 +536,7 @@ void FrmNewParty::save()
     ProgressWindow* progress = createProgressWindow(QStringLiteral("FrmProgresss"), this);
     setBusy(progress);
     progress->setValue(0);
-    const SaveOutcome outcome = saveAdmission(
-        *m_ctx.db, fromFields(), m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today(), m_picked,
-        ScanStore{m_ctx.path(QStringLiteral("/Documents")), m_ctx.secrets.documentKey});
+    const SaveOutcome outcome = saveWithMessages(fromFields());
     if (!outcome.ok()) {
         endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
@@ -567,17 +565,8 @@ void FrmNewParty::save()
     progress->setValue(100);
     endBusy(progress);
 
-    // The messages go only now that the admission is stored.
-    Outbox outbox;
-    QStringList attachments;
-    if (doc.ok && QFile::exists(doc.path))
-        attachments << doc.path;
-    outbox.mail(MailSender::Joining,
-                automaticMail(m_ctx.settings, saved.name(), saved.email(), welcomeMailSubject(m_ctx.settings),
-                              welcomeMailBody(saved, m_ctx.settings, m_signature), attachments));
-    if (m_ctx.settings.smsOn)
-        outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings));
-    deliver(m_ctx, outbox);
+    // The messages stored with the admission go now that its application is made.
+    sendStored(m_ctx);
     if (!outcome.warnings.isEmpty())
         m_ctx.prompt->warning(outcome.warnings.join(u'\n'));
 
@@ -598,6 +587,29 @@ void FrmNewParty::save()
             close();
         },
         view);
+}
+
+SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)
+{
+    // The welcome messages are stored with the admission, in its transaction; the e-mail names
+    // the application's PDF, which the sender makes again from the record when it is missing.
+    const auto storeMessages = [this](const Admission& saved) {
+        const RecordRef record{QLatin1String(kRecordApplication), saved.formNo()};
+        Outbox outbox(m_ctx.clock->now());
+        outbox.mail(
+            MailSender::Joining,
+            automaticMail(m_ctx.settings, saved.name(), saved.email(), welcomeMailSubject(m_ctx.settings),
+                          welcomeMailBody(saved, m_ctx.settings, m_signature),
+                          {reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Application,
+                                                 applicationFileBase(saved))}),
+            record);
+        if (m_ctx.settings.smsOn)
+            outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings), record);
+        outbox.store(*m_ctx.db);
+    };
+    return saveAdmission(*m_ctx.db, fields, m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today(),
+                         m_picked, ScanStore{m_ctx.path(QStringLiteral("/Documents")), m_ctx.secrets.documentKey},
+                         storeMessages);
 }
 
 void FrmNewParty::goHome()

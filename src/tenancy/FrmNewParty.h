@@ -71,6 +71,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // saveAdmission and the welcome messages in one transaction.
+    SaveOutcome saveWithMessages(const Admission& fields);
     void buildTab1(QWidget* page);
     void buildTab2(QWidget* page);
     void buildTab3(QWidget* page);

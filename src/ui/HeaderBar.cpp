@@ -3,12 +3,14 @@
 #include "core/AppContext.h"
 #include "core/Artwork.h"
 #include "core/InternetCheck.h"
+#include "core/OutboxStore.h"
 
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace kv {
 namespace {
@@ -54,9 +56,9 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_check(new InternetCheck(ctx.install.internetCheckUrl, this))
 {
     setObjectName(QStringLiteral("FrmLogo"));
-    // Takes no input: clicks and keys pass it by. (A disabled widget would also grey out the
-    // state pictures, so input is refused this way instead.)
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Takes no keys, and no clicks but on the outbox counts: the lines and pictures let
+    // clicks pass them by. (A disabled widget would also grey out the state pictures, so
+    // input is refused this way instead.)
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(px(1455));
     m_background = commonBackground(ctx.programFolder);
@@ -97,6 +99,20 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
         r = new QLabel(this);
         r->hide();
     }
+
+    for (QLabel* l : findChildren<QLabel*>())
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_outbox = new QPushButton(this);
+    m_outbox->setObjectName(QStringLiteral("OutboxCounts"));
+    m_outbox->setFocusPolicy(Qt::NoFocus);
+    m_outbox->setFlat(true);
+    m_outbox->setCursor(Qt::PointingHandCursor);
+    m_outbox->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; padding: 0; }"));
+    m_outbox->hide();
+    connect(m_outbox, &QPushButton::clicked, this, [this] {
+        if (m_ctx.navigator && m_ctx.navigator->canOpen(Screen::Outbox))
+            m_ctx.navigator->open(Screen::Outbox);
+    });
 
     m_clockTimer.setInterval(950);
     connect(&m_clockTimer, &QTimer::timeout, this, [this] { showTime(m_ctx.clock->now().time()); });
@@ -144,6 +160,21 @@ void HeaderBar::loadSettings()
 void HeaderBar::runReportCheck()
 {
     const SettingsSnapshot& s = m_ctx.settings;
+    // A report whose message still waits in the outbox is not prepared again: the owner gets
+    // it once, when the server takes it.
+    bool waiting = false;
+    try {
+        waiting = m_ctx.db && outbox::firstUnsentOfKind(*m_ctx.db, QLatin1String(kRecordDailyReport)) != 0;
+    } catch (const DbError&) {
+    }
+    if (waiting) {
+        m_countdownTimer.stop();
+        m_reportBar->hide();
+        m_reportCaption->setText(QString::fromLatin1(kReportWaitingCaption));
+        m_reportCaption->adjustSize();
+        m_reportCaption->show();
+        return;
+    }
     switch (checkDailyReport(m_ctx.clock->today(), s.lastReportDay, s.reportGapDays)) {
     case ReportCheck::Countdown:
         m_reportBar->setValue(0);
@@ -216,6 +247,18 @@ void HeaderBar::showReportOutcome(bool sent)
     m_reportCaption->show();
 }
 
+void HeaderBar::showOutboxCounts(int pending, int failed)
+{
+    m_outbox->setText(QStringLiteral("Outbox: %1 pending, %2 failed").arg(pending).arg(failed));
+    // A failed message wants the operator: it stands out.
+    m_outbox->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; font-weight: %2; }")
+            .arg(failed > 0 ? QStringLiteral("#ffb0b0") : QStringLiteral("white"),
+                 failed > 0 ? QStringLiteral("bold") : QStringLiteral("normal")));
+    m_outbox->adjustSize();
+    m_outbox->show();
+}
+
 void HeaderBar::applyInternetState(bool connected)
 {
     m_connected = connected;
@@ -280,6 +323,8 @@ void HeaderBar::layoutBar(int widthPx)
     }
     m_version->adjustSize();
     m_version->move(px(iconLefts[0]), 62);
+    m_outbox->adjustSize();
+    m_outbox->move(px(iconLefts[0]), 78);
 
     // The logo fills a box as high as the bar (less a margin) and at most three times as
     // wide, keeping its proportions; it never reaches into the business lines' half.

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace kv {
 class AppContext;
@@ -58,6 +59,9 @@ public:
     // True from the report timer's first run until the board was free to give way to it.
     bool reportWaiting() const { return m_waitTimer.isActive(); }
     QTimer& reportWaitTimer() { return m_waitTimer; }
+    // "Outbox: 2 pending, 1 failed"; a click opens the outbox screen.
+    void showOutboxCounts(int pending, int failed);
+    QPushButton* outboxButton() const { return m_outbox; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -79,6 +83,7 @@ private:
     QLabel* m_date;
     QProgressBar* m_reportBar;
     QLabel* m_reportCaption;
+    QPushButton* m_outbox;
     std::array<QLabel*, 8> m_clock{};
     std::array<QLabel*, 4> m_icons{};
     std::array<QLabel*, 3> m_ready{};

@@ -97,7 +97,7 @@ inline qlonglong count(kv::Db& db, const std::string& sql, const kv::Params& p =
 } // namespace acctest
 
 #include "core/AppContext.h"
-#include "core/SmsSender.h"
+#include "support/StoredMessages.h"
 
 #include <QStringList>
 
@@ -106,13 +106,7 @@ inline qlonglong count(kv::Db& db, const std::string& sql, const kv::Params& p =
 
 namespace acctest {
 
-// SendSms that records what would have gone out.
-struct RecordingSms final : kv::SmsSender {
-    std::vector<std::pair<QString, QString>> sent; // mobile, text
-    void sendSms(const QString& mobile, const QString& message) override
-    {
-        sent.emplace_back(mobile, message);
-    }
-};
+// The SMS a save stored in the outbox.
+using RecordingSms = kvtest::StoredSms;
 
 } // namespace acctest

@@ -35,7 +35,7 @@ struct RecieptsScreen : ::testing::Test {
         b.startRR = "100";
         writeBusiness(inst.db(), b);
         inst.reloadSettings();
-        inst.ctx.sms = &sms;
+        sms.db = &inst.db();
         inst.ctx.navigator = &nav;
         addBed(inst.db(), "102", " A", "MEERA", "9800000003");
         addBed(inst.db(), "101", " B", "RAVI", "9800000002");
@@ -152,9 +152,9 @@ TEST_F(RecieptsScreen, TheOperatorSavesARentReceiptWithTheKeyboard)
     EXPECT_EQ(rows[0].text(u"Amount"), "1250.50");
     EXPECT_EQ(rows[0].text(u"Narration"), "December rent cash");
     EXPECT_EQ(rows[0].text(u"AmountinWords"), "Rupees One Thousand Two Hundred Fifty and Fifty Paise Only.");
-    ASSERT_EQ(sms.sent.size(), 1u);
-    EXPECT_EQ(sms.sent[0].first, "9800000001");
-    EXPECT_EQ(sms.sent[0].second,
+    ASSERT_EQ(sms.sent().size(), 1u);
+    EXPECT_EQ(sms.sent()[0].first, "9800000001");
+    EXPECT_EQ(sms.sent()[0].second,
               "Dear ASHA We confirmed to have received a sum of Rs.  1250.50 , vide Receipt No "
               "RR 101 Dated : 15-12-2026 Thank U.");
     EXPECT_EQ(screen->progressSteps(),
@@ -188,7 +188,7 @@ TEST_F(RecieptsScreen, EmptyBedOrAmountMovesTheCursorAndBadAmountsAreRefused)
     screen->save();
     EXPECT_EQ(inst.prompt.texts(), QStringList{QString::fromLatin1(kBadAmount)});
     EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts"), 1);
-    EXPECT_TRUE(inst.prompt.shown.size() == 1 && sms.sent.empty());
+    EXPECT_TRUE(inst.prompt.shown.size() == 1 && sms.sent().empty());
 }
 
 TEST_F(RecieptsScreen, EditLoadsAReceiptOfItsOwnBedOnly)
@@ -267,5 +267,5 @@ TEST_F(RecieptsScreen, AFullSeriesIsToldAndNothingIsSaved)
     kvtest::typeInto(screen->amountBox(), "10");
     screen->save();
     EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts"), 2);
-    EXPECT_TRUE(sms.sent.empty());
+    EXPECT_TRUE(sms.sent().empty());
 }

@@ -31,7 +31,7 @@ struct SettlementScreen : ::testing::Test {
     {
         writeBusiness(inst.db(), Business{});
         inst.reloadSettings();
-        inst.ctx.sms = &sms;
+        sms.db = &inst.db();
         inst.ctx.navigator = &nav;
         addBed(inst.db(), "101", " A", "ASHA", "9800000001", QDate(2026, 12, 1), QDate(2026, 12, 10));
         addBed(inst.db(), "101", " B", "RAVI", "9800000002");
@@ -133,9 +133,9 @@ TEST_F(SettlementScreen, SaveAsksThenSettlesOnceAndTheBedLeavesTheList)
     EXPECT_EQ(s[0].text(u"FinalPayout"), "900");
     EXPECT_EQ(s[0].text(u"ChequeNo"), "004512");
     EXPECT_EQ(s[0].text(u"BankName"), "STATE BANK OF INDIA");
-    ASSERT_EQ(sms.sent.size(), 1u);
-    EXPECT_EQ(sms.sent[0].first, "9800000001");
-    EXPECT_EQ(sms.sent[0].second,
+    ASSERT_EQ(sms.sent().size(), 1u);
+    EXPECT_EQ(sms.sent()[0].first, "9800000001");
+    EXPECT_EQ(sms.sent()[0].second,
               "Dear ASHA , we would like to inform you that, we had settled ur account and ur "
               "full n final amount is Rs. 900 Thanking you");
     EXPECT_EQ(screen->progressSteps(),

@@ -8,6 +8,7 @@
 #include "accounts/FrmSettlement.h"
 #include "core/SmsTemplate.h"
 #include "messaging/MailWindows.h"
+#include "support/TestOutbox.h"
 #include "messaging/MessageText.h"
 #include "messaging/SmsGateway.h"
 #include "messaging/SmtpMailTransport.h"
@@ -51,8 +52,7 @@ protected:
                         .arg(gatewayPeer.port());
         writeBusiness(inst.db(), b);
         inst.reloadSettings();
-        gateway = std::make_unique<SmsGateway>(inst.ctx.settings.smsTemplate);
-        inst.ctx.sms = gateway.get();
+        gateway = std::make_unique<kvtest::TestOutbox>(inst.ctx);
         const SmtpSettings s = servers->settings();
         windows =
             std::make_unique<MailWindows>(inst.ctx, [s] { return std::make_shared<SmtpMailTransport>(s); });
@@ -63,15 +63,11 @@ protected:
               {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
         addReceipt(inst.db(), "101 A", "5000", 1, "Advance");
     }
-    void TearDown() override
-    {
-        inst.ctx.mail = nullptr;
-        inst.ctx.sms = nullptr;
-    }
+    void TearDown() override { inst.ctx.mail = nullptr; }
     // The requests the gateway received: (to, msg) of each.
     std::vector<std::pair<QString, QString>> smsAtGateway()
     {
-        EXPECT_TRUE(gateway->waitUntilIdle(20000));
+        EXPECT_TRUE(gateway->waitUntilSent(20000));
         std::vector<std::pair<QString, QString>> out;
         QFile f(dir.filePath("sms.log"));
         if (!f.open(QIODevice::ReadOnly))
@@ -115,7 +111,7 @@ protected:
     kvtest::TestInstallation inst;
     QTemporaryDir dir;
     PeerProcess gatewayPeer;
-    std::unique_ptr<SmsGateway> gateway;
+    std::unique_ptr<kvtest::TestOutbox> gateway;
     std::unique_ptr<MailWindows> windows;
 };
 

@@ -91,7 +91,8 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
     EXPECT_EQ(bar.dateLine()->text(), "15 Dec 2026");
     EXPECT_EQ(bar.versionLine()->text(),
               QString("Pro Ver %1.%2").arg(KV_VERSION_MAJOR).arg(KV_VERSION_MINOR));
-    EXPECT_TRUE(bar.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Only the outbox counts take a click.
+    EXPECT_TRUE(bar.nameLine()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(bar.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(inst.ctx.settings.smsTemplate,
               "http://gw/send?u=u1&p=p%261&s=SUNPG&to=(USERMOBILE)&m=(MSG)&u2=u1");

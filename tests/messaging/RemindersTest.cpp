@@ -1,4 +1,6 @@
 #include "MessagingFixture.h"
+#include "support/StoredMessages.h"
+#include "support/TestOutbox.h"
 #include "support/PeerProcess.h"
 
 #include "board/BoardMessages.h"
@@ -240,25 +242,22 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
     const struct {
         bool birthdayOn;
         bool smsOn;
-        bool withSender;
         bool ticker;
         int greetings;
         int reminders;
     } cases[] = {
-        {true, true, true, true, 2, 1},
-        {false, true, true, false, 2, 1}, // greetings go out while the ticker stays empty
-        {true, false, true, true, 0, 1}, // reminders go out whatever the SMS switch says
-        {true, true, false, true, 0, 0}, // no gateway: nothing sent, nothing marked
+        {true, true, true, 2, 1},
+        {false, true, false, 2, 1}, // greetings go out while the ticker stays empty
+        {true, false, true, 0, 1}, // reminders go out whatever the SMS switch says
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.birthdayOn << c.smsOn << c.withSender);
+        SCOPED_TRACE(testing::Message() << c.birthdayOn << c.smsOn);
+        inst.db().exec("DELETE FROM Outbox");
         inst.db().exec("UPDATE BDayDetails SET RunToday = 'No' WHERE BdayName <> 'Old Friend'");
         inst.db().exec("UPDATE RepaymentSchedule SET SMSSent = '0'");
         inst.reloadSettings();
         inst.ctx.settings.birthdayOn = c.birthdayOn;
         inst.ctx.settings.smsOn = c.smsOn;
-        inst.ctx.sms = c.withSender ? &sms : nullptr;
-        sms.sent.clear();
         std::vector<int> bar;
         const BoardMessages out = runBoardMessages(inst.ctx, [&](int v) { bar.push_back(v); });
         EXPECT_EQ(bar, (std::vector<int>{75, 85}));
@@ -266,13 +265,14 @@ TEST_F(BirthdaysTest, BoardLoadRunsTickerGreetingsAndRemindersUnderTheirSwitches
         EXPECT_EQ(out.birthdays.text.isEmpty(), !c.ticker);
         EXPECT_EQ(out.greetings, c.greetings);
         EXPECT_EQ(out.reminders.sent, c.reminders);
-        EXPECT_EQ(int(sms.sent.size()), c.greetings + c.reminders);
-        EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{c.withSender ? "1" : "0"});
+        // Stored with their flags, for the outbox sender.
+        EXPECT_EQ(int(kvtest::storedSms(inst.db()).size()), c.greetings + c.reminders);
+        EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{"1"});
     }
 }
 
 // Another connection holding the write lock past the busy timeout keeps the board from storing
-// its flags: no flag changes and no SMS reaches the gateway. The next load, with the
+// its flags: no flag changes, no message is stored and no SMS reaches the gateway. The next load, with the
 // database free again, sends each message once.
 TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnce)
 {
@@ -282,10 +282,10 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
     ASSERT_TRUE(peer.start("http_peer.py", {"--log", log})) << peer.error().toStdString();
     addRentRow(inst.db(), {"101 A", "Amit", "9000000020", "5000", QDate(2026, 12, 22)});
     addRentRow(inst.db(), {"101 B", "Bina", "9000000021", "4000", QDate(2026, 12, 14), "Yes", QString("2")});
-    SmsGateway gateway(sms::prepareTemplate(
+    inst.ctx.settings.smsTemplate = sms::prepareTemplate(
         QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)").arg(peer.port()),
-        "pg", "", ""));
-    inst.ctx.sms = &gateway;
+        "pg", "", "");
+    kvtest::TestOutbox gateway(inst.ctx);
     inst.ctx.settings.smsOn = true;
     const auto requests = [&] {
         QFile f(log);
@@ -308,7 +308,7 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
         EXPECT_EQ(out.reminders.sent, 0);
         writer->script("COMMIT");
     }
-    ASSERT_TRUE(gateway.waitUntilIdle(20000));
+    ASSERT_TRUE(gateway.waitUntilSent(20000));
     EXPECT_EQ(requests(), QStringList());
     EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{"0"});
     EXPECT_EQ(flagsOf(inst.db(), "101 B"), QStringList{"2"});
@@ -321,7 +321,7 @@ TEST_F(BirthdaysTest, AFailedCommitSendsNothingAndTheNextLoadSendsEachMessageOnc
     EXPECT_EQ(next.reminders.sent, 2);
     const BoardMessages again = runBoardMessages(inst.ctx);
     EXPECT_EQ(again.greetings + again.reminders.sent, 0);
-    ASSERT_TRUE(gateway.waitUntilIdle(20000));
+    ASSERT_TRUE(gateway.waitUntilSent(20000));
     EXPECT_EQ(requests(), QStringList({"919000000001", "919000000002", "919000000020", "919000000021"}));
     EXPECT_EQ(flagsOf(inst.db(), "101 A"), QStringList{"1"});
     EXPECT_EQ(flagsOf(inst.db(), "101 B"), QStringList{"3"});

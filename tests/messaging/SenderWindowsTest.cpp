@@ -189,7 +189,10 @@ TEST_F(SenderWindowsTest, AFailedSendShowsItsReasonInTheWindowAndStatusBar)
         EXPECT_TRUE(w.isVisible());
         EXPECT_LT(w.value(), 90);
         EXPECT_TRUE(w.statusLine().startsWith("Sending failed: ")) << w.statusLine().toStdString();
-        EXPECT_EQ(nav.last(), "Sending Settlement Copy failed: " + after->summary());
+        // The window sends from the outbox: its failure says the message is kept there.
+        EXPECT_EQ(nav.last(),
+                  "Sending Settlement Copy failed: " + after->summary() + " The message stays in the outbox.");
+        EXPECT_TRUE(w.statusLine().endsWith(" The message stays in the outbox.")) << w.statusLine().toStdString();
         EXPECT_FALSE(w.isBusy());
         EXPECT_EQ(servers->storedCount(), before);
     }

@@ -16,6 +16,7 @@ def parse_args():
     p.add_argument("--log", required=True)
     p.add_argument("--status", type=int, default=200)
     p.add_argument("--delay", type=float, default=0.0)
+    p.add_argument("--port", type=int, default=0, help="a fixed port (a server that comes back)")
     return p.parse_args()
 
 
@@ -44,7 +45,7 @@ def main():
         def log_message(self, *a):
             pass
 
-    server = HTTPServer(("127.0.0.1", 0), Handler)
+    server = HTTPServer(("127.0.0.1", args.port), Handler)
     print("PORT %d" % server.server_address[1], flush=True)
     server.serve_forever()
 

@@ -27,6 +27,7 @@ def parse_args():
     p.add_argument("--store", required=True)
     p.add_argument("--user", required=True)
     p.add_argument("--password", required=True)
+    p.add_argument("--port", type=int, default=0, help="a fixed port (a server that comes back)")
     p.add_argument("--silent", action="store_true",
                    help="finish the TLS handshake, then never say a word")
     return p.parse_args()
@@ -101,7 +102,7 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     server = loop.run_until_complete(
-        loop.create_server(factory, host="127.0.0.1", port=0, ssl=ctx))
+        loop.create_server(factory, host="127.0.0.1", port=args.port, ssl=ctx))
     port = server.sockets[0].getsockname()[1]
     print("PORT %d" % port, flush=True)
     try:

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include "support/TestOutbox.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -54,6 +56,8 @@ protected:
         bed(inst.db(), "101", " B");
         rent(inst.db(), "101 A", "Meena Rao", "5000", QDate(2026, 12, 1));
         tenant(inst.db(), "F1", "Meena Rao", QDate(2026, 12, 16), "Active");
+        outbox = std::make_unique<kvtest::TestOutbox>(inst.ctx);
+        registerOutboxParts(inst.ctx, outbox->sender());
     }
     void useServer(const SmtpSettings& s)
     {
@@ -78,6 +82,7 @@ protected:
     kvtest::TestInstallation inst;
     kvtest::RecordingNavigator nav;
     std::unique_ptr<MailWindows> windows;
+    std::unique_ptr<kvtest::TestOutbox> outbox;
     QString line;
     DailyWorkbooks books;
 };
@@ -153,16 +158,63 @@ TEST_F(DailyReportTest, AFailedSendStoresRetryAndKeepsTheLastDay)
     EXPECT_EQ(stored().text(u"EmailSent"), "Retry");
     EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 10));
     EXPECT_EQ(servers->storedCount(), before);
+    // The message waits in the outbox: the report is not prepared again while it does.
+    EXPECT_TRUE(dailyReportWaiting(inst.db()));
+    EXPECT_TRUE(line.contains("stays in the outbox")) << line.toStdString();
 
-    // The next run on the same day goes through and stores "Ok" with the day.
+    // A later run on the same day, once the wait is over, sends that message: "Ok" with the
+    // day, and the owner gets one report.
     if (!workbookWriterReady())
         return;
     useServer(servers->settings());
-    EXPECT_TRUE(runScreen());
+    inst.clock.set(inst.clock.now().addSecs(120));
+    EXPECT_TRUE(runScreen()) << line.toStdString();
     EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
     EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
+    EXPECT_EQ(servers->storedCount(), before + 1);
+    EXPECT_EQ(
+        inst.db().first("SELECT COUNT(*) AS N FROM Outbox WHERE RecordKind = 'daily-report'").integer(u"N"),
+        1);
+    EXPECT_FALSE(dailyReportWaiting(inst.db()));
     // The second run replaced the day's workbooks rather than adding more.
     EXPECT_EQ(QDir(inst.file("Documents/Expo")).entryList({"*.xlsx"}, QDir::Files).size(), 11);
+}
+
+// --send-daily-report's outcome: "Retry" and not sent while the server does not take the
+// message, not prepared again while it waits, "Ok" with the day once it went.
+TEST_F(DailyReportTest, CommandLineRunIsRetryUntilTheServerAcceptsAndPreparesOnce)
+{
+    inst.ctx.install.mailHost = "127.0.0.1";
+    inst.ctx.install.mailPort = closedLocalPort();
+    inst.ctx.install.mailCaFile = servers->certPath();
+    inst.ctx.mail = nullptr; // the command line has no sender windows
+    DailyRunResult r = runDailyReportNow(inst.ctx, outbox->sender());
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.summary.startsWith("Daily report is not sent yet and stays in the outbox"))
+        << r.summary.toStdString();
+    EXPECT_EQ(stored().text(u"EmailSent"), "Retry");
+    const QDateTime firstFiles =
+        QFileInfo(inst.file("Documents/Expo/EX - Due 15-Dec-2026.xlsx")).lastModified();
+
+    inst.clock.set(inst.clock.now().addSecs(120));
+    r = runDailyReportNow(inst.ctx, outbox->sender());
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.summary.startsWith("The daily report waiting in the outbox is not sent yet"))
+        << r.summary.toStdString();
+
+    const SmtpSettings good = servers->settings();
+    inst.ctx.install.mailPort = good.port;
+    const int before = servers->storedCount();
+    inst.clock.set(inst.clock.now().addSecs(600));
+    r = runDailyReportNow(inst.ctx, outbox->sender());
+    EXPECT_TRUE(r.sent) << r.summary.toStdString();
+    EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
+    EXPECT_EQ(servers->storedCount(), before + 1);
+    EXPECT_EQ(QFileInfo(inst.file("Documents/Expo/EX - Due 15-Dec-2026.xlsx")).lastModified(), firstFiles);
+    EXPECT_EQ(
+        inst.db().first("SELECT COUNT(*) AS N FROM Outbox WHERE RecordKind = 'daily-report'").integer(u"N"),
+        1);
 }
 
 TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)

@@ -164,7 +164,9 @@ TEST_F(ReportCommandLineTest, SendDailyReportMailsNowAndFailsLoudly)
     useMail(servers->mismatchedHostSettings());
     const Outcome bad = korvel(base() + QStringList({"--send-daily-report"}));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.out.startsWith("Daily report not sent: ")) << bad.out.toStdString();
+    // Not accepted: the message waits in the outbox and the outcome stays "Retry".
+    EXPECT_TRUE(bad.out.startsWith("Daily report is not sent yet and stays in the outbox: "))
+        << bad.out.toStdString();
     const Row row = ctx.db->first("SELECT EmailSent, Emailsenton FROM PGDetails");
     EXPECT_EQ(row.text(u"EmailSent"), "Retry");
     EXPECT_EQ(row.date(u"Emailsenton"), QDate(2026, 1, 2));

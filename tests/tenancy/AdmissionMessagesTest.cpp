@@ -3,6 +3,7 @@
 #include "support/SmtpTestServers.h"
 
 #include "messaging/MailWindows.h"
+#include "support/TestOutbox.h"
 #include "messaging/SmsGateway.h"
 #include "messaging/SmtpMailTransport.h"
 #include "tenancy/FrmNewParty.h"
@@ -98,8 +99,7 @@ protected:
                      "&sid=(SENDERID)&msg=(MSG)")
                  .arg(gateway.port())});
         inst.reloadSettings();
-        sms = std::make_unique<SmsGateway>(inst.ctx.settings.smsTemplate);
-        inst.ctx.sms = sms.get();
+        sms = std::make_unique<kvtest::TestOutbox>(inst.ctx);
     }
     QList<QByteArray> requests() const
     {
@@ -130,7 +130,7 @@ protected:
     QString logPath;
     PeerProcess gateway;
     std::unique_ptr<MailWindows> windows;
-    std::unique_ptr<SmsGateway> sms;
+    std::unique_ptr<kvtest::TestOutbox> sms;
 };
 
 TEST_F(AdmissionMessagesTest, WelcomeMailAndSmsArriveWithTheirExactTexts)
@@ -159,7 +159,7 @@ TEST_F(AdmissionMessagesTest, WelcomeMailAndSmsArriveWithTheirExactTexts)
         EXPECT_EQ(parts[1].toObject()["filename"].toString(), "00011 RAVI KUMAR.pdf");
     }
 
-    ASSERT_TRUE(sms->waitUntilIdle(20000));
+    ASSERT_TRUE(sms->waitUntilSent(20000));
     const QList<QByteArray> got = requests();
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(decodedQueryValue(got[0], "msisdn"), "919876543210");
@@ -173,7 +173,7 @@ TEST_F(AdmissionMessagesTest, SmsSwitchedOffSendsTheMailOnly)
     FrmNewParty screen(inst.ctx);
     admitThroughScreen(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return servers->storedCount() == before + 1; }, 30000));
-    ASSERT_TRUE(sms->waitUntilIdle(5000));
+    ASSERT_TRUE(sms->waitUntilSent(5000));
     EXPECT_TRUE(requests().isEmpty());
 }
 
@@ -188,7 +188,7 @@ TEST_F(AdmissionMessagesTest, ARefusedSaveSendsNothing)
               QStringList{"The bed \"101 A\" is not vacant. Please choose a vacant bed. Nothing was saved."});
     QTest::qWait(1500);
     EXPECT_EQ(servers->storedCount(), before);
-    ASSERT_TRUE(sms->waitUntilIdle(5000));
+    ASSERT_TRUE(sms->waitUntilSent(5000));
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_EQ(rowCount(inst.db(), "TenantDetails"), 0);
 }

@@ -3,6 +3,7 @@
 #include "support/SmtpTestServers.h"
 
 #include "messaging/MailWindows.h"
+#include "support/TestOutbox.h"
 #include "messaging/SmsGateway.h"
 #include "messaging/SmtpMailTransport.h"
 #include "tenancy/FrmIntimation.h"
@@ -53,11 +54,7 @@ protected:
                                                 [smtp] { return std::make_shared<SmtpMailTransport>(smtp); });
         inst.ctx.mail = windows.get();
     }
-    void TearDown() override
-    {
-        inst.ctx.sms = nullptr;
-        inst.ctx.mail = nullptr;
-    }
+    void TearDown() override { inst.ctx.mail = nullptr; }
     QString logFile() const { return logDir.filePath("requests.log"); }
     // SMS switched on or off, the gateway address pointing at the local peer.
     void useSettings(const QString& smsSend)
@@ -65,8 +62,7 @@ protected:
         writeBusiness(inst, "30", smsSend,
                       QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&msg=(MSG)")
                           .arg(gatewayPeer.port()));
-        gateway = std::make_unique<SmsGateway>(inst.ctx.settings.smsTemplate);
-        inst.ctx.sms = gateway.get();
+        gateway = std::make_unique<kvtest::TestOutbox>(inst.ctx);
     }
     // Opens the screen, records a notice for 101 A as the operator does and waits until the
     // e-mail has gone.
@@ -81,7 +77,7 @@ protected:
         kvtest::click(screen.saveButton());
         ASSERT_TRUE(sent.wait(30000));
         ASSERT_TRUE(sent.takeFirst().at(0).value<MailResult>().ok);
-        ASSERT_TRUE(gateway->waitUntilIdle(20000));
+        ASSERT_TRUE(gateway->waitUntilSent(20000));
     }
     // The gateway requests as (mobile, text).
     std::vector<std::pair<QString, QString>> smsReceived() const
@@ -104,7 +100,7 @@ protected:
     RecordingNavigator nav;
     QTemporaryDir logDir;
     PeerProcess gatewayPeer;
-    std::unique_ptr<SmsGateway> gateway;
+    std::unique_ptr<kvtest::TestOutbox> gateway;
     std::unique_ptr<MailWindows> windows;
 };
 
@@ -161,7 +157,7 @@ TEST_F(IntimationMessagesTest, NothingIsSentForANoticeNotStored)
     kvtest::click(screen.saveButton()); // no bed chosen
     QTest::qWait(1500); // longer than a sender window's start delay
     EXPECT_EQ(inst.prompt.texts(), QStringList{"Please choose the Room No first. Nothing was saved."});
-    EXPECT_TRUE(gateway->waitUntilIdle(5000));
+    EXPECT_TRUE(gateway->waitUntilSent(5000));
     EXPECT_TRUE(smsReceived().empty());
     EXPECT_EQ(servers->storedCount(), before);
     EXPECT_FALSE(windows->window(MailSender::Intimation).isBusy());

@@ -1,0 +1,275 @@
+#include "OutboxStore.h"
+
+#include "Db.h"
+
+namespace kv {
+namespace {
+
+// Times are local ISO text to the second, as the rest of the database keeps its dates.
+constexpr const char* kTimeFormat = "yyyy-MM-ddTHH:mm:ss";
+
+constexpr const char* kCreate = R"SQL(
+CREATE TABLE IF NOT EXISTS Outbox (
+  OutboxId INTEGER PRIMARY KEY,
+  Channel TEXT NOT NULL,
+  Sender INTEGER,
+  Recipient TEXT,
+  RecipientName TEXT,
+  FromName TEXT,
+  FromAddress TEXT,
+  Cc TEXT,
+  Bcc TEXT,
+  Subject TEXT,
+  Body TEXT,
+  Attachments TEXT,
+  RecordKind TEXT,
+  RecordKey TEXT,
+  State TEXT NOT NULL,
+  Attempts INTEGER NOT NULL,
+  LastError TEXT,
+  NextTry TEXT,
+  CreatedAt TEXT NOT NULL,
+  RetrySince TEXT NOT NULL,
+  SentAt TEXT
+);
+CREATE INDEX IF NOT EXISTS IX_Outbox_State ON Outbox (State, OutboxId);
+CREATE INDEX IF NOT EXISTS IX_Outbox_Record ON Outbox (RecordKind, RecordKey);
+)SQL";
+
+constexpr const char* kInsert =
+    "INSERT INTO Outbox (Channel, Sender, Recipient, RecipientName, FromName, FromAddress, Cc, Bcc, "
+    "Subject, Body, Attachments, RecordKind, RecordKey, State, Attempts, LastError, NextTry, CreatedAt, "
+    "RetrySince, SentAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?, ?, NULL)";
+constexpr const char* kColumns =
+    "SELECT OutboxId, Channel, Sender, Recipient, RecipientName, FromName, FromAddress, Cc, Bcc, Subject, "
+    "Body, Attachments, RecordKind, RecordKey, State, Attempts, LastError, NextTry, CreatedAt, RetrySince, "
+    "SentAt FROM Outbox ";
+constexpr const char* kById = "WHERE OutboxId = ?";
+constexpr const char* kUnsent = "WHERE State IN ('pending', 'sending') ORDER BY OutboxId";
+constexpr const char* kOpen = "WHERE State IN ('pending', 'sending', 'failed') ORDER BY OutboxId";
+constexpr const char* kCounts =
+    "SELECT SUM(CASE WHEN State IN ('pending', 'sending') THEN 1 ELSE 0 END) AS Waiting, "
+    "SUM(CASE WHEN State = 'failed' THEN 1 ELSE 0 END) AS Failed FROM Outbox "
+    "WHERE State IN ('pending', 'sending', 'failed')";
+constexpr const char* kRecover = "UPDATE Outbox SET State = 'pending', NextTry = ? WHERE State = 'sending'";
+constexpr const char* kSending =
+    "UPDATE Outbox SET State = 'sending', Attempts = Attempts + 1 WHERE OutboxId = ?";
+constexpr const char* kSent =
+    "UPDATE Outbox SET State = 'sent', SentAt = ?, LastError = NULL, NextTry = NULL WHERE OutboxId = ?";
+constexpr const char* kRetry =
+    "UPDATE Outbox SET State = 'pending', LastError = ?, NextTry = ? WHERE OutboxId = ?";
+constexpr const char* kFailed =
+    "UPDATE Outbox SET State = 'failed', LastError = ?, NextTry = NULL WHERE OutboxId = ?";
+constexpr const char* kCancel = "UPDATE Outbox SET State = 'cancelled', NextTry = NULL WHERE OutboxId = ? "
+                                "AND State IN ('pending', 'failed')";
+constexpr const char* kResend =
+    "UPDATE Outbox SET State = 'pending', Attempts = 0, NextTry = ?, RetrySince = ? "
+    "WHERE OutboxId = ? AND State IN ('pending', 'failed', 'cancelled')";
+constexpr const char* kKindUnsent = "SELECT OutboxId FROM Outbox WHERE RecordKind = ? AND State IN "
+                                    "('pending', 'sending') ORDER BY OutboxId LIMIT 1";
+
+QString timeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QLatin1String(kTimeFormat)) : QString();
+}
+QVariant timeValue(const QDateTime& t) { return t.isValid() ? QVariant(timeText(t)) : QVariant(); }
+QDateTime timeFrom(const QString& text) { return QDateTime::fromString(text, QLatin1String(kTimeFormat)); }
+QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+OutboxRow rowFrom(const Row& r)
+{
+    OutboxRow o;
+    o.id = r.integer(u"OutboxId");
+    o.channel = channelFromName(r.text(u"Channel")).value_or(Channel::Sms);
+    o.sender = MailSender(r.integer(u"Sender"));
+    o.recipient = r.text(u"Recipient");
+    o.recipientName = r.text(u"RecipientName");
+    o.text = r.text(u"Body");
+    o.record = {r.text(u"RecordKind"), r.text(u"RecordKey")};
+    o.state = stateFromName(r.text(u"State"));
+    o.attempts = int(r.integer(u"Attempts"));
+    o.lastError = r.text(u"LastError");
+    o.nextTry = timeFrom(r.text(u"NextTry"));
+    o.createdAt = timeFrom(r.text(u"CreatedAt"));
+    o.retrySince = timeFrom(r.text(u"RetrySince"));
+    o.sentAt = timeFrom(r.text(u"SentAt"));
+    if (o.channel == Channel::Email) {
+        MailMessage& m = o.mail;
+        m.fromName = r.text(u"FromName");
+        m.fromAddress = r.text(u"FromAddress");
+        m.toName = o.recipientName;
+        m.toAddress = o.recipient;
+        m.cc = r.text(u"Cc");
+        m.bcc = r.text(u"Bcc");
+        m.subject = r.text(u"Subject");
+        m.body = o.text;
+        const QString list = r.text(u"Attachments");
+        if (!list.isEmpty())
+            m.attachments = list.split(QLatin1Char('\n'));
+    }
+    return o;
+}
+
+std::vector<OutboxRow> rowsWhere(Db& db, const char* where)
+{
+    std::vector<OutboxRow> out;
+    for (const Row& r : db.query(std::string(kColumns) + where))
+        out.push_back(rowFrom(r));
+    return out;
+}
+
+} // namespace
+
+QString channelName(Channel channel)
+{
+    switch (channel) {
+    case Channel::Sms:
+        return QStringLiteral("sms");
+    case Channel::Email:
+        return QStringLiteral("email");
+    }
+    return {};
+}
+
+std::optional<Channel> channelFromName(const QString& name)
+{
+    if (name == QLatin1String("sms"))
+        return Channel::Sms;
+    if (name == QLatin1String("email"))
+        return Channel::Email;
+    return std::nullopt;
+}
+
+QString stateName(OutboxState state)
+{
+    switch (state) {
+    case OutboxState::Pending:
+        return QStringLiteral("pending");
+    case OutboxState::Sending:
+        return QStringLiteral("sending");
+    case OutboxState::Sent:
+        return QStringLiteral("sent");
+    case OutboxState::Failed:
+        return QStringLiteral("failed");
+    case OutboxState::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return {};
+}
+
+OutboxState stateFromName(const QString& name)
+{
+    for (OutboxState s : {OutboxState::Pending, OutboxState::Sending, OutboxState::Sent, OutboxState::Failed,
+                          OutboxState::Cancelled})
+        if (stateName(s) == name)
+            return s;
+    return OutboxState::Failed;
+}
+
+QString OutboxRow::summary() const
+{
+    if (channel == Channel::Email && !mail.subject.isEmpty())
+        return mail.subject;
+    const QString flat = text.simplified();
+    return flat.size() <= 60 ? flat : flat.left(57) + QStringLiteral("...");
+}
+
+int Outbox::store(Db& db) const
+{
+    int stored = 0;
+    for (const Item& item : m_items) {
+        const QString to = std::visit(
+            [](const auto& m) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(m)>, OutgoingSms>)
+                    return m.mobile.trimmed();
+                else
+                    return m.message.toAddress.trimmed();
+            },
+            item);
+        if (to.isEmpty())
+            continue;
+        outbox::insert(db, item, m_at);
+        ++stored;
+    }
+    return stored;
+}
+
+namespace outbox {
+
+void ensureTable(Db& db) { db.script(kCreate); }
+
+qlonglong insert(Db& db, const Outbox::Item& item, const QDateTime& now)
+{
+    const QVariant at = timeValue(now);
+    if (const auto* sms = std::get_if<OutgoingSms>(&item)) {
+        db.exec(kInsert,
+                {channelName(Channel::Sms), QVariant(), sms->mobile, QVariant(), QVariant(), QVariant(),
+                 QVariant(), QVariant(), QVariant(), sms->text, QVariant(), textOrNull(sms->record.kind),
+                 textOrNull(sms->record.key), stateName(OutboxState::Pending), at, at, at});
+    } else {
+        const auto& mail = std::get<OutgoingMail>(item);
+        const MailMessage& m = mail.message;
+        db.exec(kInsert,
+                {channelName(Channel::Email), int(mail.sender), m.toAddress, m.toName, m.fromName,
+                 m.fromAddress, m.cc, m.bcc, m.subject, m.body,
+                 m.attachments.isEmpty() ? QVariant() : QVariant(m.attachments.join(QLatin1Char('\n'))),
+                 textOrNull(mail.record.kind), textOrNull(mail.record.key), stateName(OutboxState::Pending),
+                 at, at, at});
+    }
+    return db.lastInsertId();
+}
+
+std::optional<OutboxRow> find(Db& db, qlonglong id)
+{
+    const Row r = db.first(std::string(kColumns) + kById, {id});
+    if (r.columnCount() == 0)
+        return std::nullopt;
+    return rowFrom(r);
+}
+
+std::vector<OutboxRow> unsent(Db& db) { return rowsWhere(db, kUnsent); }
+std::vector<OutboxRow> openRows(Db& db) { return rowsWhere(db, kOpen); }
+
+Counts counts(Db& db)
+{
+    const Row r = db.first(kCounts);
+    return {int(r.integer(u"Waiting")), int(r.integer(u"Failed"))};
+}
+
+int recoverInterrupted(Db& db, const QDateTime& now) { return db.exec(kRecover, {timeValue(now)}); }
+
+void markSending(Db& db, qlonglong id) { db.exec(kSending, {id}); }
+void markSent(Db& db, qlonglong id, const QDateTime& now) { db.exec(kSent, {timeValue(now), id}); }
+void markRetry(Db& db, qlonglong id, const QString& error, const QDateTime& nextTry)
+{
+    db.exec(kRetry, {error, timeValue(nextTry), id});
+}
+void markFailed(Db& db, qlonglong id, const QString& error) { db.exec(kFailed, {error, id}); }
+bool cancel(Db& db, qlonglong id) { return db.exec(kCancel, {id}) > 0; }
+bool resend(Db& db, qlonglong id, const QDateTime& now)
+{
+    return db.exec(kResend, {timeValue(now), timeValue(now), id}) > 0;
+}
+
+qlonglong firstUnsentOfKind(Db& db, const QString& recordKind)
+{
+    return db.first(kKindUnsent, {recordKind}).integer(u"OutboxId");
+}
+
+qint64 retryWaitSeconds(int attempts)
+{
+    static constexpr qint64 kWaits[] = {60, 5 * 60, 30 * 60, 2 * 3600};
+    if (attempts >= 1 && attempts <= 4)
+        return kWaits[attempts - 1];
+    return attempts < 1 ? kWaits[0] : 12 * 3600;
+}
+
+std::optional<QDateTime> nextTryAfterFailure(int attempts, const QDateTime& since, const QDateTime& now)
+{
+    if (now >= since.addDays(kRetryDays))
+        return std::nullopt;
+    return now.addSecs(retryWaitSeconds(attempts));
+}
+
+} // namespace outbox
+} // namespace kv
