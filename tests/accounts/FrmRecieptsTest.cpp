@@ -251,9 +251,9 @@ TEST_F(RecieptsScreen, NumbersRunOnPastTheSixteenBitRange)
     EXPECT_EQ(r.text(u"SerialNo"), "RR 32768");
     EXPECT_EQ(r.text(u"Type"), "Rent");
     EXPECT_TRUE(QFile::exists(inst.file("Documents/Receipts/RR32768.pdf")));
-    ASSERT_EQ(sms.sent.size(), 1u);
-    EXPECT_TRUE(sms.sent[0].second.contains("vide Receipt No RR 32768 Dated"))
-        << sms.sent[0].second.toStdString();
+    ASSERT_EQ(sms.sent().size(), 1u);
+    EXPECT_TRUE(sms.sent()[0].second.contains("vide Receipt No RR 32768 Dated"))
+        << sms.sent()[0].second.toStdString();
 }
 
 TEST_F(RecieptsScreen, AFullSeriesIsToldAndNothingIsSaved)
