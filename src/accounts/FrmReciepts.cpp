@@ -1,6 +1,8 @@
 #include "FrmReciepts.h"
 
 #include "AmountInWords.h"
+#include "FrmPaymentRequest.h"
+#include "FrmStatementReview.h"
 
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
@@ -130,7 +132,10 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_edit = button("CmdEdit", QStringLiteral(" &Edit"));
     m_refresh = button("CmdRefresh", QStringLiteral("Re&fresh"));
     m_home = button("CmdHome", QStringLiteral(" &Home"));
+    m_request = button("CmdPaymentRequest", QString::fromLatin1(kPaymentRequestTitle));
+    m_request->setVisible(payeeOf(m_ctx.settings).enabled());
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_request);
     bottom->addStretch();
     for (QPushButton* b : {m_save, m_edit, m_refresh, m_home})
         bottom->addWidget(b);
@@ -151,9 +156,10 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_advanceBtn = button("CmdAdvance", QStringLiteral("&Advance"));
     m_rentBtn = button("CmdRent", QStringLiteral("&Rent"));
     m_kindHome = button("CmdKindHome", QStringLiteral(" &Home"));
+    m_import = button("CmdImportStatement", QStringLiteral("&Import statement"));
     auto* kl = new QHBoxLayout(m_kindPanel);
     kl->addStretch();
-    for (QPushButton* b : {m_advanceBtn, m_rentBtn, m_kindHome}) {
+    for (QPushButton* b : {m_advanceBtn, m_rentBtn, m_import, m_kindHome}) {
         b->setMinimumSize(140, 48);
         kl->addWidget(b);
     }
@@ -167,6 +173,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     connect(m_advanceBtn, &QPushButton::clicked, this, [this] { chooseKind(Series::Advance); });
     connect(m_rentBtn, &QPushButton::clicked, this, [this] { chooseKind(Series::Rent); });
     connect(m_kindHome, &QPushButton::clicked, this, &FrmReciepts::goHome);
+    connect(m_import, &QPushButton::clicked, this, &FrmReciepts::importStatement);
+    connect(m_request, &QPushButton::clicked, this, &FrmReciepts::showPaymentRequest);
     connect(m_home, &QPushButton::clicked, this, &FrmReciepts::goHome);
     connect(m_refresh, &QPushButton::clicked, this, &FrmReciepts::reset);
     connect(m_save, &QPushButton::clicked, this, &FrmReciepts::save);
@@ -525,6 +533,41 @@ bool FrmReciepts::chooseBed(const QString& bed)
         return false;
     loadBed();
     return true;
+}
+
+void FrmReciepts::importStatement()
+{
+    auto* review = new FrmStatementReview(m_ctx, this);
+    review->setAttribute(Qt::WA_DeleteOnClose);
+    m_collection = review;
+    connect(review, &QObject::destroyed, this, [this] { m_collection = nullptr; });
+    // The account box shows the new figures once receipts are made.
+    connect(review, &FrmStatementReview::receiptsCreated, this, [this] { loadBed(); });
+    review->open();
+    review->chooseAndLoad();
+}
+
+void FrmReciepts::showPaymentRequest()
+{
+    const QString bed = m_room->currentIndex() >= 0 ? m_room->currentText() : QString();
+    if (bed.isEmpty()) {
+        m_room->setFocus();
+        return;
+    }
+    std::optional<PaymentRequest> request;
+    try {
+        request = paymentRequestFor(*m_ctx.db, payeeOf(m_ctx.settings), bed, m_ctx.today());
+    } catch (const DbError&) {
+    }
+    if (!request) {
+        m_ctx.prompt->info(QStringLiteral("Nothing is due for bed ") + bed + QLatin1Char('.'));
+        return;
+    }
+    auto* dialog = new FrmPaymentRequest(m_ctx, *request, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_collection = dialog;
+    connect(dialog, &QObject::destroyed, this, [this] { m_collection = nullptr; });
+    dialog->open();
 }
 
 QWidget* createRecieptsScreen(AppContext& ctx) { return new FrmReciepts(ctx); }

@@ -58,8 +58,15 @@ bool openDatabase(AppContext& ctx, QString* error)
         return false;
     }
     ctx.db = Db::open(dataPath, ctx.secrets.databasePassword, Db::Mode::OpenExisting, error);
-    if (ctx.db)
+    if (ctx.db) {
+        try {
+            upgradeSchema(*ctx.db);
+        } catch (const DbError&) {
+            // An older database that cannot be changed (read-only file) still opens; what
+            // needs the new columns reports its own failure.
+        }
         ensureLookupIndexes(*ctx.db);
+    }
     return ctx.db != nullptr;
 }
 
