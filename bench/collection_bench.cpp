@@ -106,15 +106,18 @@ int main(int argc, char** argv)
         f.open(QIODevice::WriteOnly);
         f.write(statementText(*db, 5000, 7));
     }
-    std::vector<double> readMatch, save;
+    // Wall time, and the thread's CPU time (what the figures cost on a machine of its own).
+    std::vector<double> readMatch, save, readMatchCpu, saveCpu;
     size_t credits = 0, proposed = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
+        double cpu = cpuMs();
         const accounts::Statement st = accounts::readStatement(path);
         const accounts::StatementMatcher matcher(*db, kToday);
         const std::vector<accounts::Proposal> proposals = matcher.matchAll(st.credits);
         readMatch.push_back(ms(t));
+        readMatchCpu.push_back(cpuMs() - cpu);
         credits = st.credits.size();
 
         std::vector<accounts::AcceptedLine> accepted;
@@ -129,16 +132,19 @@ int main(int argc, char** argv)
         // Each run saves on a copy of the same state: the lines taken are freed again.
         Db::Transaction undo(*db);
         t.restart();
+        cpu = cpuMs();
         const accounts::StatementSave saved =
             accounts::saveStatementReceipts(*db, accepted, settings, kToday);
         save.push_back(ms(t));
+        saveCpu.push_back(cpuMs() - cpu);
         if (!saved.ok || saved.receipts.size() != accepted.size())
             std::printf("save failed: %s\n", qPrintable(saved.error));
     }
     std::printf("%zu credits read, %zu proposed\n", credits, proposed);
-    std::printf("median of %d runs, ms\n", runs);
-    std::printf("%-44s %8.1f  (target <= 1000)\n", "5,000 statement lines read and matched",
-                median(readMatch));
-    std::printf("%-44s %8.1f  (target <= 2000)\n", "500 accepted receipts saved in one go", median(save));
+    std::printf("median of %d runs, ms: wall, CPU\n", runs);
+    std::printf("%-44s %8.1f %8.1f  (target <= 1000)\n", "5,000 statement lines read and matched",
+                median(readMatch), median(readMatchCpu));
+    std::printf("%-44s %8.1f %8.1f  (target <= 2000)\n", "500 accepted receipts saved in one go",
+                median(save), median(saveCpu));
     return 0;
 }
