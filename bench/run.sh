@@ -10,6 +10,7 @@ shift || true
 "$build/bench/due_reminders_bench"
 "$build/bench/admission_bench"
 "$build/bench/accounts_bench"
+"$build/bench/collection_bench"
 "$build/bench/reports_bench"
 "$build/bench/documents_bench"
 "$build/bench/outbox_bench"

@@ -1,6 +1,10 @@
 #include "FrmReciepts.h"
 
+#include "ReceiptHandOver.h"
+
 #include "AmountInWords.h"
+#include "FrmPaymentRequest.h"
+#include "FrmStatementReview.h"
 
 #include "tenancy/BedLookup.h"
 #include "ui/ScreenParts.h"
@@ -132,7 +136,10 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_edit = button("CmdEdit", QStringLiteral(" &Edit"));
     m_refresh = button("CmdRefresh", QStringLiteral("Re&fresh"));
     m_home = button("CmdHome", QStringLiteral(" &Home"));
+    m_request = button("CmdPaymentRequest", QString::fromLatin1(kPaymentRequestTitle));
+    m_request->setVisible(payeeOf(m_ctx.settings).enabled());
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_request);
     bottom->addStretch();
     for (QPushButton* b : {m_save, m_edit, m_refresh, m_home})
         bottom->addWidget(b);
@@ -153,9 +160,10 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_advanceBtn = button("CmdAdvance", QStringLiteral("&Advance"));
     m_rentBtn = button("CmdRent", QStringLiteral("&Rent"));
     m_kindHome = button("CmdKindHome", QStringLiteral(" &Home"));
+    m_import = button("CmdImportStatement", QStringLiteral("&Import statement"));
     auto* kl = new QHBoxLayout(m_kindPanel);
     kl->addStretch();
-    for (QPushButton* b : {m_advanceBtn, m_rentBtn, m_kindHome}) {
+    for (QPushButton* b : {m_advanceBtn, m_rentBtn, m_import, m_kindHome}) {
         b->setMinimumSize(140, 48);
         kl->addWidget(b);
     }
@@ -169,6 +177,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     connect(m_advanceBtn, &QPushButton::clicked, this, [this] { chooseKind(Series::Advance); });
     connect(m_rentBtn, &QPushButton::clicked, this, [this] { chooseKind(Series::Rent); });
     connect(m_kindHome, &QPushButton::clicked, this, &FrmReciepts::goHome);
+    connect(m_import, &QPushButton::clicked, this, &FrmReciepts::importStatement);
+    connect(m_request, &QPushButton::clicked, this, &FrmReciepts::showPaymentRequest);
     connect(m_home, &QPushButton::clicked, this, &FrmReciepts::goHome);
     connect(m_refresh, &QPushButton::clicked, this, &FrmReciepts::reset);
     connect(m_save, &QPushButton::clicked, this, &FrmReciepts::save);
@@ -419,19 +429,8 @@ void FrmReciepts::save()
         Db::Transaction tx(*m_ctx.db);
         res = saveReceipt(*m_ctx.db, in, startNumberFor(m_ctx.settings, m_series), m_ctx.today());
         if (res.status == ReceiptStatus::Saved) {
-            const SavedReceipt& r = res.receipt;
-            const RecordRef record{QLatin1String(kRecordReceipt), r.documentKey};
             Outbox outbox(m_ctx.clock->now());
-            const QString text = receiptSmsText(r);
-            if (m_ctx.settings.smsOn)
-                outbox.sms(r.mobile, text, record);
-            outbox.mail(MailSender::Receipt,
-                        automaticMail(m_ctx.settings, r.name, r.email,
-                                      QString::fromLatin1(kReceiptMailSubject),
-                                      text + QStringLiteral("\r\n") + m_signature,
-                                      {reports::documentPath(m_ctx.programFolder,
-                                                             reports::DocumentKind::Receipt, r.documentKey)}),
-                        record);
+            addReceiptMessages(m_ctx, res.receipt, m_signature, outbox);
             outbox.store(*m_ctx.db);
         }
         tx.commit();
@@ -533,6 +532,41 @@ bool FrmReciepts::chooseBed(const QString& bed)
         return false;
     loadBed();
     return true;
+}
+
+void FrmReciepts::importStatement()
+{
+    auto* review = new FrmStatementReview(m_ctx, this);
+    review->setAttribute(Qt::WA_DeleteOnClose);
+    m_collection = review;
+    connect(review, &QObject::destroyed, this, [this] { m_collection = nullptr; });
+    // The account box shows the new figures once receipts are made.
+    connect(review, &FrmStatementReview::receiptsCreated, this, [this] { loadBed(); });
+    review->open();
+    review->chooseAndLoad();
+}
+
+void FrmReciepts::showPaymentRequest()
+{
+    const QString bed = m_room->currentIndex() >= 0 ? m_room->currentText() : QString();
+    if (bed.isEmpty()) {
+        m_room->setFocus();
+        return;
+    }
+    std::optional<PaymentRequest> request;
+    try {
+        request = paymentRequestFor(*m_ctx.db, payeeOf(m_ctx.settings), bed, m_ctx.today());
+    } catch (const DbError&) {
+    }
+    if (!request) {
+        m_ctx.prompt->info(QStringLiteral("Nothing is due for bed ") + bed + QLatin1Char('.'));
+        return;
+    }
+    auto* dialog = new FrmPaymentRequest(m_ctx, *request, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_collection = dialog;
+    connect(dialog, &QObject::destroyed, this, [this] { m_collection = nullptr; });
+    dialog->open();
 }
 
 QWidget* createRecieptsScreen(AppContext& ctx) { return new FrmReciepts(ctx); }

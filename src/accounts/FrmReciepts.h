@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QDialog;
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -33,6 +34,10 @@ public:
     // Selects a bed of "Room No" as the operator would and loads it; false when it is not listed.
     bool chooseBed(const QString& bed);
     void startEdit();
+    // "Import statement": the review of a statement's credits over this screen.
+    void importStatement();
+    // "Payment request" for the chosen bed (shown only when business setup has a UPI ID).
+    void showPaymentRequest();
     // Re&fresh and the close picture of the printed receipt: the screen empty, kind panel up.
     void reset();
 
@@ -53,6 +58,10 @@ public:
     QFrame* kindPanel() const { return m_kindPanel; }
     QPushButton* advanceButton() const { return m_advanceBtn; }
     QPushButton* rentButton() const { return m_rentBtn; }
+    QPushButton* importButton() const { return m_import; }
+    QPushButton* requestButton() const { return m_request; }
+    // The statement review or payment request while one is open.
+    QDialog* collectionDialog() const { return m_collection; }
     bool blinking() const { return m_blink.isActive(); }
     bool editing() const { return !m_editSerial.isEmpty(); }
     // The printed receipt's viewer while it is shown.
@@ -100,6 +109,9 @@ private:
     QPushButton* m_advanceBtn;
     QPushButton* m_rentBtn;
     QPushButton* m_kindHome;
+    QPushButton* m_import;
+    QPushButton* m_request;
+    QDialog* m_collection = nullptr;
     QTimer m_blink;
     bool m_blinkRed = false;
     Series m_series = Series::Advance;

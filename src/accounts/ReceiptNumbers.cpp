@@ -7,8 +7,11 @@
 namespace kv::accounts {
 
 namespace {
+// Both parts read the (Type, SerialNumber) index at one end: no count over the whole series,
+// which a batch of receipts would pay once per receipt.
 constexpr const char* kLastNumber =
-    "SELECT max(SerialNumber) AS n, count(*) AS c FROM Reciepts WHERE Type = ?";
+    "SELECT max(SerialNumber) AS n, EXISTS (SELECT 1 FROM Reciepts WHERE Type = ?) AS c FROM Reciepts "
+    "WHERE Type = ?";
 } // namespace
 
 QString seriesType(Series s) { return QString::fromLatin1(s == Series::Advance ? "Advance" : "Rent"); }
@@ -38,7 +41,7 @@ std::optional<ReceiptRef> parseReceiptName(const QString& text)
 
 std::optional<int> nextReceiptNumber(Db& db, Series s, int startNumber)
 {
-    const Row r = db.first(kLastNumber, {seriesType(s)});
+    const Row r = db.first(kLastNumber, {seriesType(s), seriesType(s)});
     const qint64 next = (r.integer(u"c") > 0 ? r.integer(u"n") : qint64(startNumber)) + 1;
     if (next < 1 || next > kLastReceiptNumber)
         return std::nullopt;

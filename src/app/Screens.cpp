@@ -2,6 +2,7 @@
 
 #include "accounts/FrmReciepts.h"
 #include "accounts/FrmSettlement.h"
+#include "accounts/StatementCommand.h"
 #include "backup/BackupActions.h"
 #include "backup/FrmBackup.h"
 #include "backup/FrmRestore.h"
@@ -54,7 +55,8 @@ bool isCommandLineAction(const QByteArray& arg)
 {
     return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
         || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg)
-        || kv::outbox_cli::isAction(arg);
+        || kv::outbox_cli::isAction(arg)
+        || kv::statement_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -69,12 +71,14 @@ void addCommandLineActions(QCommandLineParser& cli)
     kv::outbox_cli::addOptions(cli);
     kv::documents_cli::addOptions(cli);
     kv::reports_cli::addOptions(cli);
+    kv::statement_cli::addOptions(cli);
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
     return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
-        || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli) || kv::outbox_cli::isSet(cli);
+        || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli) || kv::outbox_cli::isSet(cli)
+        || kv::statement_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -92,6 +96,8 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
         kv::reports::registerOutboxParts(ctx, sender);
         return kv::outbox_cli::run(ctx, sender, cli);
     }
+    if (kv::statement_cli::isSet(cli))
+        return kv::statement_cli::run(ctx, cli);
     return 2;
 }
 

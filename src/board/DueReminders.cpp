@@ -10,14 +10,14 @@ namespace kv::board {
 namespace {
 
 constexpr const char* kRowsDue =
-    "SELECT rowid AS RowKey, StudentName, Mobile, Rent, DueDate, SMSSent FROM RepaymentSchedule "
+    "SELECT rowid AS RowKey, RoomNo, StudentName, Mobile, Rent, DueDate, SMSSent FROM RepaymentSchedule "
     "WHERE Status = ? AND DueDate = ? ORDER BY StudentName";
 constexpr const char* kStoreFlag = "UPDATE RepaymentSchedule SET SMSSent = ? WHERE rowid = ?";
 
 using TextFn = QString (*)(const QString&, const QString&, const QDate&);
 
 ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const char* flagWritten,
-                       TextFn text, Outbox& outbox)
+                       TextFn text, Outbox& outbox, const accounts::Payee& payee)
 {
     ReminderCounts counts;
     Outbox pass(outbox.at());
@@ -35,7 +35,11 @@ ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const 
             } catch (const DbError&) {
                 continue; // this row keeps its flag and gets its reminder at a later load
             }
-            pass.sms(r.text(u"Mobile"), text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate")));
+            QString message = text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate"));
+            if (payee.enabled())
+                message = withPaymentLink(
+                    message, accounts::paymentRequestFor(db, payee, r.text(u"RoomNo"), r.date(u"DueDate")));
+            pass.sms(r.text(u"Mobile"), message);
         }
         // The reminders are stored with their flags: a flag is never set for a lost message.
         pass.store(db);
@@ -66,6 +70,14 @@ QString overdueReminderText(const QString& name, const QString& rent, const QDat
         + QStringLiteral(" Please pay Immediately to avoid Late Payment Charges, ignore if already paid.");
 }
 
+QString withPaymentLink(const QString& text, const std::optional<accounts::PaymentRequest>& request)
+{
+    if (!request)
+        return text;
+    const QString linked = text + QStringLiteral(" Pay by UPI: ") + request->link;
+    return linked.size() <= kReminderSmsLength ? linked : text;
+}
+
 QDate overdueTargetDay(const QDate& today) { return today.addDays(-1); }
 
 int reminderDays(const QString& setting) { return int(amountValue(setting)); }
@@ -73,25 +85,27 @@ int reminderDays(const QString& setting) { return int(amountValue(setting)); }
 ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                   Outbox& outbox)
 {
-    return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, outbox);
+    return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, outbox,
+                   accounts::payeeOf(settings));
 }
 
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                    Outbox& outbox)
 {
-    return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, outbox);
+    return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, outbox,
+                   accounts::payeeOf(settings));
 }
 
-ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox)
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox, const accounts::Payee& payee)
 {
-    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, outbox);
+    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, outbox, payee);
 }
 
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
     ReminderCounts all = sendFirstReminders(db, today, settings, outbox);
     all += sendSecondReminders(db, today, settings, outbox);
-    all += sendOverdueReminders(db, today, outbox);
+    all += sendOverdueReminders(db, today, outbox, accounts::payeeOf(settings));
     return all;
 }
 

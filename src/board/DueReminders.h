@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accounts/UpiPayment.h"
+
 #include <QDate>
 #include <QString>
 
@@ -39,6 +41,12 @@ QString dueReminderText(const QString& name, const QString& rent, const QDate& d
 // "Dear <name> Your Rent of Rs. <rent> was duw on <date> Please pay Immediately ..."
 QString overdueReminderText(const QString& name, const QString& rent, const QDate& dueDate);
 
+// With a UPI ID set, a reminder ends with the payment link for the bed's balance due on the
+// rent's due date, as long as the whole text stays within two SMS parts of 153 characters
+// (a longer text would cost a third message or be cut by the gateway).
+inline constexpr int kReminderSmsLength = 306;
+QString withPaymentLink(const QString& text, const std::optional<accounts::PaymentRequest>& request);
+
 // The day the overdue reminder looks at: the rent fell due yesterday.
 QDate overdueTargetDay(const QDate& today);
 // A reminder setting as a day count; empty or unreadable counts as zero.
@@ -51,7 +59,8 @@ ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnap
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                    Outbox& outbox);
 // SendDueSMS5Post: rows due yesterday with flag "2".
-ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox);
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox,
+                                    const accounts::Payee& payee = {});
 
 // The three passes, one after the other, each to its end.
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);

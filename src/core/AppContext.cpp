@@ -62,6 +62,12 @@ bool openDatabase(AppContext& ctx, QString* error)
     }
     ctx.db = Db::open(dataPath, ctx.secrets.databasePassword, Db::Mode::OpenExisting, error);
     if (ctx.db) {
+        try {
+            upgradeSchema(*ctx.db);
+        } catch (const DbError&) {
+            // An older database that cannot be changed (read-only file) still opens; what
+            // needs the new columns reports its own failure.
+        }
         ensureLookupIndexes(*ctx.db);
         // An installation from before the outbox gets its table; without it no message can be
         // stored, so a failure here is the database's failure to open.

@@ -145,7 +145,9 @@ std::vector<TableDef> buildTables()
                   {"PGSMTP", T},
                   {"PGsmtpport", T},
                   {"PGPOP", T},
-                  {"PGpopport", T}}});
+                  {"PGpopport", T},
+                  {"UpiId", T},
+                  {"UpiPayeeName", T}}});
     t.push_back({"RoomBasics",
                  textColumns({"MasterRoomNo", "RoomNo", "RoomType", "Rent", "Advance", "Facilities", "Notes",
                               "ImageNo", "ReservedforLadies", "Negotiable"})});
@@ -229,6 +231,42 @@ constexpr const char* kUniqueIndexes = R"SQL(
 CREATE UNIQUE INDEX IF NOT EXISTS UX_Reciepts_Number ON Reciepts (Type, SerialNumber);
 )SQL";
 
+// Statement lines turned into receipts, one row per line by the hash of its content, with the
+// receipt that took it (series and number): a line whose receipt is still active is never
+// taken again. Key and columns are plain so that any SQL engine holds them.
+constexpr const char* kCollectionTables = R"SQL(
+CREATE TABLE IF NOT EXISTS StatementLines (
+    LineHash TEXT NOT NULL PRIMARY KEY,
+    Reference TEXT COLLATE NOCASE,
+    LineDate DATE,
+    Amount TEXT,
+    Narration TEXT,
+    RoomNo TEXT COLLATE NOCASE,
+    ReceiptType TEXT COLLATE NOCASE,
+    SerialNumber INTEGER,
+    SerialNo TEXT,
+    TakenOn DATE);
+CREATE INDEX IF NOT EXISTS IX_StatementLines_Receipt ON StatementLines (ReceiptType, SerialNumber);
+)SQL";
+
+std::string columnSql(const ColumnDef& c)
+{
+    std::string sql = c.name;
+    // Text compares without regard to case everywhere, as the lookups expect.
+    switch (c.kind) {
+    case ColumnKind::Text:
+        sql += " TEXT COLLATE NOCASE";
+        break;
+    case ColumnKind::Date:
+        sql += " DATE";
+        break;
+    case ColumnKind::Integer:
+        sql += " INTEGER";
+        break;
+    }
+    return sql;
+}
+
 } // namespace
 
 const std::vector<TableDef>& schemaTables()
@@ -247,26 +285,33 @@ void createSchema(Db& db)
             if (!firstCol)
                 sql += ", ";
             firstCol = false;
-            sql += c.name;
-            // Text compares without regard to case everywhere, as the lookups expect.
-            switch (c.kind) {
-            case ColumnKind::Text:
-                sql += " TEXT COLLATE NOCASE";
-                break;
-            case ColumnKind::Date:
-                sql += " DATE";
-                break;
-            case ColumnKind::Integer:
-                sql += " INTEGER";
-                break;
-            }
+            sql += columnSql(c);
         }
         sql += ")";
         db.exec(sql);
     }
+    db.script(kCollectionTables);
     db.script(kIndexes);
     db.script(kUniqueIndexes);
     outbox::ensureTable(db);
+    tx.commit();
+}
+
+void upgradeSchema(Db& db)
+{
+    Db::Transaction tx(db);
+    for (const TableDef& table : schemaTables()) {
+        // The statement only names the columns; it reads no row.
+        Cursor c = db.cursor(std::string("SELECT * FROM ") + table.name + " WHERE 1 = 0");
+        std::vector<std::string> missing;
+        for (const ColumnDef& col : table.columns)
+            if (c.column(QString::fromLatin1(col.name)) < 0)
+                missing.push_back(std::string("ALTER TABLE ") + table.name + " ADD COLUMN " + columnSql(col));
+        c.next();
+        for (const std::string& sql : missing)
+            db.exec(sql);
+    }
+    db.script(kCollectionTables);
     tx.commit();
 }
 

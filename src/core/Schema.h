@@ -22,6 +22,9 @@ struct TableDef {
 const std::vector<TableDef>& schemaTables();
 // Creates every table and the lookup indexes in an empty database, in one transaction.
 void createSchema(Db& db);
+// Brings a database made by an earlier version up to this one: the columns and tables added
+// since are created (existing data untouched), in one transaction. Throws DbError.
+void upgradeSchema(Db& db);
 // Adds the lookup indexes a database from an older installation may lack.
 void ensureLookupIndexes(Db& db);
 

@@ -56,6 +56,8 @@ SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
     s.startFormNo = r.text(u"StartFormNo");
     s.startARNo = r.text(u"StartARNo");
     s.startRRNo = r.text(u"StartRRNo");
+    s.upiId = r.text(u"UpiId").trimmed();
+    s.upiPayeeName = r.text(u"UpiPayeeName").trimmed();
     return s;
 }
 

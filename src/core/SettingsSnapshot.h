@@ -49,6 +49,10 @@ struct SettingsSnapshot {
     QString startARNo;
     QString startRRNo;
 
+    // UPI collection: the payee address (empty: UPI features hidden) and the payee name.
+    QString upiId;
+    QString upiPayeeName;
+
     // Reads the first PGDetails row ordered by PGName; stored passwords are opened with
     // passwordKey.
     static SettingsSnapshot load(Db& db, const QByteArray& passwordKey);

@@ -143,7 +143,10 @@ RecordRef dailyReportRecord(const QDate& day, bool complete)
             day.toString(Qt::ISODate) + (complete ? QString() : QStringLiteral(" partial"))};
 }
 
-bool dailyReportRecordComplete(const RecordRef& record) { return !record.key.endsWith(QLatin1String(" partial")); }
+bool dailyReportRecordComplete(const RecordRef& record)
+{
+    return !record.key.endsWith(QLatin1String(" partial"));
+}
 
 bool dailyReportWaiting(Db& db)
 {
@@ -223,8 +226,8 @@ DailyRunResult runDailyReportNow(AppContext& ctx, OutboxSender& sender)
             if (!books.worthSending()) {
                 // Nothing to attach: no mail goes, and the next start tries again.
                 recordDailyOutcome(*ctx.db, false, today);
-                result.summary =
-                    QStringLiteral("Daily report not sent: no workbook could be prepared (") + missing + u')' + u'.';
+                result.summary = QStringLiteral("Daily report not sent: no workbook could be prepared (")
+                    + missing + u')' + u'.';
                 return result;
             }
             complete = books.complete();

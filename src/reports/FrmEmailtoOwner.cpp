@@ -129,7 +129,8 @@ void FrmEmailtoOwner::compose()
     m_bar->hide();
     m_stage = Stage::Sending;
     // The message goes through the outbox, stored with the outcome "Retry"; the outcome turns
-    // "Ok" when the server accepts it with every workbook. With none, no mail goes. A report still waiting there is not queued twice.
+    // "Ok" when the server accepts it with every workbook. With none, no mail goes. A report still waiting
+    // there is not queued twice.
     QString why;
     if (!m_books.worthSending())
         why = QStringLiteral("no report could be prepared: ") + m_books.problems.join(u'\n');
@@ -142,7 +143,7 @@ void FrmEmailtoOwner::compose()
             m_outboxId = outbox::firstUnsentOfKind(*m_ctx.db, QLatin1String(kRecordDailyReport));
             if (!m_outboxId)
                 m_outboxId = queueDailyReport(*m_ctx.db, m_message, m_ctx.today(), m_ctx.clock->now(),
-                                               m_books.complete());
+                                              m_books.complete());
         } catch (const DbError& e) {
             why = QString::fromUtf8(e.what());
         }

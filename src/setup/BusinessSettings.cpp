@@ -1,6 +1,7 @@
 #include "BusinessSettings.h"
 
 #include "accounts/ReceiptNumbers.h"
+#include "accounts/UpiPayment.h"
 #include "core/Db.h"
 #include "ui/LimitBox.h"
 #include "core/SecretBox.h"
@@ -20,6 +21,7 @@ const QString kMobileChars = Chars::Digits + QLatin1Char('+');
 const QString kEmailChars =
     QStringLiteral("abcdefghijklmnopqrstuvwxyz") + Chars::Digits + QStringLiteral("-_.@");
 const QString kSmsChars = Chars::Alnum + QLatin1Char('/');
+const QString kUpiChars = Chars::Alnum + QStringLiteral("._-@");
 const QString kBankChars = Chars::Capitals + Chars::Digits + QStringLiteral(" ().") + Chars::NameMarks;
 
 std::vector<BusinessField> buildFields()
@@ -59,6 +61,8 @@ std::vector<BusinessField> buildFields()
         {"TxtAccountNo", "AccountNo", 250, kBankChars, {}},
         {"TxtBranch", "Branch", 250, kBankChars, {}},
         {"TxtIFSCCode", "IFSCCode", 250, kBankChars, {}},
+        {"TxtUpiId", "UpiId", 100, kUpiChars, {}},
+        {"TxtUpiName", "UpiPayeeName", 100, kNameChars, {}},
         {"TxtFormNo", "StartFormNo", 250, digits, QStringLiteral("0")},
         {"txtARNo", "StartARNo", 250, digits, QStringLiteral("0")},
         {"TxtRRNo", "StartRRNo", 250, digits, QStringLiteral("0")},
@@ -111,7 +115,9 @@ const QStringList kWriteColumns = {"PGName",
                                    "PGSMTP",
                                    "PGsmtpport",
                                    "PGPOP",
-                                   "PGpopport"};
+                                   "PGpopport",
+                                   "UpiId",
+                                   "UpiPayeeName"};
 
 const std::string& updateSql()
 {
@@ -211,6 +217,8 @@ BusinessSaveResult saveBusiness(Db& db, const QByteArray& passwordKey, const Bus
         return BusinessSaveResult::NameMissing;
     if (checkStartNumbers(form))
         return BusinessSaveResult::StartNumberTooLarge;
+    if (accounts::checkUpiId(form.fields.value(QStringLiteral("TxtUpiId"))))
+        return BusinessSaveResult::UpiIdInvalid;
 
     Db::Transaction tx(db);
     const Row stored = settingsRow(db);

@@ -66,7 +66,7 @@ struct StoredBusiness {
 // The first settings row, or nothing when the table has none (or cannot be read).
 std::optional<StoredBusiness> loadBusiness(Db& db, const QByteArray& passwordKey);
 
-enum class BusinessSaveResult { NameMissing, StartNumberTooLarge, Updated, Created };
+enum class BusinessSaveResult { NameMissing, StartNumberTooLarge, UpiIdInvalid, Updated, Created };
 
 // A receipt series' start number is the number before its first receipt; it must leave
 // room below the last number a receipt can carry. The field's name and the message, or

@@ -2,6 +2,8 @@
 
 #include "BusinessSettings.h"
 
+#include "accounts/UpiPayment.h"
+
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "ui/LimitBox.h"
@@ -85,7 +87,9 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
                               {QStringLiteral("Account Name"), "TxtAccountName"},
                               {QStringLiteral("Account No"), "TxtAccountNo"},
                               {QStringLiteral("Branch"), "TxtBranch"},
-                              {QStringLiteral("IFSC Code"), "TxtIFSCCode"}});
+                              {QStringLiteral("IFSC Code"), "TxtIFSCCode"},
+                              {QStringLiteral("UPI ID"), "TxtUpiId"},
+                              {QStringLiteral("UPI Payee Name"), "TxtUpiName"}});
     m_serialPanel = buildPanel(QStringLiteral("Serial Numbers"), "AButton4",
                                {{QStringLiteral("Form Number"), "TxtFormNo"},
                                 {QStringLiteral("AR Number"), "txtARNo"},
@@ -434,6 +438,13 @@ void FrmUserSetup::save()
         showSerialPanel();
         field(problem->field)->setFocus();
         field(problem->field)->selectAll();
+        return;
+    }
+    if (const auto problem = accounts::checkUpiId(form.fields.value(QStringLiteral("TxtUpiId")))) {
+        m_ctx.prompt->warning(*problem);
+        showBankPanel();
+        field(QStringLiteral("TxtUpiId"))->setFocus();
+        field(QStringLiteral("TxtUpiId"))->selectAll();
         return;
     }
     try {

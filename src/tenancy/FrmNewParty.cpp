@@ -607,9 +607,9 @@ SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)
             outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings), record);
         outbox.store(*m_ctx.db);
     };
-    return saveAdmission(*m_ctx.db, fields, m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today(),
-                         m_picked, ScanStore{m_ctx.path(QStringLiteral("/Documents")), m_ctx.secrets.documentKey},
-                         storeMessages);
+    return saveAdmission(
+        *m_ctx.db, fields, m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today(), m_picked,
+        ScanStore{m_ctx.path(QStringLiteral("/Documents")), m_ctx.secrets.documentKey}, storeMessages);
 }
 
 void FrmNewParty::goHome()

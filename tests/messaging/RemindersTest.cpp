@@ -138,6 +138,25 @@ TEST_F(RemindersTest, EqualReminderDaysSendBothRemindersInOneLoad)
     EXPECT_EQ(flagsOf(inst.db(), "301 A"), QStringList{"2"});
 }
 
+TEST_F(RemindersTest, WithAUpiIdTheReminderCarriesThePaymentLinkWhenItFits)
+{
+    inst.db().exec("UPDATE PGDetails SET UpiId = 'sunrisepg@okbank', UpiPayeeName = 'Sunrise PG'");
+    inst.reloadSettings();
+    addRentRow(inst.db(), {"101 A", "Amit", "9000000002", "5000", QDate(2026, 12, 22)});
+    // A name so long that the link would make a third SMS part: the plain text goes.
+    const QString longName = QString("Venkataraghavan ").repeated(12).trimmed();
+    addRentRow(inst.db(), {"101 B", longName, "9000000003", "5000", QDate(2026, 12, 22)});
+    remind(inst.db(), inst.clock.today(), inst.ctx.settings, sms);
+    ASSERT_EQ(sms.sent.size(), 2u);
+    // The link asks for the balance due on the due date: the bed's rent rows up to December.
+    EXPECT_EQ(sms.sent[0].second,
+              firstText("Amit", "5000", "22-12-2026")
+                  + " Pay by UPI: upi://pay?pa=sunrisepg@okbank&pn=Sunrise%20PG&am=5000.00"
+                    "&cu=INR&tn=Rent%20101%20A%20Dec-2026");
+    EXPECT_LE(sms.sent[0].second.size(), kReminderSmsLength);
+    EXPECT_EQ(sms.sent[1].second, firstText(longName, "5000", "22-12-2026"));
+}
+
 // The HTTP server records each request; the pass's order and texts must arrive as built,
 // whatever characters the names hold.
 TEST_F(RemindersTest, APassReachesTheRealGatewayInRowOrder)

@@ -428,3 +428,30 @@ TEST_F(UserSetupScreen, ALogoThatCannotBeWrittenIsReportedAndTheOldOneKept)
     EXPECT_EQ(screen->chosenLogo(), "");
     EXPECT_TRUE(QFileInfo(inst.file("logo.png/old")).isDir());
 }
+
+TEST_F(UserSetupScreen, TheUpiIdIsCheckedForItsFormAndSavedWithThePayeeName)
+{
+    open();
+    kvtest::typeInto(f("TxtCompanyName"), "Sunrise PG");
+    QTest::mouseClick(screen->bankLine(), Qt::LeftButton);
+    kvtest::typeInto(f("TxtUpiId"), "sunrisepg");
+    kvtest::click(kvtest::child<QPushButton>(screen.get(), "AButton2"));
+    inst.prompt.clear();
+    screen->save();
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+    EXPECT_TRUE(
+        inst.prompt.last().text.startsWith("The UPI ID \"sunrisepg\" is not of the form name@handle"));
+    EXPECT_TRUE(screen->bankPanel()->isVisible());
+    EXPECT_TRUE(f("TxtUpiId")->hasFocus());
+    EXPECT_EQ(row().columnCount(), 0);
+
+    // The wrong ID is selected: typing replaces it.
+    kvtest::typeInto(f("TxtUpiId"), "sunrisepg@okbank");
+    kvtest::typeInto(f("TxtUpiName"), "Sunrise PG & Hostel");
+    inst.prompt.clear();
+    screen->save();
+    EXPECT_EQ(inst.prompt.texts(), QStringList{" New Data Saved......."});
+    EXPECT_EQ(row().text(u"UpiId"), "sunrisepg@okbank");
+    EXPECT_EQ(row().text(u"UpiPayeeName"), "Sunrise PG & Hostel");
+}

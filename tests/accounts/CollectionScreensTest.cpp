@@ -1,0 +1,174 @@
+#include "CollectionFixture.h"
+
+#include "accounts/FrmPaymentRequest.h"
+#include "accounts/FrmReciepts.h"
+#include "accounts/FrmStatementReview.h"
+#include "accounts/PaymentRequestDocument.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace kv;
+using namespace kv::accounts;
+using namespace acctest;
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun korvel(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(KV_KORVELPG, args);
+    ProgramRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& path)
+{
+    QProcess p;
+    p.start("pdfinfo", {path});
+    p.waitForFinished(30000);
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (l.startsWith("Pages:"))
+            return l.mid(6).trimmed().toInt();
+    return -1;
+}
+
+} // namespace
+
+TEST_F(Collection, CommandDryRunPrintsProposalsAndTheRunSavesStrongMatchesOnce)
+{
+    const QStringList base = {"--home",           inst.folder(),        "--secrets",
+                              inst.secretsPath(), "--import-statement", kSamples + "/upi_app_crdr.csv"};
+    ProgramRun r = korvel(base + QStringList{"--dry-run"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("101 A\tRavi Kumar\tRent\tstrong\tthe narration names bed 101 A"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("105 E\tSita Rao\tRent\tweak")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Dry run, nothing written. 2 credits: 1 strong, 1 weak"))
+        << r.out.toStdString();
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent'"), 0);
+
+    r = korvel(base);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("1 receipts saved")) << r.out.toStdString();
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent' AND RoomNo = '101 A'"), 1);
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent'"), 1);
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Documents/Receipts/RR0001.pdf")));
+
+    r = korvel(base);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("0 receipts saved")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("1 already receipted")) << r.out.toStdString();
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent'"), 1);
+
+    const QString unreadable = inst.file("notes.csv");
+    QFile f(unreadable);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("hello,world\n1,2\n");
+    f.close();
+    r = korvel({"--home", inst.folder(), "--secrets", inst.secretsPath(), "--import-statement", unreadable});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("no row names its columns")) << r.err.toStdString();
+}
+
+TEST_F(Collection, ReviewScreenTakesChangesSkipsAndCreatesInOneGo)
+{
+    FrmStatementReview screen(inst.ctx);
+    QAbstractItemModelTester tester(screen.table()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_TRUE(screen.load(kSamples + "/bank_withdrawal_deposit.csv"));
+    ASSERT_EQ(screen.review().size(), 3);
+    EXPECT_EQ(screen.summaryLabel()->text(),
+              "3 credits: 2 to receipt (Rs. 18250), 1 skipped, 0 already receipted.");
+    auto* model = screen.table()->model();
+    EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Bed)).toString(), "101 A");
+    EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Tenant)).toString(), "Ravi Kumar");
+    EXPECT_EQ(model->data(model->index(2, StatementReviewModel::Take)).toString(), "Skip");
+
+    // Accepting a line with no bed asks for one; then the operator picks it from the list.
+    screen.selectLine(2);
+    screen.acceptSelected();
+    EXPECT_EQ(inst.prompt.last().text, "Choose the bed this payment is for first.");
+    EXPECT_EQ(screen.bedBox()->count(), 5); // the occupied beds only
+    screen.changeBed("104 D");
+    EXPECT_EQ(model->data(model->index(2, StatementReviewModel::Kind)).toString(), "Advance");
+    EXPECT_EQ(model->data(model->index(2, StatementReviewModel::Reason)).toString(),
+              "chosen by the operator");
+    screen.selectLine(1);
+    screen.skipSelected();
+    EXPECT_EQ(screen.review().takenCount(), 2);
+
+    ASSERT_EQ(screen.createReceipts(), 2);
+    EXPECT_TRUE(inst.prompt.last().text.startsWith("2 receipts saved ("))
+        << inst.prompt.last().text.toStdString();
+    EXPECT_EQ(count(db(),
+                    "SELECT count(*) AS n FROM Reciepts WHERE RoomNo = '104 D' AND Type = 'Advance' AND "
+                    "Amount = '777' AND Narration = 'UPI 0000634511112222'"),
+              1);
+    EXPECT_TRUE(QFileInfo::exists(inst.file("Documents/Receipts/RR0001.pdf")));
+    // Read again at once: the two taken lines show as receipted, the skipped one is offered.
+    EXPECT_EQ(screen.review().receiptedCount(), 2);
+    EXPECT_EQ(screen.review().takenCount(), 1);
+    EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Take)).toString(), "Receipted");
+}
+
+TEST_F(Collection, ReceiptScreenOffersThePaymentRequestOnlyWithAUpiId)
+{
+    {
+        FrmReciepts screen(inst.ctx);
+        EXPECT_TRUE(screen.requestButton()->isHidden());
+    }
+    db().exec("UPDATE PGDetails SET UpiId = 'sunrisepg@okbank', UpiPayeeName = 'Sunrise PG & Hostel'");
+    inst.reloadSettings();
+    FrmReciepts screen(inst.ctx);
+    screen.chooseKind(Series::Rent);
+    EXPECT_FALSE(screen.requestButton()->isHidden());
+    ASSERT_TRUE(screen.chooseBed("101 A"));
+    screen.showPaymentRequest();
+    auto* dialog = qobject_cast<FrmPaymentRequest*>(screen.collectionDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->request().amount, 930000);
+    EXPECT_EQ(dialog->linkLabel()->text(),
+              "upi://"
+              "pay?pa=sunrisepg@okbank&pn=Sunrise%20PG%20%26%20Hostel&am=9300.00&cu=INR&tn=Rent%20101%20A%"
+              "20Dec-2026");
+    EXPECT_GE(dialog->qrLabel()->pixmap().width(), 400);
+
+    const QString pdf = dialog->print();
+    ASSERT_FALSE(pdf.isEmpty()) << inst.prompt.last().text.toStdString();
+    EXPECT_EQ(pdf, inst.file("Documents/PaymentRequests/101 A Dec-2026.pdf"));
+    EXPECT_EQ(pdfPages(pdf), 1);
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Payment request")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Amount: Rs. 9300"));
+    EXPECT_TRUE(text.contains("Ravi Kumar"));
+}
