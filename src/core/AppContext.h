@@ -41,6 +41,7 @@ enum class Screen {
     Settlement, // FrmSettlement
     Reports, // frmReport
     DailyReport, // FrmEmailtoOwner
+    ImportRegister, // the register import, from the system screen
 };
 
 // What screens ask of the main window: open another screen, go home, set the operation text.

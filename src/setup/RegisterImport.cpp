@@ -725,16 +725,14 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
             }
             if (activeMobiles.contains(p.admission.mobile()))
                 line.problems << QStringLiteral("mobile repeated (a current tenant has it)");
-            if (!line.problems.isEmpty()) {
-                ++result.problemRows;
-                continue;
+            if (!line.bed.isEmpty()) {
+                const auto bed = tenancy::findBed(db, line.bed);
+                if (!bed)
+                    line.problems << QStringLiteral("room %1 has no bed %2")
+                                         .arg(storedRoom.value(key), bedLetter(p.bedIndex).trimmed());
+                else if (!bed->vacant)
+                    line.problems << QStringLiteral("bed already occupied");
             }
-            const auto bed = tenancy::findBed(db, line.bed);
-            if (!bed)
-                line.problems << QStringLiteral("room %1 has no bed %2")
-                                     .arg(storedRoom.value(key), bedLetter(p.bedIndex).trimmed());
-            else if (!bed->vacant)
-                line.problems << QStringLiteral("bed already occupied");
             if (!line.problems.isEmpty()) {
                 ++result.problemRows;
                 continue;
