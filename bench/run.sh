@@ -12,3 +12,4 @@ shift || true
 "$build/bench/accounts_bench"
 "$build/bench/reports_bench"
 "$build/bench/documents_bench"
+"$build/bench/register_import_bench"
