@@ -34,7 +34,7 @@ const ButtonSpec kButtons[] = {
     {"AButton1", "R&oom Details", Screen::RoomSetup},
     {"Command5", "Change &User Name", Screen::UserName},
     {"Command6", "Change &Password", Screen::Password},
-    {"CmdImportRegister", "Import re&gister", Screen::ImportRegister},
+    {"CmdImportRegister", "&Import register", Screen::ImportRegister},
     {"CmdExit", " &Home", std::nullopt},
 };
 
