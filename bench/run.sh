@@ -14,3 +14,4 @@ shift || true
 "$build/bench/reports_bench"
 "$build/bench/documents_bench"
 "$build/bench/outbox_bench"
+"$build/bench/register_import_bench"

@@ -20,6 +20,8 @@
 #include "reports/FrmEmailtoOwner.h"
 #include "reports/FrmReport.h"
 #include "reports/ReportActions.h"
+#include "setup/FrmImportRegister.h"
+#include "setup/RegisterCommand.h"
 #include "setup/SetupScreens.h"
 #include "tenancy/FrmIntimation.h"
 #include "tenancy/FrmPreBook.h"
@@ -37,6 +39,7 @@ void registerScreens(kv::AppContext& ctx)
     ctx.screens[kv::Screen::Password] = kv::createPasswordScreen;
     ctx.screens[kv::Screen::BusinessSetup] = kv::setup::createUserSetupScreen;
     ctx.screens[kv::Screen::RoomSetup] = kv::setup::createRoomSetupScreen;
+    ctx.screens[kv::Screen::ImportRegister] = kv::setup::createImportRegisterScreen;
     ctx.screens[kv::Screen::Board] = [](kv::AppContext& c) { return new kv::board::FrmItems(c); };
     ctx.screens[kv::Screen::DesktopMail] = kv::createMainForm;
     ctx.screens[kv::Screen::System] = kv::backup::createBackupScreen;
@@ -56,7 +59,8 @@ bool isCommandLineAction(const QByteArray& arg)
     return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
         || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg)
         || kv::outbox_cli::isAction(arg)
-        || kv::statement_cli::isAction(arg);
+        || kv::statement_cli::isAction(arg)
+        || kv::register_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -72,13 +76,15 @@ void addCommandLineActions(QCommandLineParser& cli)
     kv::documents_cli::addOptions(cli);
     kv::reports_cli::addOptions(cli);
     kv::statement_cli::addOptions(cli);
+    kv::register_cli::addOptions(cli);
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
     return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
         || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli) || kv::outbox_cli::isSet(cli)
-        || kv::statement_cli::isSet(cli);
+        || kv::statement_cli::isSet(cli)
+        || kv::register_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
@@ -98,6 +104,8 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
     }
     if (kv::statement_cli::isSet(cli))
         return kv::statement_cli::run(ctx, cli);
+    if (kv::register_cli::isSet(cli))
+        return kv::register_cli::run(ctx, cli);
     return 2;
 }
 

@@ -36,6 +36,7 @@ const ButtonSpec kButtons[] = {
     {"Command5", "Change &User Name", Screen::UserName},
     {"Command6", "Change &Password", Screen::Password},
     {"CmdOutbox", "Out&box (messages)", Screen::Outbox},
+    {"CmdImportRegister", "&Import register", Screen::ImportRegister},
     {"CmdExit", " &Home", std::nullopt},
 };
 

@@ -43,6 +43,7 @@ enum class Screen {
     Reports, // frmReport
     DailyReport, // FrmEmailtoOwner
     Outbox, // the messages that wait to be sent or failed
+    ImportRegister, // the register import, from the system screen
 };
 
 // What screens ask of the main window: open another screen, go home, set the operation text.

@@ -58,13 +58,10 @@ TEST(SystemScreen, CaptionsStatusTextAndButtonsOfMissingScreensDisabled)
     EXPECT_EQ(f.window.operation(), "Basic Setup and Backup & Restore DataBase. ");
 
     const std::vector<std::tuple<const char*, const char*, bool>> buttons = {
-        {"Command1", "&Backup Database", true},
-        {"Command3", "&Restore Database", true},
-        {"CmdYEarClose", "Basi&c Info", false},
-        {"AButton1", "R&oom Details", false},
-        {"Command5", "Change &User Name", true},
-        {"Command6", "Change &Password", true},
-        {"CmdExit", " &Home", true},
+        {"Command1", "&Backup Database", true},           {"Command3", "&Restore Database", true},
+        {"CmdYEarClose", "Basi&c Info", false},           {"AButton1", "R&oom Details", false},
+        {"Command5", "Change &User Name", true},          {"Command6", "Change &Password", true},
+        {"CmdImportRegister", "&Import register", false}, {"CmdExit", " &Home", true},
     };
     for (const auto& [name, caption, enabled] : buttons) {
         QPushButton* b = s->button(QString::fromLatin1(name));
@@ -83,6 +80,15 @@ TEST(SystemScreen, CaptionsStatusTextAndButtonsOfMissingScreensDisabled)
     EXPECT_TRUE(s->button(QStringLiteral("CmdYEarClose"))->isEnabled());
     kvtest::click(s->button(QStringLiteral("CmdYEarClose")));
     EXPECT_EQ(f.current(), "FrmUserSetup");
+
+    inst.ctx.screens[kv::Screen::ImportRegister] = [](kv::AppContext&) {
+        auto* w = new QLabel(QStringLiteral("import"));
+        w->setObjectName(QStringLiteral("FrmImportRegister"));
+        return w;
+    };
+    s = openSystemScreen(f);
+    kvtest::click(s->button(QStringLiteral("CmdImportRegister")));
+    EXPECT_EQ(f.current(), "FrmImportRegister");
 }
 
 struct ButtonCase {
