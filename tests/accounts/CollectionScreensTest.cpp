@@ -1,3 +1,4 @@
+#include "support/ProgramRun.h"
 #include "CollectionFixture.h"
 
 #include "accounts/FrmPaymentRequest.h"
@@ -18,30 +19,9 @@ using namespace acctest;
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ProgramRun = kvtest::ProgramRun;
 
-ProgramRun korvel(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(KV_KORVELPG, args);
-    ProgramRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+ProgramRun korvel(const QStringList& args) { return kvtest::runProgram(KV_KORVELPG, args); }
 
 QString pdfText(const QString& path)
 {

@@ -1,3 +1,4 @@
+#include "support/ProgramRun.h"
 #include "ReadBack.h"
 
 #include "support/TestInstallation.h"
@@ -11,30 +12,9 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ProgramRun = kvtest::ProgramRun;
 
-ProgramRun korvel(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(KV_KORVELPG, args);
-    ProgramRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+ProgramRun korvel(const QStringList& args) { return kvtest::runProgram(KV_KORVELPG, args); }
 
 // The reprint as a script would run it, on the built program.
 TEST(DocumentCommand, ReprintsAStoredReceiptAndRefusesAnUnknownKey)

@@ -1,3 +1,4 @@
+#include "support/ProgramRun.h"
 #include "ReportFixture.h"
 
 #include "core/AppContext.h"
@@ -19,30 +20,9 @@ using namespace rptest;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = kvtest::ProgramRun;
 
-Outcome korvel(const QStringList& args)
-{
-    Outcome r;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(KV_KORVELPG, args);
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+Outcome korvel(const QStringList& args) { return kvtest::runProgram(KV_KORVELPG, args); }
 
 // An installation made by the program itself, with a few beds and the local mail server.
 class ReportCommandLineTest : public WithSmtpServers<ReportCommandLineTest> {
@@ -53,7 +33,7 @@ protected:
         home = dir.filePath("pg");
         secrets = dir.filePath("private/kv.secrets");
         const Outcome init = korvel({"--init", home, "--secrets", secrets});
-        ASSERT_EQ(init.status, 0) << init.out.toStdString() << init.err.toStdString();
+        ASSERT_EQ(init.exitCode, 0) << init.out.toStdString() << init.err.toStdString();
         QString error;
         ASSERT_TRUE(loadInstallation(ctx, home, secrets, &error)) << error.toStdString();
         ASSERT_TRUE(openDatabase(ctx, &error)) << error.toStdString();
@@ -101,7 +81,7 @@ TEST_F(ReportCommandLineTest, ExportWritesWhatTheScreenExports)
     for (const auto& c : cases) {
         const QString out = dir.filePath("cli-" + c.report + ".xlsx");
         const Outcome r = korvel(base() + QStringList({"--export-report", c.report, "--out", out}) + c.extra);
-        ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.startsWith("Exported ")) << r.out.toStdString();
         EXPECT_EQ(r.out.count('\n'), 0);
 
@@ -137,15 +117,15 @@ TEST_F(ReportCommandLineTest, BadArgumentsFailWithAClearMessage)
 {
     const QString out = dir.filePath("x.xlsx");
     Outcome r = korvel(base() + QStringList({"--export-report", "Dues", "--out", out}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("Unknown report \"Dues\"")) << r.err.toStdString();
     r = korvel(base() + QStringList({"--export-report", "DOJ", "--from", "15-12-2026", "--out", out}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("Bad date for --from: \"15-12-2026\"")) << r.err.toStdString();
     r = korvel(base() + QStringList({"--export-report", "DOJ", "--to", "2026-02-30", "--out", out}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     r = korvel(base() + QStringList({"--export-report", "DOJ", "--search-in", "StudentName", "--out", out}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("Unknown search field")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
 }
@@ -155,7 +135,7 @@ TEST_F(ReportCommandLineTest, SendDailyReportMailsNowAndFailsLoudly)
     const int before = servers->storedCount();
     if (workbookWriterReady()) {
         const Outcome ok = korvel(base() + QStringList({"--send-daily-report"}));
-        EXPECT_EQ(ok.status, 0) << ok.out.toStdString() << ok.err.toStdString();
+        EXPECT_EQ(ok.exitCode, 0) << ok.out.toStdString() << ok.err.toStdString();
         EXPECT_EQ(ok.out, "Daily report sent to owner@example.com with 11 of 11 workbooks.");
         EXPECT_EQ(servers->storedCount(), before + 1);
         EXPECT_EQ(ctx.db->first("SELECT EmailSent FROM PGDetails").text(u"EmailSent"), "Ok");
@@ -163,7 +143,7 @@ TEST_F(ReportCommandLineTest, SendDailyReportMailsNowAndFailsLoudly)
     ctx.db->exec("UPDATE PGDetails SET Emailsenton = ?", {dateValue(QDate(2026, 1, 2))});
     useMail(servers->mismatchedHostSettings());
     const Outcome bad = korvel(base() + QStringList({"--send-daily-report"}));
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.exitCode, 1);
     // Not accepted: the message waits in the outbox and the outcome stays "Retry".
     EXPECT_TRUE(bad.out.startsWith("Daily report is not sent yet and stays in the outbox: "))
         << bad.out.toStdString();
@@ -180,7 +160,7 @@ TEST_F(ReportCommandLineTest, SendDailyReportFailsWhenAWorkbookIsMissing)
     // One report cannot be read: the mail goes with the ten others, the run is retried.
     ctx.db->exec("DROP TABLE Settelements");
     const Outcome some = korvel(base() + QStringList({"--send-daily-report"}));
-    EXPECT_EQ(some.status, 1) << some.out.toStdString() << some.err.toStdString();
+    EXPECT_EQ(some.exitCode, 1) << some.out.toStdString() << some.err.toStdString();
     EXPECT_TRUE(some.out.startsWith("Daily report sent to owner@example.com with 10 of 11 workbooks (not "
                                     "prepared: Settlement: "))
         << some.out.toStdString();
@@ -194,7 +174,7 @@ TEST_F(ReportCommandLineTest, SendDailyReportFailsWhenAWorkbookIsMissing)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const Outcome none = korvel(base() + QStringList({"--send-daily-report"}));
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.out.startsWith("Daily report not sent: no workbook could be prepared (not prepared: "))
         << none.out.toStdString();
     EXPECT_EQ(servers->storedCount(), before + 1);

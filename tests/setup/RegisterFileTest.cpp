@@ -1,6 +1,7 @@
 // Registers as files: CSV in the encodings spreadsheet programs save and .xlsx made by
 // openpyxl, through --import-register on the built program and through the import screen.
 
+#include "support/ProgramRun.h"
 #include "setup/FrmImportRegister.h"
 #include "setup/RegisterCommand.h"
 
@@ -22,30 +23,9 @@ using namespace kv::setup;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = kvtest::ProgramRun;
 
-Outcome korvel(const QStringList& args)
-{
-    Outcome r;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(KV_KORVELPG, args);
-    if (!p.waitForFinished(90000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-    return r;
-}
+Outcome korvel(const QStringList& args) { return kvtest::runProgram(KV_KORVELPG, args); }
 
 // The register every file form holds: a name with an accent (Windows-1252 has it), a title
 // line, a blank line, an advance.
@@ -108,7 +88,7 @@ protected:
         home = dir.filePath("pg");
         secrets = dir.filePath("private/kv.secrets");
         const Outcome init = korvel({"--init", home, "--secrets", secrets});
-        ASSERT_EQ(init.status, 0) << init.out.toStdString() << init.err.toStdString();
+        ASSERT_EQ(init.exitCode, 0) << init.out.toStdString() << init.err.toStdString();
     }
     Outcome import(const QString& file, bool dryRun)
     {
@@ -154,7 +134,7 @@ TEST_F(RegisterCommandLineTest, EveryFileFormGivesTheSamePreviewAndOnlyACleanReg
     for (const QString& f : files) {
         SCOPED_TRACE(f.toStdString());
         const Outcome dry = import(f, true);
-        EXPECT_EQ(dry.status, 0) << dry.out.toStdString() << dry.err.toStdString();
+        EXPECT_EQ(dry.exitCode, 0) << dry.out.toStdString() << dry.err.toStdString();
         EXPECT_NE(dry.out.indexOf("Line 3: 101 A JOSÉ DIAS: new room with 2 beds, admission 00001"), -1)
             << dry.out.toStdString();
         EXPECT_NE(dry.out.indexOf("advance 500"), -1);
@@ -165,19 +145,19 @@ TEST_F(RegisterCommandLineTest, EveryFileFormGivesTheSamePreviewAndOnlyACleanReg
     EXPECT_EQ(tenants(), 0); // --dry-run wrote nothing
 
     const Outcome done = import(files.last(), false);
-    EXPECT_EQ(done.status, 0) << done.out.toStdString() << done.err.toStdString();
+    EXPECT_EQ(done.exitCode, 0) << done.out.toStdString() << done.err.toStdString();
     EXPECT_NE(done.out.indexOf("Imported."), -1);
     EXPECT_EQ(tenants(), 2);
     // The same register again: its beds are taken; nothing is doubled.
     for (bool dryRun : {true, false}) {
         const Outcome again = import(files.front(), dryRun);
-        EXPECT_EQ(again.status, 1);
+        EXPECT_EQ(again.exitCode, 1);
         EXPECT_NE(again.out.indexOf("bed already occupied"), -1) << again.out.toStdString();
     }
     EXPECT_EQ(tenants(), 2);
 
     const Outcome missing = import(dir.filePath("nothing.csv"), true);
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.indexOf("could not be read"), -1);
 }
 

@@ -6,7 +6,7 @@
 #include "support/TestInstallation.h"
 
 #include "accounts/Receipts.h"
-#include "board/BoardRules.h"
+#include "accounts/Dues.h"
 #include "reports/ReportQueries.h"
 #include "setup/RoomStore.h"
 #include "tenancy/Admission.h"
@@ -64,7 +64,7 @@ protected:
         Db& db = inst.db();
         const QDate today = inst.ctx.today();
         std::vector<QString> beds(expected.keyBegin(), expected.keyEnd());
-        const auto board = board::buildDuesSummary(db, beds, today);
+        const auto board = accounts::duesOfBeds(db, beds, today);
         reports::ReportInput in;
         in.today = today;
         in.from = today;
@@ -75,7 +75,7 @@ protected:
         for (size_t i = 0; i < beds.size(); ++i) {
             SCOPED_TRACE(beds[i].toStdString());
             const Paise want = expected.value(beds[i]);
-            EXPECT_EQ(board[i].balance, want);
+            EXPECT_EQ(board[i].balance(), want);
             EXPECT_EQ(due.rows[i].value(0), beds[i]);
             QString shown = due.rows[i].value(5);
             const bool advance = shown.startsWith(u'-');
