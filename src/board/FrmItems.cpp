@@ -257,13 +257,14 @@ void FrmItems::buildCounters(QHBoxLayout* row)
     row->addStretch();
     m_find = new QLineEdit;
     m_find->setObjectName(QStringLiteral("TxtFind"));
-    m_find->setPlaceholderText(QStringLiteral("Find: name, mobile or bed (Ctrl+F)"));
+    m_find->setPlaceholderText(QStringLiteral("Find (Ctrl+F)")); // the tooltip says what it takes
+    m_find->setAccessibleName(QStringLiteral("Find a tenant"));
     m_find->setToolTip(
         QStringLiteral("Part of a name, a mobile number or a bed number; Enter shows the next bed "
                        "found, Escape clears"));
     m_find->setClearButtonEnabled(true);
     m_find->setMaxLength(50);
-    m_find->setMinimumWidth(220);
+    m_find->setMinimumWidth(120); // shrinks before the legend beside it is cut
     m_find->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: black; font-weight: normal; }"));
     m_find->installEventFilter(this);
@@ -272,7 +273,7 @@ void FrmItems::buildCounters(QHBoxLayout* row)
     m_findLine = new QLabel;
     m_findLine->setObjectName(QStringLiteral("LblFind"));
     m_findLine->setStyleSheet(QStringLiteral("color: white;"));
-    m_findLine->setMinimumWidth(90);
+    m_findLine->setMinimumWidth(56);
     row->addWidget(m_find);
     row->addWidget(m_findLine);
     row->addSpacing(12);

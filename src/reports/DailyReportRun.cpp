@@ -236,7 +236,7 @@ DailyRunResult runDailyReportNow(AppContext& ctx, OutboxSender& sender)
             prepared =
                 QStringLiteral(" with %1 of %2 workbooks").arg(books.attachments.size()).arg(kReportCount);
             if (!complete)
-                prepared += QStringLiteral(" (") + missing + QStringLiteral("; it will be sent again)");
+                prepared += QStringLiteral(" (") + missing + QStringLiteral("); it will be sent again");
         }
     } catch (const DbError& e) {
         result.summary =
