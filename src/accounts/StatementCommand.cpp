@@ -56,7 +56,6 @@ void addOptions(QCommandLineParser& cli)
     cli.addOption(
         {kImport, QStringLiteral("Turn the credits of a bank or UPI statement (CSV or .xlsx) into receipts."),
          QStringLiteral("FILE")});
-    cli.addOption({kDryRun, QStringLiteral("With --import-statement: print the proposals, write nothing.")});
 }
 
 bool isSet(const QCommandLineParser& cli) { return cli.isSet(kImport); }

@@ -57,10 +57,8 @@ void registerScreens(kv::AppContext& ctx)
 bool isCommandLineAction(const QByteArray& arg)
 {
     return arg == "--backup" || arg.startsWith("--backup=") || kv::messaging_cli::isAction(arg)
-        || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg)
-        || kv::outbox_cli::isAction(arg)
-        || kv::statement_cli::isAction(arg)
-        || kv::register_cli::isAction(arg);
+        || kv::documents_cli::isAction(arg) || kv::reports_cli::isAction(arg) || kv::outbox_cli::isAction(arg)
+        || kv::statement_cli::isAction(arg) || kv::register_cli::isAction(arg);
 }
 
 void addCommandLineActions(QCommandLineParser& cli)
@@ -77,14 +75,17 @@ void addCommandLineActions(QCommandLineParser& cli)
     kv::reports_cli::addOptions(cli);
     kv::statement_cli::addOptions(cli);
     kv::register_cli::addOptions(cli);
+    // One option shared by the imports: show what would be done, write nothing.
+    cli.addOption({QStringLiteral("dry-run"),
+                   QStringLiteral("With --import-statement or --import-register: print what would be done, "
+                                  "write nothing.")});
 }
 
 bool hasCommandLineAction(const QCommandLineParser& cli)
 {
     return cli.isSet(QStringLiteral("backup")) || kv::messaging_cli::isSet(cli)
         || kv::documents_cli::isSet(cli) || kv::reports_cli::isSet(cli) || kv::outbox_cli::isSet(cli)
-        || kv::statement_cli::isSet(cli)
-        || kv::register_cli::isSet(cli);
+        || kv::statement_cli::isSet(cli) || kv::register_cli::isSet(cli);
 }
 
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)

@@ -29,7 +29,6 @@ void addOptions(QCommandLineParser& cli)
                    QStringLiteral("Import the rooms, tenants and balances of a register (CSV or .xlsx); "
                                   "only a register without problem rows is imported."),
                    QStringLiteral("FILE")});
-    cli.addOption({kDryRun, QStringLiteral("With --import-register: print the preview, write nothing.")});
 }
 
 bool isSet(const QCommandLineParser& cli) { return cli.isSet(kImport); }
