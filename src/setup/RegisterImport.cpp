@@ -18,7 +18,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace kv::setup {
 
@@ -711,6 +713,7 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
 
         qulonglong formNo = tenancy::proposeFormNo(db, settings.startFormNo).toULongLong();
         const int rrStart = accounts::startNumberFor(settings, accounts::Series::Rent);
+        const int arStart = accounts::startNumberFor(settings, accounts::Series::Advance);
         int done = 0;
         for (ParsedRow& p : rows) {
             if (options.progress)
@@ -765,22 +768,35 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
                 ++result.problemRows;
                 continue;
             }
-            if (line.opening > 0) {
+            // What was paid comes in as receipts of the kind it pays: the deposit's part as an
+            // advance receipt (so the deposit reads as paid), the rest as a rent receipt.
+            const money::Paise deposit = std::max<money::Paise>(0, money::value(p.admission.deposit()));
+            const money::Paise advancePart = std::min(std::max<money::Paise>(0, line.opening), deposit);
+            bool refused = false;
+            for (const auto& [series, amount, start] :
+                 {std::tuple{accounts::Series::Advance, advancePart, arStart},
+                  std::tuple{accounts::Series::Rent, line.opening - advancePart, rrStart}}) {
+                if (amount <= 0)
+                    continue;
                 accounts::ReceiptInput receipt;
-                receipt.series = accounts::Series::Rent;
+                receipt.series = series;
                 receipt.bed = line.bed;
-                receipt.amount = money::text(line.opening);
+                receipt.amount = money::text(amount);
                 receipt.narration = QString::fromLatin1(kOpeningNarration);
                 receipt.paymentDate = options.today;
-                const auto r = accounts::saveReceipt(db, receipt, rrStart, options.today);
+                const auto r = accounts::saveReceipt(db, receipt, start, options.today);
                 if (r.status == accounts::ReceiptStatus::SeriesFull) {
-                    line.problems << accounts::seriesFullMessage(accounts::Series::Rent);
-                    ++result.problemRows;
-                    continue;
+                    line.problems << accounts::seriesFullMessage(series);
+                    refused = true;
+                    break;
                 }
                 if (r.status != accounts::ReceiptStatus::Saved)
                     throw DbError("the opening balance receipt of " + line.bed.toStdString()
                                   + " was refused");
+            }
+            if (refused) {
+                ++result.problemRows;
+                continue;
             }
             rowTx.commit();
             admitted.push_back(saved.saved);

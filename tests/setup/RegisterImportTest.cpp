@@ -7,6 +7,7 @@
 
 #include "accounts/Receipts.h"
 #include "accounts/Dues.h"
+#include "accounts/StatementMatch.h"
 #include "reports/ReportQueries.h"
 #include "setup/RoomStore.h"
 #include "tenancy/Admission.h"
@@ -232,13 +233,45 @@ TEST_F(RegisterImportTest, ARegisterBecomesRoomsAdmissionsAndOpeningBalances)
               "Jun");
     EXPECT_EQ(db.first("SELECT Mobile FROM TenantDetails WHERE RoomNo = '102 C'").text(u"Mobile"),
               "9833333333");
-    // Every receipt is an opening balance; the schedule is the admission's own twelve rows.
-    EXPECT_EQ(countOf(db, "Reciepts"), 4);
+    // Every receipt is an opening balance (the deposit's part an advance receipt, the rest rent,
+    // for the three beds that paid more than their deposit); the schedule is the admission's own
+    // twelve rows.
+    EXPECT_EQ(countOf(db, "Reciepts"), 7);
     EXPECT_EQ(
-        db.first("SELECT count(*) AS n FROM Reciepts WHERE Narration = 'Opening balance'").integer(u"n"), 4);
+        db.first("SELECT count(*) AS n FROM Reciepts WHERE Narration = 'Opening balance'").integer(u"n"), 7);
     EXPECT_EQ(countOf(db, "RepaymentSchedule"), 48);
     const accounts::ReceiptAccount ravi = accounts::loadReceiptAccount(db, "102 C", inst.ctx.today());
     EXPECT_TRUE(ravi.balanceText().startsWith("Advance")) << ravi.balanceText().toStdString();
+}
+
+// What was paid comes in by kind: the deposit's part as an advance receipt, the rest as rent,
+// so the deposit reads as paid and a later payment is taken as rent.
+TEST_F(RegisterImportTest, TheOpeningBalancePaysTheDepositFirst)
+{
+    const SheetRows sheet = sheetOf({
+        {"Room", "Bed", "Name", "Mobile", "DOJ", "Rent", "Deposit", "Balance"},
+        {"701", "A", "Paid Up", "9400000101", "01-10-2026", "4000", "5000", "0"},
+        {"701", "B", "Deposit Owed", "9400000102", "01-12-2026", "4000", "5000", "7000"},
+    });
+    ASSERT_TRUE(run(sheet, true).committed);
+    Db& db = inst.db();
+    const auto paid = [&](const char* bed, const char* type) {
+        Paise sum = 0;
+        for (const Row& r : db.query("SELECT Amount FROM Reciepts WHERE RoomNo = ? AND Type = ? AND Active = 'Yes' "
+                                     "AND Narration = 'Opening balance'",
+                                     {QString::fromLatin1(bed), QString::fromLatin1(type)}))
+            sum += money::value(r.text(u"Amount"));
+        return sum;
+    };
+    EXPECT_EQ(paid("701 A", "Advance"), 500000);
+    EXPECT_GT(paid("701 A", "Rent"), 0);
+    const accounts::StatementMatcher matcher(db, inst.ctx.today());
+    EXPECT_EQ(matcher.kindFor("701 A", 400000), accounts::Series::Rent);
+    // Only part of what is owed was paid: that part went to the deposit, whose rest is still open.
+    const accounts::BedDues owed = accounts::duesOfBed(db, "701 B", inst.ctx.today());
+    EXPECT_EQ(paid("701 B", "Advance"), owed.due - 700000);
+    EXPECT_EQ(paid("701 B", "Rent"), 0);
+    EXPECT_EQ(matcher.kindFor("701 B", 100000), accounts::Series::Advance);
 }
 
 TEST_F(RegisterImportTest, APaidTillDayGivesTheBalanceOfTheMonthsAfterIt)
