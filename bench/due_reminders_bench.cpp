@@ -66,7 +66,7 @@ struct RunFigures {
 };
 
 RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& prepared, const QDate& from,
-                    int days, bool drain)
+                    int days, bool drain, const QString& home)
 {
     RunFigures f;
     kv::SmsGateway gateway(prepared, {5'000, 30'000, drain ? 600'000 : 0});
@@ -79,7 +79,7 @@ RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& pr
         t.start();
         // As the board does it: the passes commit their flags, then the outbox goes to the gateway.
         kv::Outbox outbox;
-        const kv::board::ReminderCounts c = kv::board::runDueReminders(db, day, settings, outbox);
+        const kv::board::ReminderCounts c = kv::board::runDueReminders(db, day, settings, outbox, {home});
         for (const kv::Outbox::Item& item : outbox.take())
             if (const auto* sms = std::get_if<kv::OutgoingSms>(&item))
                 gateway.sendSms(sms->mobile, sms->text);
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
             QString("http://127.0.0.1:%1/send?user=(USERID)&msisdn=(USERMOBILE)&sid=(SENDERID)&msg=(MSG)")
                 .arg(gw.port),
             "demo", "", "DEMO");
-        report(run.title, simulate(*ctx.db, settings, prepared, today.addDays(1), days, run.drain));
+        report(run.title, simulate(*ctx.db, settings, prepared, today.addDays(1), days, run.drain, home));
         ctx.db.reset();
     }
     return 0;

@@ -9,7 +9,7 @@
 namespace kv::board {
 
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
-                               const std::function<void(int)>& progress)
+                               const std::function<void(int)>& progress, const QString& programFolder)
 {
     const auto bar = [&](int v) {
         if (progress)
@@ -23,14 +23,15 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
         out.greetings = sendGreetings(db, today, settings, *outbox);
     bar(85);
     if (outbox)
-        out.reminders = runDueReminders(db, today, settings, *outbox);
+        out.reminders = runDueReminders(db, today, settings, *outbox, ReminderMail{programFolder});
     return out;
 }
 
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
 {
     Outbox outbox(ctx.clock->now());
-    const BoardMessages out = runBoardMessages(*ctx.db, ctx.today(), ctx.settings, &outbox, progress);
+    const BoardMessages out =
+        runBoardMessages(*ctx.db, ctx.today(), ctx.settings, &outbox, progress, ctx.programFolder);
     sendStored(ctx);
     return out;
 }

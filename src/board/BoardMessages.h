@@ -23,9 +23,11 @@ struct BoardMessages {
 // SMS are on (then bar 85), then the rent due reminders, which do not depend on that switch
 // (the board moves its bar to 95 and 100 itself). Each step stores its messages with its
 // rows in one transaction and adds a copy of them to `outbox`; without an outbox nothing is
-// sent and no flag changes.
+// sent and no flag changes. The reminder e-mails need the program folder (for their QR
+// pictures); without one only their SMS are stored.
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
-                               const std::function<void(int)>& progress = {});
+                               const std::function<void(int)>& progress = {},
+                               const QString& programFolder = {});
 
 // The same on the program's database, date and settings; then wakes the outbox sender
 // (nothing here waits for the network).

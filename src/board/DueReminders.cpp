@@ -3,53 +3,82 @@
 #include "messaging/MessageText.h"
 
 #include "core/Db.h"
-#include "core/SettingsSnapshot.h"
+#include "core/FileNames.h"
+#include "core/Money.h"
 #include "core/Outbox.h"
+#include "core/SettingsSnapshot.h"
+
+#include <QDir>
 
 namespace kv::board {
 namespace {
 
-constexpr const char* kRowsDue =
-    "SELECT rowid AS RowKey, RoomNo, StudentName, Mobile, Rent, DueDate, SMSSent FROM RepaymentSchedule "
-    "WHERE Status = ? AND DueDate = ? ORDER BY StudentName";
+constexpr const char* kRowsDue = "SELECT rowid AS RowKey, RoomNo, StudentName, Mobile, Email, Rent, DueDate, "
+                                 "SMSSent FROM RepaymentSchedule "
+                                 "WHERE Status = ? AND DueDate = ? ORDER BY StudentName";
 constexpr const char* kStoreFlag = "UPDATE RepaymentSchedule SET SMSSent = ? WHERE rowid = ?";
 
 using TextFn = QString (*)(const QString&, const QString&, const QDate&);
 
-ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const char* flagWritten,
-                       TextFn text, Outbox& outbox, const accounts::Payee& payee)
+struct Pass {
+    QDate target;
+    const char* flagRead;
+    const char* flagWritten;
+    TextFn text;
+    const char* mailSubject;
+};
+
+ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, Outbox& outbox,
+                       const ReminderMail& mail)
 {
+    const accounts::Payee payee = accounts::payeeOf(settings);
     ReminderCounts counts;
     Outbox pass(outbox.at());
     try {
-        const Rows rows = db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(target)});
+        const Rows rows = db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(p.target)});
         // The flags of one pass are stored together: one commit instead of one per row keeps
         // the board's load short on a day when hundreds of rents fall due.
         Db::Transaction tx(db);
+        QString signature; // read once, for the first e-mail of the pass
         for (const Row& r : rows) {
             ++counts.examined;
-            if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(flagRead))
+            if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(p.flagRead))
                 continue; // another pass's row, or the advance row, which is never reminded of
             try {
-                db.exec(kStoreFlag, {QString::fromLatin1(flagWritten), r.value(u"RowKey")});
+                db.exec(kStoreFlag, {QString::fromLatin1(p.flagWritten), r.value(u"RowKey")});
             } catch (const DbError&) {
                 continue; // this row keeps its flag and gets its reminder at a later load
             }
-            QString message = text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate"));
+            const QString text = p.text(r.text(u"StudentName"), r.text(u"Rent"), r.date(u"DueDate"));
+            std::optional<accounts::PaymentRequest> request;
             if (payee.enabled())
-                message = withPaymentLink(
-                    message, accounts::paymentRequestFor(db, payee, r.text(u"RoomNo"), r.date(u"DueDate")));
-            pass.sms(r.text(u"Mobile"), message);
+                request = accounts::paymentRequestFor(db, payee, r.text(u"RoomNo"), r.date(u"DueDate"));
+            pass.sms(r.text(u"Mobile"), withPaymentLink(text, request));
+            const QString email = r.text(u"Email").trimmed();
+            if (mail.programFolder.isEmpty() || email.isEmpty())
+                continue;
+            if (signature.isNull())
+                signature = signatureBlock(db);
+            QStringList pictures;
+            RecordRef record;
+            if (request) {
+                pictures << paymentQrPath(mail.programFolder, *request);
+                record = {QLatin1String(kRecordPaymentRequest), request->link};
+            }
+            pass.mail(MailSender::Reminder,
+                      automaticMail(settings, r.text(u"StudentName"), email,
+                                    QString::fromLatin1(p.mailSubject),
+                                    reminderMailBody(text, request, signature), pictures),
+                      record);
         }
         // The reminders are stored with their flags: a flag is never set for a lost message.
-        pass.store(db);
+        counts.sent = pass.store(db);
         tx.commit();
     } catch (const DbError&) {
         // Nothing readable, or the flags could not be committed: the pass sends nothing.
         counts.sent = 0;
         return counts;
     }
-    counts.sent = pass.size();
     outbox.append(pass);
     return counts;
 }
@@ -78,34 +107,61 @@ QString withPaymentLink(const QString& text, const std::optional<accounts::Payme
     return linked.size() <= kReminderSmsLength ? linked : text;
 }
 
+QString reminderMailBody(const QString& text, const std::optional<accounts::PaymentRequest>& request,
+                         const QString& signature)
+{
+    QString body = text + QStringLiteral("\r\n");
+    if (request)
+        body += QStringLiteral("\r\nBalance due: Rs. ") + money::text(request->amount)
+            + QStringLiteral("\r\nPay by UPI: ") + request->link
+            + QStringLiteral("\r\nOr scan the attached QR code with any UPI app.\r\n");
+    return body + signature;
+}
+
+QString paymentQrPath(const QString& programFolder, const accounts::PaymentRequest& request)
+{
+    const QString folder = QDir(programFolder).filePath(QStringLiteral("Documents/PaymentRequests"));
+    return files::fileInside(folder,
+                             request.note + QStringLiteral(" Rs ") + money::text(request.amount)
+                                 + QStringLiteral(".png"))
+        .value_or(QString());
+}
+
 QDate overdueTargetDay(const QDate& today) { return today.addDays(-1); }
 
 int reminderDays(const QString& setting) { return int(amountValue(setting)); }
 
 ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                                  Outbox& outbox)
+                                  Outbox& outbox, const ReminderMail& mail)
 {
-    return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, outbox,
-                   accounts::payeeOf(settings));
+    return runPass(
+        db,
+        {today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, kReminderMailSubject},
+        settings, outbox, mail);
 }
 
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                                   Outbox& outbox)
+                                   Outbox& outbox, const ReminderMail& mail)
 {
-    return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, outbox,
-                   accounts::payeeOf(settings));
+    return runPass(
+        db,
+        {today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, kReminderMailSubject},
+        settings, outbox, mail);
 }
 
-ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox, const accounts::Payee& payee)
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                    Outbox& outbox, const ReminderMail& mail)
 {
-    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, outbox, payee);
+    return runPass(db, {overdueTargetDay(today), "2", "3", &overdueReminderText, kOverdueMailSubject},
+                   settings, outbox, mail);
 }
 
-ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
+ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox,
+                               const ReminderMail& mail)
 {
-    ReminderCounts all = sendFirstReminders(db, today, settings, outbox);
-    all += sendSecondReminders(db, today, settings, outbox);
-    all += sendOverdueReminders(db, today, outbox, accounts::payeeOf(settings));
+    ReminderCounts all = sendFirstReminders(db, today, settings, outbox, mail);
+    all += sendSecondReminders(db, today, settings, outbox, mail);
+    all += sendOverdueReminders(db, today, settings, outbox, mail);
     return all;
 }
 

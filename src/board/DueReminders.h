@@ -27,7 +27,7 @@ namespace kv::board {
 
 struct ReminderCounts {
     int examined = 0; // rent rows read
-    int sent = 0; // messages stored in the outbox with their flags
+    int sent = 0; // messages stored in the outbox with their flags (SMS and e-mails)
     ReminderCounts& operator+=(const ReminderCounts& o)
     {
         examined += o.examined;
@@ -47,22 +47,40 @@ QString overdueReminderText(const QString& name, const QString& rent, const QDat
 inline constexpr int kReminderSmsLength = 306;
 QString withPaymentLink(const QString& text, const std::optional<accounts::PaymentRequest>& request);
 
+// Beside each reminder SMS, a tenant whose schedule row has an e-mail address gets the same
+// text by e-mail (like the other messages, whatever the SMS switch says). With a UPI ID set it
+// adds the balance due, the payment link and the link's QR code as an attached picture, which
+// the outbox sender draws again from the link when the file is missing.
+inline constexpr const char* kReminderMailSubject = "Rent Due Reminder";
+inline constexpr const char* kOverdueMailSubject = "Rent Overdue Reminder";
+QString reminderMailBody(const QString& text, const std::optional<accounts::PaymentRequest>& request,
+                         const QString& signature);
+// Documents/PaymentRequests/<bed> <month> Rs <amount>.png: one picture per distinct request.
+QString paymentQrPath(const QString& programFolder, const accounts::PaymentRequest& request);
+
 // The day the overdue reminder looks at: the rent fell due yesterday.
 QDate overdueTargetDay(const QDate& today);
 // A reminder setting as a day count; empty or unreadable counts as zero.
 int reminderDays(const QString& setting);
 
+// What the reminder e-mails need besides the settings: the program folder their QR pictures
+// go under. Without one (rules tested alone) the passes store SMS only.
+struct ReminderMail {
+    QString programFolder;
+};
+
 // SendDueSMS: rows due on today + reminder1 with flag "0".
 ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                                  Outbox& outbox);
+                                  Outbox& outbox, const ReminderMail& mail = {});
 // SendDueSMS5: rows due on today + reminder2 with flag "1".
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
-                                   Outbox& outbox);
+                                   Outbox& outbox, const ReminderMail& mail = {});
 // SendDueSMS5Post: rows due yesterday with flag "2".
-ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox,
-                                    const accounts::Payee& payee = {});
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                    Outbox& outbox, const ReminderMail& mail = {});
 
 // The three passes, one after the other, each to its end.
-ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
+ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox,
+                               const ReminderMail& mail = {});
 
 } // namespace kv::board

@@ -36,11 +36,13 @@ enum class MailSender {
     Joining, // JoiningEmailSender: admission screen
     Desktop, // the send window of the desktop e-mail screen (Main_Form)
     Owner, // FrmEmailOwner: the daily report to the owner
+    Reminder, // the rent due reminders of the board's load
 };
 
 // The stored record a message belongs to: what makes its attachment again when the file is
 // missing, and what learns that the message went. Kinds are the document kinds of
-// `--document` ("application", "receipt", "settlement") and "daily-report" (key: the day).
+// `--document` ("application", "receipt", "settlement"), "daily-report" (key: the day) and
+// "payment-request" (key: the upi://pay link its QR picture shows).
 struct RecordRef {
     QString kind;
     QString key;
@@ -51,6 +53,7 @@ inline constexpr const char* kRecordApplication = "application";
 inline constexpr const char* kRecordReceipt = "receipt";
 inline constexpr const char* kRecordSettlement = "settlement";
 inline constexpr const char* kRecordDailyReport = "daily-report";
+inline constexpr const char* kRecordPaymentRequest = "payment-request";
 
 struct OutgoingSms {
     QString mobile;

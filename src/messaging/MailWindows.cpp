@@ -45,6 +45,11 @@ SenderTexts MailWindows::textsFor(MailSender which)
         return {QStringLiteral("FrmEmailOwner"), QStringLiteral("Daily Report to Boss"),
                 QStringLiteral("Daily Report to Boss ...Going......"),
                 QStringLiteral("Daily Report Gone...Back to Home..."), true};
+    case MailSender::Reminder:
+        return {QStringLiteral("FrmEmailReminder"),
+                QStringLiteral("Sending Rent Reminders"),
+                QStringLiteral("Rent Reminder ...Going......"),
+                {}};
     case MailSender::Desktop:
         break;
     }

@@ -62,8 +62,9 @@ public:
         const auto finished = [done = std::move(done)](const MailResult& r) {
             done(mailOutcome(r.ok, r.smtpCode, r.ok ? QString() : r.summary()));
         };
-        if (m_ctx.mail) {
-            // The sender window of this kind of message shows it going, as before.
+        // The sender window of this kind of message shows it going, as before; the board's
+        // reminders go quietly, as their SMS do, so that no window rises over the board.
+        if (m_ctx.mail && message.sender != MailSender::Reminder) {
             handOverMail(m_ctx, message.sender, message.mail, context, finished);
             return;
         }

@@ -1,6 +1,7 @@
 #include "DailyReportRun.h"
 
 #include "Documents.h"
+#include "accounts/UpiPayment.h"
 
 #include "core/AppContext.h"
 #include "core/Dates.h"
@@ -172,6 +173,17 @@ void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
             {kRecordReceipt, DocumentKind::Receipt},
             {kRecordSettlement, DocumentKind::Settlement},
         };
+        if (record.kind == QLatin1String(kRecordPaymentRequest)) {
+            // The picture of a payment request is its link's QR code: the record is the link.
+            QString error;
+            const QByteArray png = accounts::qrPng(record.key);
+            if (png.isEmpty())
+                return AttachmentResult{AttachmentResult::RecordGone,
+                                        QStringLiteral("The payment link is too long for a QR code.")};
+            if (!files::writePrivateFile(path, png, &error))
+                return AttachmentResult{AttachmentResult::Failed, error};
+            return AttachmentResult{AttachmentResult::Made, {}};
+        }
         for (const auto& [name, kind] : kinds) {
             if (record.kind != QLatin1String(name))
                 continue;

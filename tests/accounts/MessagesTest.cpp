@@ -5,6 +5,9 @@
 #include "AccountsFixture.h"
 
 #include "accounts/FrmReciepts.h"
+#include "accounts/UpiPayment.h"
+#include "board/BoardMessages.h"
+#include "reports/DailyReportRun.h"
 #include "accounts/FrmSettlement.h"
 #include "core/SmsTemplate.h"
 #include "messaging/MailWindows.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -207,4 +211,111 @@ TEST_F(AccountMessages, SettlementSmsAndSettlementCopyWithItsPdf)
     const QString pdf = inst.file("Documents/Settlements/101 A 15-Dec-2026.pdf");
     EXPECT_EQ(inst.prompt.texts().contains(pdf), true);
     expectPdfAttached(mail, "101 A 15-Dec-2026.pdf", pdf);
+}
+
+// The board's reminders by e-mail: beside the SMS, a tenant with an address gets the reminder
+// by mail, with the UPI link and its QR code when the business has a UPI ID. The picture is
+// not written by the reminder: the sender draws it from the stored link when it sends.
+class ReminderMails : public AccountMessages {
+protected:
+    void SetUp() override
+    {
+        AccountMessages::SetUp();
+        const SmtpSettings s = servers->settings();
+        inst.ctx.install.mailHost = s.host;
+        inst.ctx.install.mailPort = s.port;
+        inst.ctx.install.mailCaFile = s.caFile;
+        reports::registerOutboxParts(inst.ctx, gateway->sender());
+        // Rents fall due on the 1st; the first reminder looks 17 days ahead, at 1 Jan.
+        inst.db().exec("UPDATE PGDetails SET reminder1 = '17', reminder2 = '5'");
+        // A second tenant due the same day has no e-mail address: an SMS only.
+        addBed(inst.db(), "102", " A", "RAVI", "9800000002");
+        admit(inst.db(),
+              {"102 A", "RAVI", "9800000002", "", QDate(2026, 9, 10), QDate(2026, 9, 10), "5000", "6000",
+               "Active", "2"});
+    }
+    // Runs the board's messages and waits until the peers have them; the mails in order.
+    std::vector<QJsonObject> remind()
+    {
+        inst.reloadSettings();
+        const int before = servers->storedCount();
+        board::runBoardMessages(inst.ctx);
+        EXPECT_TRUE(gateway->waitUntilSent(30000));
+        std::vector<QJsonObject> mails;
+        for (int n = before + 1; n <= servers->storedCount(); ++n)
+            mails.push_back(servers->storedRecord(n));
+        return mails;
+    }
+    QString signature() { return signatureBlock(inst.db()); }
+};
+
+// The text zbarimg reads from a picture, without its "QR-Code:" label.
+QString decodeQr(const QByteArray& png, const QString& folder)
+{
+    const QString path = folder + "/attached.png";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size())
+        return "(not written)";
+    f.close();
+    QProcess p;
+    p.start("zbarimg", {"--quiet", "--raw", path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(ReminderMails, TheMailCarriesTheBalanceThePaymentLinkAndItsQrCode)
+{
+    inst.db().exec("UPDATE PGDetails SET UpiId = 'sunrisepg@okbank', UpiPayeeName = 'Sunrise PG & Hostel'");
+    const auto mails = remind();
+
+    // Owed on 1 Jan: the deposit, 22 days of August (6600) and five rents, less the 5000 advance.
+    const QString link = "upi://pay?pa=sunrisepg@okbank&pn=Sunrise%20PG%20%26%20Hostel&am=52225.00&cu=INR"
+                         "&tn=Rent%20101%20A%20Jan-2027";
+    const QString text = "Dear ASHA Your Rent of Rs. 9125 will be duw on 01-01-2027 Please pay in time to "
+                         "avoid Late Payment Charges.";
+    const auto sms = smsAtGateway();
+    ASSERT_EQ(sms.size(), 2u);
+    EXPECT_EQ(sms[0], std::make_pair(QString("919800000001"), text + " Pay by UPI: " + link));
+    EXPECT_EQ(sms[1].first, "919800000002");
+
+    ASSERT_EQ(mails.size(), 1u);
+    const QJsonObject& mail = mails[0];
+    EXPECT_EQ(header(mail, "Subject"), "Rent Due Reminder");
+    EXPECT_EQ(header(mail, "To"), "ASHA<asha@example.com>");
+    EXPECT_EQ(bodyOf(mail),
+              text + "\r\n\r\nBalance due: Rs. 52225\r\nPay by UPI: " + link
+                  + "\r\nOr scan the attached QR code with any UPI app.\r\n" + signature());
+    const QJsonArray parts = mail["parts"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[1].toObject()["filename"].toString(), "Rent 101 A Jan-2027 Rs 52225.png");
+    const QByteArray png = QByteArray::fromBase64(parts[1].toObject()["data_b64"].toString().toLatin1());
+    EXPECT_EQ(decodeQr(png, dir.path()), link);
+    const QString kept =
+        inst.ctx.programFolder + "/Documents/PaymentRequests/Rent 101 A Jan-2027 Rs 52225.png";
+    EXPECT_EQ(QFileInfo(kept).permissions() & 0x0077, QFileDevice::Permissions{}) << "readable by others";
+
+    // The same board loaded again that day sends nothing more, by either way.
+    EXPECT_TRUE(remind().empty());
+    EXPECT_EQ(smsAtGateway().size(), 2u);
+}
+
+TEST_F(ReminderMails, WithoutAUpiIdTheMailIsTheReminderText)
+{
+    const auto mails = remind();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(bodyOf(mails[0]),
+              "Dear ASHA Your Rent of Rs. 9125 will be duw on 01-01-2027 Please pay in time to "
+              "avoid Late Payment Charges.\r\n"
+                  + signature());
+    EXPECT_EQ(mails[0]["parts"].toArray().size(), 1);
+
+    // The overdue reminder the day after the rent fell due (flags as the two earlier reminders left them) has
+    // its own subject.
+    inst.db().exec(
+        "UPDATE RepaymentSchedule SET SMSSent = '2' WHERE RoomNo = '101 A' AND DueDate = '2027-01-01'");
+    inst.clock.set(QDateTime(QDate(2027, 1, 2), QTime(9, 0)));
+    const auto overdue = remind();
+    ASSERT_EQ(overdue.size(), 1u);
+    EXPECT_EQ(header(overdue[0], "Subject"), "Rent Overdue Reminder");
+    EXPECT_TRUE(bodyOf(overdue[0]).startsWith("Dear ASHA Your Rent of Rs. 9125 was duw on 01-01-2027"));
 }
