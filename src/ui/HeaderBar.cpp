@@ -250,13 +250,31 @@ void HeaderBar::showReportOutcome(bool sent)
 void HeaderBar::showOutboxCounts(int pending, int failed)
 {
     m_outbox->setText(QStringLiteral("Outbox: %1 pending, %2 failed").arg(pending).arg(failed));
-    // A failed message wants the operator: it stands out.
-    m_outbox->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 0; font-weight: %2; }")
-            .arg(failed > 0 ? QStringLiteral("#ffb0b0") : QStringLiteral("white"),
-                 failed > 0 ? QStringLiteral("bold") : QStringLiteral("normal")));
-    m_outbox->adjustSize();
+    m_outboxFailed = failed;
+    placeOutbox();
     m_outbox->show();
+}
+
+void HeaderBar::placeOutbox()
+{
+    // A failed message wants the operator: it stands out.
+    const bool bold = m_outboxFailed > 0;
+    QFont f = m_outbox->font();
+    f.setBold(bold);
+    double points = m_version->font().pointSizeF() > 0 ? m_version->font().pointSizeF() : 9;
+    f.setPointSizeF(points);
+    while (points > 6 && QFontMetrics(f).horizontalAdvance(m_outbox->text()) > m_outboxRoom.width()) {
+        points -= 0.5;
+        f.setPointSizeF(points);
+    }
+    m_outbox->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; border: none; padding: 0; font-weight: %2; font-size: %3pt; }")
+            .arg(bold ? QStringLiteral("#ffb0b0") : QStringLiteral("white"),
+                 bold ? QStringLiteral("bold") : QStringLiteral("normal"))
+            .arg(points));
+    m_outbox->adjustSize();
+    m_outbox->move(m_outboxRoom.topLeft());
 }
 
 void HeaderBar::applyInternetState(bool connected)
@@ -323,8 +341,8 @@ void HeaderBar::layoutBar(int widthPx)
     }
     m_version->adjustSize();
     m_version->move(px(iconLefts[0]), 62);
-    m_outbox->adjustSize();
-    m_outbox->move(px(iconLefts[0]), 78);
+    m_outboxRoom = QRect(px(iconLefts[0]), 78, qMax(1, px(dateLeft) - px(iconLefts[0]) - 6), h - 78);
+    placeOutbox();
 
     // The logo fills a box as high as the bar (less a margin) and at most three times as
     // wide, keeping its proportions; it never reaches into the business lines' half.

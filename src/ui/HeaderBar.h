@@ -30,6 +30,9 @@ public:
     // template, layout. Each step's faults are ignored.
     void load();
     void layoutBar(int widthPx);
+    // Styles and places the outbox counts in their room, in a smaller type when a large count
+    // would reach into the report caption beside them.
+    void placeOutbox();
 
     QLabel* logo() const { return m_logo; }
     QLabel* nameLine() const { return m_name; }
@@ -84,6 +87,8 @@ private:
     QProgressBar* m_reportBar;
     QLabel* m_reportCaption;
     QPushButton* m_outbox;
+    QRect m_outboxRoom; // where the outbox counts may stand: under the icons, left of the date
+    int m_outboxFailed = 0;
     std::array<QLabel*, 8> m_clock{};
     std::array<QLabel*, 4> m_icons{};
     std::array<QLabel*, 3> m_ready{};

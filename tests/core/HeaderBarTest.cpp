@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -114,6 +116,18 @@ TEST(HeaderBar, ShowsTheBusinessAndPreparesTheSnapshot)
     const int w = 1366 * kTwipsPerPixel;
     EXPECT_EQ(bar.clockLabel(7)->x(), (w - 600) / kTwipsPerPixel);
     EXPECT_EQ(bar.clockLabel(0)->x(), (w - 600 - 7 * 240) / kTwipsPerPixel);
+
+    // The outbox counts stay clear of the report caption beside them, however large, and keep
+    // their place when the bar is laid out again.
+    for (const auto& [pending, failed] : {std::pair{0, 0}, {3398, 0}, {123456, 9876}}) {
+        bar.showOutboxCounts(pending, failed);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pending);
+            EXPECT_LT(bar.outboxButton()->geometry().right(), bar.reportCaption()->x());
+            EXPECT_EQ(bar.outboxButton()->x(), bar.versionLine()->x());
+            bar.resize(1366, bar.height() + pass);
+        }
+    }
 }
 
 TEST(HeaderBar, EmptySettingsShowNothingAndStartNoReport)
