@@ -54,8 +54,10 @@ ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, 
             if (payee.enabled())
                 request = accounts::paymentRequestFor(db, payee, r.text(u"RoomNo"), r.date(u"DueDate"));
             pass.sms(r.text(u"Mobile"), withPaymentLink(text, request));
+            // Without a mail account in business setup there is nothing to send an e-mail
+            // from: the SMS goes alone rather than a failed e-mail per tenant.
             const QString email = r.text(u"Email").trimmed();
-            if (mail.programFolder.isEmpty() || email.isEmpty())
+            if (mail.programFolder.isEmpty() || email.isEmpty() || settings.mailUser.trimmed().isEmpty())
                 continue;
             if (signature.isNull())
                 signature = signatureBlock(db);
@@ -65,11 +67,13 @@ ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, 
                 pictures << paymentQrPath(mail.programFolder, *request);
                 record = {QLatin1String(kRecordPaymentRequest), request->link};
             }
-            pass.mail(MailSender::Reminder,
-                      automaticMail(settings, r.text(u"StudentName"), email,
-                                    QString::fromLatin1(p.mailSubject),
-                                    reminderMailBody(text, request, signature), pictures),
-                      record);
+            MailMessage message =
+                automaticMail(settings, r.text(u"StudentName"), email, QString::fromLatin1(p.mailSubject),
+                              reminderMailBody(text, request, signature), pictures);
+            // No blind copy to the account, unlike the screens' e-mails: on a busy day it would be
+            // hundreds of reminders in the business's own inbox.
+            message.bcc.clear();
+            pass.mail(MailSender::Reminder, message, record);
         }
         // The reminders are stored with their flags: a flag is never set for a lost message.
         counts.sent = pass.store(db);

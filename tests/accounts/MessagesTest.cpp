@@ -9,6 +9,7 @@
 #include "board/BoardMessages.h"
 #include "reports/DailyReportRun.h"
 #include "accounts/FrmSettlement.h"
+#include "core/OutboxStore.h"
 #include "core/SmsTemplate.h"
 #include "messaging/MailWindows.h"
 #include "support/TestOutbox.h"
@@ -282,6 +283,8 @@ TEST_F(ReminderMails, TheMailCarriesTheBalanceThePaymentLinkAndItsQrCode)
     const QJsonObject& mail = mails[0];
     EXPECT_EQ(header(mail, "Subject"), "Rent Due Reminder");
     EXPECT_EQ(header(mail, "To"), "ASHA<asha@example.com>");
+    // No blind copy to the business's own account: a busy day would fill its inbox.
+    EXPECT_EQ(mail["rcpt_tos"].toArray(), QJsonArray{"asha@example.com"});
     EXPECT_EQ(bodyOf(mail),
               text + "\r\n\r\nBalance due: Rs. 52225\r\nPay by UPI: " + link
                   + "\r\nOr scan the attached QR code with any UPI app.\r\n" + signature());
@@ -318,4 +321,12 @@ TEST_F(ReminderMails, WithoutAUpiIdTheMailIsTheReminderText)
     ASSERT_EQ(overdue.size(), 1u);
     EXPECT_EQ(header(overdue[0], "Subject"), "Rent Overdue Reminder");
     EXPECT_TRUE(bodyOf(overdue[0]).startsWith("Dear ASHA Your Rent of Rs. 9125 was duw on 01-01-2027"));
+}
+
+TEST_F(ReminderMails, WithoutAMailAccountOnlyTheSmsGoes)
+{
+    inst.db().exec("UPDATE PGDetails SET PGUsername = ''");
+    EXPECT_TRUE(remind().empty());
+    EXPECT_EQ(smsAtGateway().size(), 2u);
+    EXPECT_EQ(outbox::counts(inst.db()).failed, 0);
 }
