@@ -5,15 +5,18 @@
 // the outbox adds. Then `messages` SMS are queued and sent by the outbox sender to the local
 // HTTP gateway of the tests (tests/peers/http_peer.py), one after the other.
 
+#include "BenchSupport.h"
 #include "core/AppContext.h"
 #include "core/Installation.h"
 #include "core/OutboxStore.h"
 #include "core/SmsTemplate.h"
+#include "messaging/OutboxScreen.h"
 #include "messaging/OutboxSender.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -137,6 +140,33 @@ int main(int argc, char** argv)
                     QString("Dear tenant %1, your rent is due.").arg(i));
         box.store(*ctx.db);
         tx.commit();
+    }
+    {
+        // The outbox screen lists every waiting message; the sender tells it after each one.
+        // The list is read off the window's thread: the window's own part is the model's reset.
+        QElapsedTimer q;
+        q.start();
+        const size_t read = kv::outbox::openRows(*ctx.db).size();
+        const double queryMs = q.nsecsElapsed() / 1e6;
+        kv::OutboxScreen screen(ctx);
+        screen.resize(1200, 600);
+        screen.show();
+        std::vector<double> walls, windowCpu;
+        for (int i = 0; i < 5; ++i) {
+            QEventLoop loop;
+            QObject::connect(&screen, &kv::OutboxScreen::reloaded, &loop, &QEventLoop::quit);
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = kvbench::cpuMs();
+            screen.reload();
+            loop.exec();
+            walls.push_back(t.nsecsElapsed() / 1e6);
+            windowCpu.push_back(kvbench::cpuMs() - cpu0);
+        }
+        std::printf("Outbox screen: the list of %d waiting messages\n", messages);
+        std::printf("  rows read (on any thread)    %zu in %.1f ms\n", read, queryMs);
+        std::printf("  reload until on view         %.1f ms wall, %.1f ms of the window thread's CPU (median of 5)\n",
+                    median(walls), median(windowCpu));
     }
     kv::OutboxSender sender(ctx);
     QElapsedTimer drain;

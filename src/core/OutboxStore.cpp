@@ -73,7 +73,16 @@ QString timeText(const QDateTime& t)
     return t.isValid() ? t.toString(QLatin1String(kTimeFormat)) : QString();
 }
 QVariant timeValue(const QDateTime& t) { return t.isValid() ? QVariant(timeText(t)) : QVariant(); }
-QDateTime timeFrom(const QString& text) { return QDateTime::fromString(text, QLatin1String(kTimeFormat)); }
+// The stored form read by hand: QDateTime::fromString with a format looks up the system's time
+// zone on every call, which made reading a few thousand rows take most of a second.
+QDateTime timeFrom(const QString& text)
+{
+    if (text.size() != 19 || text[10] != u'T')
+        return QDateTime::fromString(text, QLatin1String(kTimeFormat));
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(11), Qt::ISODate);
+    return day.isValid() && time.isValid() ? QDateTime(day, time) : QDateTime();
+}
 QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
 OutboxRow rowFrom(const Row& r)

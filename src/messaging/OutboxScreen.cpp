@@ -3,12 +3,18 @@
 #include "OutboxSender.h"
 
 #include "core/AppContext.h"
+#include "core/Background.h"
+#include "core/ReadConnection.h"
 
+#include <QAbstractTableModel>
+#include <functional>
+#include <utility>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -24,11 +30,73 @@ QString channelCaption(Channel c)
     return c == Channel::Sms ? QStringLiteral("SMS") : QStringLiteral("E-mail");
 }
 
+QString cellText(const OutboxRow& r, int column)
+{
+    switch (column) {
+    case 0:
+        return r.createdAt.toString(QStringLiteral("dd-MMM-yyyy HH:mm"));
+    case 1:
+        return channelCaption(r.channel);
+    case 2:
+        return r.recipientName.isEmpty() ? r.recipient
+                                         : r.recipientName + QStringLiteral(" <") + r.recipient + u'>';
+    case 3:
+        return r.summary();
+    case 4:
+        return stateName(r.state);
+    case 5:
+        return QString::number(r.attempts);
+    case 6:
+        return r.lastError;
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
+class OutboxModel final : public QAbstractTableModel {
+public:
+    explicit OutboxModel(const std::vector<OutboxRow>& rows, QObject* parent)
+        : QAbstractTableModel(parent), m_rows(rows)
+    {
+    }
+    void reset(const std::function<void()>& change)
+    {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(kHeaders.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_rows.size()))
+            return {};
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() >= 3))
+            return cellText(m_rows[size_t(index.row())], index.column());
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kHeaders.size())
+            return kHeaders[section];
+        return {};
+    }
+
+private:
+    const std::vector<OutboxRow>& m_rows;
+};
+
 OutboxScreen::OutboxScreen(AppContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_table(new QTableWidget(0, int(kHeaders.size()))), m_counts(new QLabel),
-      m_resend(new QPushButton(QStringLiteral("&Resend"))),
+    : QWidget(parent), m_ctx(ctx), m_model(new OutboxModel(m_rows, this)), m_table(new QTableView),
+      m_counts(new QLabel), m_resend(new QPushButton(QStringLiteral("&Resend"))),
       m_cancel(new QPushButton(QStringLiteral("&Cancel")))
 {
     setObjectName(QStringLiteral("FrmOutbox"));
@@ -36,7 +104,9 @@ OutboxScreen::OutboxScreen(AppContext& ctx, QWidget* parent)
     auto* heading = new QLabel(QStringLiteral("Messages waiting to be sent, and failed messages"));
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     m_table->setObjectName(QStringLiteral("OutboxList"));
-    m_table->setHorizontalHeaderLabels(kHeaders);
+    m_table->setModel(m_model);
+    // Column widths from the first rows only: measuring thousands of texts takes seconds.
+    m_table->horizontalHeader()->setResizeContentsPrecision(200);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -65,64 +135,114 @@ OutboxScreen::OutboxScreen(AppContext& ctx, QWidget* parent)
         else
             close();
     });
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &OutboxScreen::updateButtons);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &OutboxScreen::updateButtons);
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(kReloadDelayMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &OutboxScreen::reload);
     if (m_ctx.outbox)
-        connect(m_ctx.outbox, &OutboxSender::changed, this, &OutboxScreen::reload);
+        connect(m_ctx.outbox, &OutboxSender::changed, this, &OutboxScreen::reloadSoon);
     if (m_ctx.navigator)
         m_ctx.navigator->setOperation(QStringLiteral("Outbox: messages waiting and failed"));
     reload();
 }
 
+OutboxScreen::~OutboxScreen() = default;
+
+void OutboxScreen::reloadSoon()
+{
+    if (!m_reloadTimer.isActive())
+        m_reloadTimer.start();
+}
+
+struct OutboxScreen::Read {
+    std::vector<OutboxRow> rows;
+    outbox::Counts counts;
+    QString error; // empty: read
+};
+
 void OutboxScreen::reload()
 {
+    m_reloadTimer.stop();
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    if (!m_ctx.db) {
+        Read nothing;
+        showRead(nothing);
+        emit reloaded();
+        return;
+    }
+    if (!m_connection)
+        m_connection = std::make_shared<ReadConnection>(m_ctx.db->path(), m_ctx.secrets.databasePassword);
+    m_reading = true;
+    runInBackground(
+        this,
+        [connection = m_connection] {
+            Read r;
+            try {
+                connection->use([&](Db& db) {
+                    r.rows = outbox::openRows(db);
+                    r.counts = outbox::counts(db);
+                });
+            } catch (const DbError& e) {
+                r.error = QString::fromUtf8(e.what());
+            }
+            return r;
+        },
+        [this](Read r) {
+            m_reading = false;
+            showRead(r);
+            if (std::exchange(m_readAgain, false))
+                reload();
+            else
+                emit reloaded();
+        });
+}
+
+void OutboxScreen::showRead(Read& read)
+{
     const std::optional<qlonglong> keep = selectedId();
-    m_rows.clear();
-    outbox::Counts counts;
-    if (m_ctx.db) {
-        try {
-            m_rows = outbox::openRows(*m_ctx.db);
-            counts = outbox::counts(*m_ctx.db);
-        } catch (const DbError& e) {
-            m_counts->setText(QStringLiteral("The outbox could not be read: ") + QString::fromUtf8(e.what()));
-        }
+    if (!read.error.isEmpty()) {
+        // The list on view stays as it was.
+        m_counts->setText(QStringLiteral("The outbox could not be read: ") + read.error);
+        return;
     }
-    m_table->setRowCount(int(m_rows.size()));
-    for (int i = 0; i < int(m_rows.size()); ++i) {
-        const OutboxRow& r = m_rows[size_t(i)];
-        const QString to = r.recipientName.isEmpty()
-            ? r.recipient
-            : r.recipientName + QStringLiteral(" <") + r.recipient + u'>';
-        const QStringList cells = {r.createdAt.toString(QStringLiteral("dd-MMM-yyyy HH:mm")),
-                                   channelCaption(r.channel),
-                                   to,
-                                   r.summary(),
-                                   stateName(r.state),
-                                   QString::number(r.attempts),
-                                   r.lastError};
-        for (int c = 0; c < cells.size(); ++c)
-            m_table->setItem(i, c, new QTableWidgetItem(cells[c]));
-        if (keep && r.id == *keep)
-            m_table->selectRow(i);
+    m_model->reset([&] { m_rows = std::move(read.rows); });
+    if (keep) {
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            if (m_rows[size_t(i)].id == *keep) {
+                m_table->selectRow(i);
+                break;
+            }
     }
-    m_table->resizeColumnsToContents();
-    if (m_counts->text().isEmpty() || m_ctx.db)
-        m_counts->setText(QStringLiteral("%1 pending, %2 failed").arg(counts.pending).arg(counts.failed));
+    // Sized once, when there is something to size by; later reloads keep the operator's widths.
+    if (!m_columnsSized && !m_rows.empty()) {
+        m_table->resizeColumnsToContents();
+        m_columnsSized = true;
+    }
+    m_counts->setText(
+        QStringLiteral("%1 pending, %2 failed").arg(read.counts.pending).arg(read.counts.failed));
     updateButtons();
 }
 
 std::optional<qlonglong> OutboxScreen::selectedId() const
 {
-    const int row = m_table->currentRow();
-    if (row < 0 || row >= int(m_rows.size()) || m_table->selectionModel()->selectedRows().isEmpty())
+    const QModelIndexList chosen = m_table->selectionModel()->selectedRows();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const int row = chosen.first().row();
+    if (row < 0 || row >= int(m_rows.size()))
         return std::nullopt;
     return m_rows[size_t(row)].id;
 }
 
 void OutboxScreen::updateButtons()
 {
-    const int row = m_table->currentRow();
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     const bool chosen = selectedId().has_value();
-    const OutboxState state = chosen ? m_rows[size_t(row)].state : OutboxState::Sent;
+    const OutboxState state = chosen ? m_rows[size_t(rows.first().row())].state : OutboxState::Sent;
     // A message on its way can be neither sent again nor stopped.
     m_resend->setEnabled(chosen && state != OutboxState::Sending);
     m_cancel->setEnabled(chosen && state != OutboxState::Sending);

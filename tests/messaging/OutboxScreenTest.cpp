@@ -1,0 +1,143 @@
+// The outbox screen as the operator uses it: the list of waiting and failed messages, a click
+// on a row, then Resend or Cancel; and the list keeping up with the sender without reading the
+// table once per message.
+
+#include "support/TestInstallation.h"
+
+#include "core/Db.h"
+#include "core/OutboxStore.h"
+#include "messaging/OutboxScreen.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class OutboxScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QDateTime at(QDate(2026, 12, 15), QTime(9, 30));
+        sms = outbox::insert(inst.db(), OutgoingSms{"9800000001", "Dear ASHA We confirmed to have received"},
+                             at);
+        MailMessage m;
+        m.toName = "RAVI";
+        m.toAddress = "ravi@example.com";
+        m.subject = "Receipt Copy";
+        m.body = "Dear RAVI";
+        mail = outbox::insert(inst.db(), OutgoingMail{MailSender::Receipt, m, {}}, at.addSecs(60));
+        outbox::markFailed(inst.db(), mail, "The mail server refused an address: 550");
+        const qlonglong sent = outbox::insert(inst.db(), OutgoingSms{"9800000003", "Gone already"}, at);
+        outbox::markSent(inst.db(), sent, at);
+    }
+    // Opens the screen and waits until its first list is on view.
+    std::unique_ptr<OutboxScreen> open()
+    {
+        auto screen = std::make_unique<OutboxScreen>(inst.ctx);
+        screen->resize(1100, 500);
+        screen->show();
+        waitFor(*screen);
+        return screen;
+    }
+    static void waitFor(OutboxScreen& screen)
+    {
+        QSignalSpy reloaded(&screen, &OutboxScreen::reloaded);
+        if (screen.isReading())
+            ASSERT_TRUE(reloaded.wait(10000));
+    }
+    static QString cell(const OutboxScreen& screen, int row, int column)
+    {
+        return screen.table()->model()->index(row, column).data().toString();
+    }
+    static void clickRow(OutboxScreen& screen, int row)
+    {
+        QTableView* t = screen.table();
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                          t->visualRect(t->model()->index(row, 2)).center());
+    }
+    QString stateOf(qlonglong id) { return stateName(outbox::find(inst.db(), id)->state); }
+
+    kvtest::TestInstallation inst;
+    qlonglong sms = 0;
+    qlonglong mail = 0;
+};
+
+} // namespace
+
+TEST_F(OutboxScreenTest, ListsWaitingAndFailedMessagesAndResendsOrCancelsTheOneClicked)
+{
+    auto screen = open();
+    ASSERT_EQ(screen->table()->model()->rowCount(), 2); // the sent one is not listed
+    const QStringList first = {"15-Dec-2026 09:30",
+                               "SMS",
+                               "9800000001",
+                               "Dear ASHA We confirmed to have received",
+                               "pending",
+                               "0",
+                               ""};
+    const QStringList second = {"15-Dec-2026 09:31",
+                                "E-mail",
+                                "RAVI <ravi@example.com>",
+                                "Receipt Copy",
+                                "failed",
+                                "0",
+                                "The mail server refused an address: 550"};
+    for (int c = 0; c < first.size(); ++c) {
+        EXPECT_EQ(cell(*screen, 0, c), first[c]) << c;
+        EXPECT_EQ(cell(*screen, 1, c), second[c]) << c;
+    }
+    // Nothing chosen: neither button acts.
+    EXPECT_FALSE(screen->resendButton()->isEnabled());
+    EXPECT_FALSE(screen->cancelButton()->isEnabled());
+
+    clickRow(*screen, 1);
+    ASSERT_TRUE(screen->resendButton()->isEnabled());
+    QTest::mouseClick(screen->resendButton(), Qt::LeftButton);
+    EXPECT_EQ(stateOf(mail), "pending");
+    waitFor(*screen);
+    EXPECT_EQ(cell(*screen, 1, 4), "pending");
+    // The list read again keeps the operator's choice.
+    EXPECT_EQ(screen->table()->selectionModel()->selectedRows().value(0).row(), 1);
+
+    clickRow(*screen, 0);
+    QTest::mouseClick(screen->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(stateOf(sms), "cancelled");
+    waitFor(*screen);
+    ASSERT_EQ(screen->table()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(*screen, 0, 3), "Receipt Copy");
+    EXPECT_FALSE(screen->cancelButton()->isEnabled()); // the chosen message is gone
+}
+
+TEST_F(OutboxScreenTest, TheSendersNewsIsGatheredIntoOneReload)
+{
+    auto screen = open();
+    QSignalSpy reloaded(screen.get(), &OutboxScreen::reloaded);
+    // The sender says "changed" after every message it tries.
+    for (int i = 0; i < 50; ++i) {
+        outbox::insert(inst.db(), OutgoingSms{"98000001" + QString::number(10 + i), "Dear X"},
+                       inst.clock.now());
+        screen->reloadSoon();
+    }
+    EXPECT_TRUE(screen->reloadPending());
+    EXPECT_EQ(screen->table()->model()->rowCount(), 2); // not read yet
+    ASSERT_TRUE(reloaded.wait(10000));
+    QTest::qWait(OutboxScreen::kReloadDelayMs + 200); // nothing more comes of the 50
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(screen->table()->model()->rowCount(), 52);
+
+    // Asked again while a read is on its way: one more read after it, which sees the new row.
+    reloaded.clear();
+    screen->reload();
+    outbox::insert(inst.db(), OutgoingSms{"9800000200", "Dear Y"}, inst.clock.now());
+    screen->reload();
+    ASSERT_TRUE(reloaded.wait(10000));
+    EXPECT_EQ(screen->table()->model()->rowCount(), 53);
+    QTest::qWait(200);
+    EXPECT_EQ(reloaded.count(), 1);
+}
