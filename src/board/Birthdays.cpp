@@ -3,6 +3,7 @@
 #include "core/Dates.h"
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
+#include "core/MessageRouting.h"
 #include "core/Outbox.h"
 
 namespace kv::board {
@@ -55,7 +56,13 @@ int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, 
             } catch (const DbError&) {
                 continue; // not marked: greeted at a later load
             }
-            greetings.sms(r.text(u"BdayMobile"), greetingText(r.text(u"BdayName"), settings.businessName));
+            TenantMessage m;
+            m.kind = MessageKind::Birthday;
+            m.name = r.text(u"BdayName");
+            m.mobile = r.text(u"BdayMobile");
+            m.text = greetingText(m.name, settings.businessName);
+            m.parameters = {m.name, settings.businessName};
+            addTenantMessage(db, settings, greetings, m);
         }
         greetings.store(db); // with the marks: a person is never marked greeted for a lost message
         tx.commit();

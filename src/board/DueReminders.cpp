@@ -4,6 +4,7 @@
 
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
+#include "core/MessageRouting.h"
 #include "core/Outbox.h"
 
 namespace kv::board {
@@ -17,8 +18,9 @@ constexpr const char* kStoreFlag = "UPDATE RepaymentSchedule SET SMSSent = ? WHE
 using TextFn = QString (*)(const QString&, const QString&, const QDate&);
 
 ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const char* flagWritten,
-                       TextFn text, Outbox& outbox, const accounts::Payee& payee)
+                       TextFn text, Outbox& outbox, const SettingsSnapshot& settings)
 {
+    const accounts::Payee payee = accounts::payeeOf(settings);
     ReminderCounts counts;
     Outbox pass(outbox.at());
     try {
@@ -39,7 +41,14 @@ ReminderCounts runPass(Db& db, const QDate& target, const char* flagRead, const 
             if (payee.enabled())
                 message = withPaymentLink(
                     message, accounts::paymentRequestFor(db, payee, r.text(u"RoomNo"), r.date(u"DueDate")));
-            pass.sms(r.text(u"Mobile"), message);
+            TenantMessage m;
+            m.kind = MessageKind::DueReminder;
+            m.name = r.text(u"StudentName");
+            m.mobile = r.text(u"Mobile");
+            m.bed = r.text(u"RoomNo");
+            m.text = message;
+            m.parameters = {m.name, r.text(u"Rent"), messageDate(r.date(u"DueDate"))};
+            addTenantMessage(db, settings, pass, m);
         }
         // The reminders are stored with their flags: a flag is never set for a lost message.
         pass.store(db);
@@ -86,26 +95,27 @@ ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnap
                                   Outbox& outbox)
 {
     return runPass(db, today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, outbox,
-                   accounts::payeeOf(settings));
+                   settings);
 }
 
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                    Outbox& outbox)
 {
     return runPass(db, today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, outbox,
-                   accounts::payeeOf(settings));
+                   settings);
 }
 
-ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox, const accounts::Payee& payee)
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                    Outbox& outbox)
 {
-    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, outbox, payee);
+    return runPass(db, overdueTargetDay(today), "2", "3", &overdueReminderText, outbox, settings);
 }
 
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox)
 {
     ReminderCounts all = sendFirstReminders(db, today, settings, outbox);
     all += sendSecondReminders(db, today, settings, outbox);
-    all += sendOverdueReminders(db, today, outbox, accounts::payeeOf(settings));
+    all += sendOverdueReminders(db, today, settings, outbox);
     return all;
 }
 

@@ -59,8 +59,8 @@ ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnap
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                    Outbox& outbox);
 // SendDueSMS5Post: rows due yesterday with flag "2".
-ReminderCounts sendOverdueReminders(Db& db, const QDate& today, Outbox& outbox,
-                                    const accounts::Payee& payee = {});
+ReminderCounts sendOverdueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                                    Outbox& outbox);
 
 // The three passes, one after the other, each to its end.
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);

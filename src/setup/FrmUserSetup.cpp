@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -94,6 +95,7 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
                                {{QStringLiteral("Form Number"), "TxtFormNo"},
                                 {QStringLiteral("AR Number"), "txtARNo"},
                                 {QStringLiteral("RR Number"), "TxtRRNo"}});
+    m_whatsappPanel = new WhatsappPanel(this);
 
     setFixedSize(1200, 560);
 
@@ -276,7 +278,9 @@ QWidget* FrmUserSetup::buildContactsBox()
     m_bankLine->setObjectName(QStringLiteral("Label42"));
     m_serialLine = new QLabel(QStringLiteral("Click Here to Update Serial Number"));
     m_serialLine->setObjectName(QStringLiteral("Label44"));
-    for (QLabel* l : {m_bankLine, m_serialLine}) {
+    m_whatsappLine = new QLabel(QStringLiteral("Click Here to Set Up WhatsApp"));
+    m_whatsappLine->setObjectName(QStringLiteral("LblWhatsapp"));
+    for (QLabel* l : {m_bankLine, m_serialLine, m_whatsappLine}) {
         l->setCursor(Qt::PointingHandCursor);
         l->setStyleSheet(kBankLineStyle.arg(QStringLiteral("white")));
         l->installEventFilter(this);
@@ -330,6 +334,7 @@ void FrmUserSetup::load()
         m_no->setChecked(false);
     }
     m_birthday->setChecked(stored->birthday);
+    m_whatsappPanel->setSettings(stored->whatsapp, stored->whatsappTokenStored);
     if (stored->bankName.isEmpty())
         m_blink.start();
     if (!stored->logoName.isEmpty())
@@ -357,6 +362,16 @@ void FrmUserSetup::showBankPanel()
     field(QStringLiteral("TxtBankName"))->setFocus();
 }
 
+void FrmUserSetup::showWhatsappPanel()
+{
+    m_whatsappPanel->adjustSize();
+    m_whatsappPanel->move((width() - m_whatsappPanel->width()) / 2,
+                          (height() - m_whatsappPanel->height()) / 2);
+    m_whatsappPanel->raise();
+    m_whatsappPanel->show();
+    m_whatsappPanel->way()->setFocus();
+}
+
 void FrmUserSetup::showSerialPanel()
 {
     m_serialPanel->move((width() - m_serialPanel->width()) / 2, (height() - m_serialPanel->height()) / 2);
@@ -373,6 +388,8 @@ bool FrmUserSetup::eventFilter(QObject* watched, QEvent* event)
             showBankPanel();
         else if (watched == m_serialLine)
             showSerialPanel();
+        else if (watched == m_whatsappLine)
+            showWhatsappPanel();
     } else if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<LimitBox*>(watched)) {
@@ -426,6 +443,7 @@ BusinessForm FrmUserSetup::readForm() const
     form.smsNo = m_no->isChecked();
     form.birthday = m_birthday->isChecked();
     form.chosenLogo = m_chosenLogo;
+    form.whatsapp = m_whatsappPanel->settings();
     return form;
 }
 
@@ -458,6 +476,7 @@ void FrmUserSetup::save()
         field(QStringLiteral("TxtCompanyName"))->setFocus();
         return;
     }
+    m_whatsappPanel->token()->clear(); // stored now; never shown again
     m_ctx.prompt->plain(savedMessage(result));
     m_help->setText(savedHelpLine(result));
 }
