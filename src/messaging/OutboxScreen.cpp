@@ -21,7 +21,15 @@ const QStringList kHeaders = {QStringLiteral("Time"),      QStringLiteral("Chann
 
 QString channelCaption(Channel c)
 {
-    return c == Channel::Sms ? QStringLiteral("SMS") : QStringLiteral("E-mail");
+    switch (c) {
+    case Channel::Sms:
+        return QStringLiteral("SMS");
+    case Channel::Whatsapp:
+        return QStringLiteral("WhatsApp");
+    case Channel::Email:
+        break;
+    }
+    return QStringLiteral("E-mail");
 }
 
 } // namespace
