@@ -76,6 +76,7 @@ WhatsappPanel::WhatsappPanel(QWidget* parent) : QFrame(parent)
         row.language = new LimitBox(10, kLanguageChars);
         row.language->setObjectName(QStringLiteral("TxtLanguage_") + kindKey(kind));
         row.language->setPlaceholderText(QStringLiteral("en"));
+        row.language->setMaximumWidth(90);
         g->addWidget(new QLabel(messageKindCaption(kind)), r, 0);
         g->addWidget(row.channels, r, 1);
         g->addWidget(row.templateName, r, 2);
@@ -89,6 +90,7 @@ WhatsappPanel::WhatsappPanel(QWidget* parent) : QFrame(parent)
         }
         ++r;
     }
+    g->setColumnStretch(2, 1);
     auto* update = new QPushButton(QStringLiteral("&Update"));
     update->setObjectName(QStringLiteral("AButton5"));
     g->addWidget(update, r, 3, 1, 2, Qt::AlignRight);
