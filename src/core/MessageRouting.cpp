@@ -7,6 +7,11 @@
 namespace kv {
 namespace {
 
+// The admission of this bed with this mobile, whatever its state: a settlement closes the
+// admission in the same transaction that hands over its message.
+constexpr const char* kByBedAndMobile =
+    "SELECT WhatsappMobile FROM TenantDetails WHERE RoomNo = ? AND Mobile = ? "
+    "ORDER BY FormDate DESC LIMIT 1";
 constexpr const char* kByBed = "SELECT WhatsappMobile FROM TenantDetails WHERE RoomNo = ? AND Status = "
                                "'Active' ORDER BY FormDate DESC LIMIT 1";
 constexpr const char* kByMobile = "SELECT WhatsappMobile FROM TenantDetails WHERE Mobile = ? AND Status = "
@@ -34,7 +39,11 @@ QString chatLink(const QString& number, const QString& text)
 QString whatsappMobileOf(Db& db, const QString& bed, const QString& mobile)
 {
     try {
-        const Row r = bed.trimmed().isEmpty() ? db.first(kByMobile, {mobile}) : db.first(kByBed, {bed});
+        Row r;
+        if (bed.trimmed().isEmpty())
+            r = db.first(kByMobile, {mobile});
+        else if (r = db.first(kByBedAndMobile, {bed, mobile}); r.columnCount() == 0)
+            r = db.first(kByBed, {bed});
         const QString found = r.text(u"WhatsappMobile").trimmed();
         if (!found.isEmpty())
             return found;

@@ -48,8 +48,9 @@ QString withCountryCode(const QString& mobile);
 // letters, digits and "-._~" stay), so that "&", "#", "+" or line breaks arrive as typed.
 QString chatLink(const QString& number, const QString& text);
 
-// The tenant's WhatsApp number: WhatsappMobile of the current admission of `bed` (or, without
-// a bed, of the current admission with this mobile), else `mobile`.
+// The tenant's WhatsApp number: WhatsappMobile of the admission of `bed` with this mobile (else
+// the bed's current admission; without a bed, the current admission with this mobile), else
+// `mobile`.
 QString whatsappMobileOf(Db& db, const QString& bed, const QString& mobile);
 
 } // namespace kv

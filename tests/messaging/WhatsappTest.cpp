@@ -435,12 +435,17 @@ TEST(MessageRoutingTest, WhatsappGoesToTheWhatsappNumberElseTheMobile)
     w.configure(choose(MessageKind::Receipt, "Both"));
     w.addTenant("101 A", "Ravi", "9876543210", "9123456789");
     w.addTenant("102 B", "Asha", "9000000002", "");
+    // A settlement closes the admission in the transaction that hands over its message.
+    w.addTenant("103 C", "Mona", "9000000003", "9333333333");
+    w.inst.db().exec("UPDATE TenantDetails SET Status = 'De-Activate' WHERE RoomNo = '103 C'");
+    const std::map<QString, QString> mobiles{
+        {"101 A", "9876543210"}, {"102 B", "9000000002"}, {"103 C", "9000000003"}};
     Outbox outbox;
-    for (const char* bed : {"101 A", "102 B"}) {
+    for (const auto& [bed, mobile] : mobiles) {
         TenantMessage m;
         m.kind = MessageKind::Receipt;
         m.bed = bed;
-        m.mobile = QLatin1String(bed) == QLatin1String("101 A") ? "9876543210" : "9000000002";
+        m.mobile = mobile;
         m.text = "Receipt";
         m.parameters = {"Ravi", "5000"};
         addTenantMessage(w.inst.db(), w.inst.ctx.settings, outbox, m);
@@ -450,8 +455,9 @@ TEST(MessageRoutingTest, WhatsappGoesToTheWhatsappNumberElseTheMobile)
     for (const Row& r :
          w.inst.db().query("SELECT Channel, Recipient, Parameters FROM Outbox ORDER BY OutboxId"))
         got << r.text(u"Channel") + ' ' + r.text(u"Recipient");
-    EXPECT_EQ(
-        got, QStringList({"sms 9876543210", "whatsapp 9123456789", "sms 9000000002", "whatsapp 9000000002"}));
+    EXPECT_EQ(got,
+              QStringList({"sms 9876543210", "whatsapp 9123456789", "sms 9000000002", "whatsapp 9000000002",
+                           "sms 9000000003", "whatsapp 9333333333"}));
     EXPECT_EQ(outbox::find(w.inst.db(), 2)->parameters, QStringList({"Ravi", "5000"}));
 }
 
@@ -627,6 +633,42 @@ TEST(WhatsappSettingsTest, SetupStoresTheTokenSealedAndKeepsItWhenLeftEmpty)
     EXPECT_TRUE(
         whatsappSettingsProblem(inst.ctx.settings, whatsappApiSettingsFor(inst.ctx, inst.ctx.settings))
             .contains("cannot be read"));
+}
+
+} // namespace
+
+namespace {
+
+// An outbox table of the version before WhatsApp gets the new columns when the program opens it.
+TEST(WhatsappOutboxUpgrade, AnOlderOutboxTableTakesWhatsappMessages)
+{
+    kvtest::TestInstallation inst;
+    Db& db = inst.db();
+    db.exec("DROP TABLE Outbox");
+    db.exec(
+        "CREATE TABLE Outbox (OutboxId INTEGER PRIMARY KEY, Channel TEXT NOT NULL, Sender INTEGER, "
+        "Recipient TEXT, RecipientName TEXT, FromName TEXT, FromAddress TEXT, Cc TEXT, Bcc TEXT, Subject "
+        "TEXT, "
+        "Body TEXT, Attachments TEXT, RecordKind TEXT, RecordKey TEXT, State TEXT NOT NULL, Attempts INTEGER "
+        "NOT NULL, LastError TEXT, NextTry TEXT, CreatedAt TEXT NOT NULL, RetrySince TEXT NOT NULL, SentAt "
+        "TEXT)");
+    db.exec(
+        "INSERT INTO Outbox (Channel, Recipient, Body, State, Attempts, CreatedAt, RetrySince) "
+        "VALUES ('sms', '9800000001', 'Kept', 'pending', 0, '2026-12-15T10:00:00', '2026-12-15T10:00:00')");
+    outbox::ensureTable(db);
+    outbox::ensureTable(db); // a second open changes nothing
+    Outbox box(inst.ctx.clock->now());
+    box.whatsapp({"9123456789", "Hello", MessageKind::Settlement, {"Ravi", "1,500"}, "/tmp/x.pdf", {}});
+    ASSERT_EQ(box.store(db), 1);
+    const auto rows = outbox::unsent(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, "Kept");
+    EXPECT_EQ(rows[1].channel, Channel::Whatsapp);
+    EXPECT_EQ(rows[1].messageKind, MessageKind::Settlement);
+    EXPECT_EQ(rows[1].parameters, QStringList({"Ravi", "1,500"}));
+    EXPECT_EQ(rows[1].mail.attachments, QStringList({"/tmp/x.pdf"}));
+    outbox::markSent(db, rows[1].id, inst.ctx.clock->now(), "wamid.77");
+    EXPECT_EQ(outbox::find(db, rows[1].id)->providerId, "wamid.77");
 }
 
 } // namespace
