@@ -543,6 +543,7 @@ void FrmNewParty::save()
     progress->setValue(0);
     const SaveOutcome outcome = saveWithMessages(fromFields());
     if (!outcome.ok()) {
+        m_chatOffers.clear(); // made for a save that was undone
         endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
             m_ctx.prompt->critical(outcome.message);
