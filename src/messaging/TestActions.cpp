@@ -174,6 +174,13 @@ void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context
     startInBackground(smsJob(settings ? *settings : ctx.settings, mobile), &runSms, context, std::move(done));
 }
 
+void startTestWhatsapp(const AppContext& ctx, const QString& mobile, QObject* context,
+                       std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
+{
+    startInBackground(whatsappJob(ctx, settings ? *settings : ctx.settings, mobile), &runWhatsapp, context,
+                      std::move(done));
+}
+
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
                     std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {

@@ -36,6 +36,9 @@ TestSendOutcome sendTestWhatsapp(const AppContext& ctx, const QString& mobile);
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
                   std::function<void(const TestSendOutcome&)> done,
                   const SettingsSnapshot* settings = nullptr);
+void startTestWhatsapp(const AppContext& ctx, const QString& mobile, QObject* context,
+                       std::function<void(const TestSendOutcome&)> done,
+                       const SettingsSnapshot* settings = nullptr);
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
                     std::function<void(const TestSendOutcome&)> done,
                     const SettingsSnapshot* settings = nullptr);

@@ -105,8 +105,10 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &FrmUserSetup::save);
     connect(m_home, &QPushButton::clicked, this, &FrmUserSetup::goBack);
     connect(m_browse, &QPushButton::clicked, this, &FrmUserSetup::browseLogo);
-    connect(m_testSms, &QPushButton::clicked, this, [this] { runTestSend(true); });
-    connect(m_testEmail, &QPushButton::clicked, this, [this] { runTestSend(false); });
+    connect(m_testSms, &QPushButton::clicked, this, [this] { runTestSend(TestKind::Sms); });
+    connect(m_testEmail, &QPushButton::clicked, this, [this] { runTestSend(TestKind::Email); });
+    connect(m_whatsappPanel, &WhatsappPanel::testRequested, this,
+            [this] { runTestSend(TestKind::Whatsapp); });
     connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             return;
@@ -510,16 +512,19 @@ void FrmUserSetup::goBack()
 QWidget* createUserSetupScreen(AppContext& ctx) { return new FrmUserSetup(ctx); }
 
 // The test actions use what is saved: the operator saves, then tests, without a restart.
-void FrmUserSetup::runTestSend(bool sms)
+void FrmUserSetup::runTestSend(TestKind kind)
 {
     if (!m_ctx.db)
         return;
     const SettingsSnapshot saved = SettingsSnapshot::load(*m_ctx.db, m_ctx.secrets.passwordKey);
-    m_testSms->setEnabled(false);
-    m_testEmail->setEnabled(false);
+    const std::initializer_list<QPushButton*> buttons = {m_testSms, m_testEmail,
+                                                         m_whatsappPanel->testButton()};
+    for (QPushButton* b : buttons)
+        b->setEnabled(false);
     auto done = [this](const TestSendOutcome& outcome) {
         m_testSms->setEnabled(true);
         m_testEmail->setEnabled(true);
+        m_whatsappPanel->testButton()->setEnabled(m_whatsappPanel->way()->currentIndex() == 1);
         if (outcome.ok)
             m_ctx.prompt->info(outcome.report);
         else
@@ -529,11 +534,18 @@ void FrmUserSetup::runTestSend(bool sms)
         const QString t = field(QString::fromLatin1(name))->text();
         return t.isEmpty() ? fallback : t;
     };
-    if (sms)
-        startTestSms(m_ctx, typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text()), this, done,
-                     &saved);
-    else
+    const QString ownerMobile = typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text());
+    switch (kind) {
+    case TestKind::Sms:
+        startTestSms(m_ctx, ownerMobile, this, done, &saved);
+        break;
+    case TestKind::Whatsapp:
+        startTestWhatsapp(m_ctx, ownerMobile, this, done, &saved);
+        break;
+    case TestKind::Email:
         startTestEmail(m_ctx, typed("TxtOwnerEmail", saved.mailUser), this, done, &saved);
+        break;
+    }
 }
 
 } // namespace kv::setup

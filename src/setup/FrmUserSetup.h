@@ -72,7 +72,8 @@ private:
     void toggleBlink();
     BusinessForm readForm() const;
 
-    void runTestSend(bool sms);
+    enum class TestKind { Sms, Email, Whatsapp };
+    void runTestSend(TestKind kind);
 
     AppContext& m_ctx;
     std::map<QString, LimitBox*> m_fields;

@@ -93,6 +93,13 @@ WhatsappPanel::WhatsappPanel(QWidget* parent) : QFrame(parent)
     g->setColumnStretch(2, 1);
     auto* update = new QPushButton(QStringLiteral("&Update"));
     update->setObjectName(QStringLiteral("AButton5"));
+    m_test = new QPushButton(QStringLiteral("Send test WhatsApp"));
+    m_test->setObjectName(QStringLiteral("cmdTestWhatsapp"));
+    m_test->setToolTip(
+        QStringLiteral("Sends one text message to the owner's mobile with the saved Business API "
+                       "settings (save first)"));
+    connect(m_test, &QPushButton::clicked, this, &WhatsappPanel::testRequested);
+    g->addWidget(m_test, r, 0, 1, 2, Qt::AlignLeft);
     g->addWidget(update, r, 3, 1, 2, Qt::AlignRight);
     // Closing the panel keeps its values for the screen's save.
     connect(update, &QPushButton::clicked, this, &QWidget::hide);
@@ -112,6 +119,7 @@ void WhatsappPanel::wayChanged()
                              "it in the web browser to send from your own WhatsApp."));
     m_phoneId->setEnabled(api);
     m_token->setEnabled(api);
+    m_test->setEnabled(api);
     for (KindRow& row : m_rows) {
         row.templateName->setEnabled(api);
         row.language->setEnabled(api);

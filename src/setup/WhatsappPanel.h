@@ -34,6 +34,11 @@ public:
     QLineEdit* templateName(MessageKind kind) const { return m_rows[size_t(kind)].templateName; }
     QLineEdit* language(MessageKind kind) const { return m_rows[size_t(kind)].language; }
     QCheckBox* document(MessageKind kind) const { return m_rows[size_t(kind)].document; }
+    QPushButton* testButton() const { return m_test; }
+
+signals:
+    // "Send test WhatsApp": one message through the saved settings.
+    void testRequested();
 
 private:
     void wayChanged();
@@ -48,6 +53,7 @@ private:
     QLineEdit* m_phoneId = nullptr;
     QLineEdit* m_token = nullptr;
     QLabel* m_wayHelp = nullptr;
+    QPushButton* m_test = nullptr;
     std::array<KindRow, kMessageKinds.size()> m_rows;
 };
 

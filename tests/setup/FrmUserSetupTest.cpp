@@ -467,6 +467,7 @@ TEST_F(UserSetupScreen, WhatsappPanelSavesTheChannelsAndNeverShowsTheToken)
     ASSERT_TRUE(panel->isVisible());
     // Click to chat needs no id, token or template.
     EXPECT_FALSE(panel->token()->isEnabled());
+    EXPECT_FALSE(panel->testButton()->isEnabled());
     panel->way()->setCurrentIndex(1); // Business API
     ASSERT_TRUE(panel->token()->isEnabled());
     EXPECT_EQ(panel->token()->echoMode(), QLineEdit::Password);
@@ -482,6 +483,7 @@ TEST_F(UserSetupScreen, WhatsappPanelSavesTheChannelsAndNeverShowsTheToken)
     EXPECT_FALSE(panel->isVisible());
 
     kvtest::typeInto(f("TxtCompanyName"), "Sunrise PG");
+    kvtest::typeInto(f("TxtOwnerMobile"), "9876543210");
     screen->save();
     EXPECT_TRUE(panel->token()->text().isEmpty());
     inst.reloadSettings();
@@ -494,6 +496,17 @@ TEST_F(UserSetupScreen, WhatsappPanelSavesTheChannelsAndNeverShowsTheToken)
     EXPECT_TRUE(s.of(MessageKind::Receipt).sendDocument);
     EXPECT_EQ(s.of(MessageKind::DueReminder).channelsText(), "SMS");
     EXPECT_FALSE(row().text(u"WhatsappToken").contains("EAAGsecretToken42"));
+
+    // "Send test WhatsApp" goes through the saved settings, off the window's thread; the API
+    // address of this installation is the built-in one, which plain http would never replace.
+    inst.ctx.install.whatsappApiBase = "http://127.0.0.1:1/v21.0";
+    inst.prompt.clear();
+    kvtest::click(panel->testButton());
+    QTRY_COMPARE_WITH_TIMEOUT(int(inst.prompt.shown.size()), 1, 30000);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+    EXPECT_TRUE(inst.prompt.last().text.contains("must start with https://"))
+        << inst.prompt.last().text.toStdString();
+    EXPECT_FALSE(inst.prompt.last().text.contains("EAAGsecretToken42"));
 
     // Opened again: everything but the token, which stays stored when its field is left empty.
     open();
