@@ -21,6 +21,7 @@ bool isTemporaryApiError(qint64 code)
     case 130429: // throughput limit
     case 131000: // something went wrong
     case 131016: // service unavailable
+    case 131048: // spam rate limit
     case 131056: // too many messages to this number in a short time
     case 133004: // server temporarily unavailable
         return true;
@@ -99,7 +100,8 @@ SendOutcome whatsappOutcome(const WhatsappAnswer& a)
         return {SendOutcome::Refused,
                 QStringLiteral("WhatsApp refused the access token (check it in business setup): ")
                     + a.summary()};
-    if (a.httpStatus == 0 || a.httpStatus == 429 || a.httpStatus >= 500 || isTemporaryApiError(a.errorCode))
+    if (a.httpStatus == 0 || a.httpStatus == 408 || a.httpStatus == 429 || a.httpStatus >= 500
+        || isTemporaryApiError(a.errorCode))
         return {SendOutcome::Retry, QStringLiteral("WhatsApp: ") + a.summary()};
     // 24 hours since the tenant wrote (131047), not on WhatsApp (131026), a template missing,
     // paused or disabled (132001, 132015, 132016), parameters that do not fit the template
