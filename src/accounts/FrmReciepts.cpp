@@ -14,6 +14,7 @@
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
 #include "reports/Documents.h"
+#include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
 #include "ui/ProgressWindow.h"
 
@@ -141,6 +142,8 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_request);
     bottom->addStretch();
+    m_whatsapp = new ChatOfferButton;
+    bottom->addWidget(m_whatsapp);
     for (QPushButton* b : {m_save, m_edit, m_refresh, m_home})
         bottom->addWidget(b);
 
@@ -422,6 +425,7 @@ void FrmReciepts::save()
     setProgress(0);
     setProgress(10);
     ReceiptSaveResult res;
+    std::vector<ChatOffer> offers;
     try {
         setProgress(15);
         // The tenant's confirmations are stored with the receipt, in one transaction; the copy
@@ -432,6 +436,7 @@ void FrmReciepts::save()
             Outbox outbox(m_ctx.clock->now());
             addReceiptMessages(m_ctx, res.receipt, m_signature, outbox);
             outbox.store(*m_ctx.db);
+            offers = outbox.chatOffers();
         }
         tx.commit();
     } catch (const DbError& e) {
@@ -481,6 +486,7 @@ void FrmReciepts::save()
     m_progress->close();
     m_progress = nullptr;
     sendStored(m_ctx);
+    m_whatsapp->setOffers(std::move(offers));
     if (!doc.ok)
         m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo
                               + QStringLiteral(" is saved, but its document could not be made: ")

@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace kv {
 class AppContext;
+class ChatOfferButton;
 class LimitBox;
 class ProgressWindow;
 } // namespace kv
@@ -66,6 +67,7 @@ public:
     bool editing() const { return !m_editSerial.isEmpty(); }
     // The printed receipt's viewer while it is shown.
     QWidget* viewer() const { return m_viewer; }
+    ChatOfferButton* whatsappButton() const { return m_whatsapp; }
     const ReceiptAccount& account() const { return m_account; }
     // The progress bar values of the last save, in order.
     const std::vector<int>& progressSteps() const { return m_steps; }
@@ -105,6 +107,7 @@ private:
     QPushButton* m_edit;
     QPushButton* m_refresh;
     QPushButton* m_home;
+    ChatOfferButton* m_whatsapp = nullptr;
     QFrame* m_kindPanel;
     QPushButton* m_advanceBtn;
     QPushButton* m_rentBtn;

@@ -8,6 +8,8 @@
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
 #include "reports/Documents.h"
+#include "core/MessageRouting.h"
+#include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
 #include "ui/ProgressWindow.h"
 
@@ -104,6 +106,8 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_home->setObjectName(QStringLiteral("CmdHome"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_note, 1);
+    m_whatsapp = new ChatOfferButton;
+    bottom->addWidget(m_whatsapp);
     bottom->addWidget(m_save);
     bottom->addWidget(m_home);
 
@@ -259,6 +263,7 @@ void FrmSettlement::save()
     for (int v : {0, 5, 10, 15})
         setProgress(v);
     SettlementResult res;
+    std::vector<ChatOffer> offers;
     try {
         // The tenant's confirmations are stored with the settlement, in one transaction; the
         // copy names the settlement's PDF, which the sender makes again when missing.
@@ -269,17 +274,25 @@ void FrmSettlement::save()
                                    in.bed + u'|' + m_today.toString(Qt::ISODate)};
             Outbox outbox(m_ctx.clock->now());
             const QString text = settlementSmsText(res.figures.name, res.payout);
-            if (m_ctx.settings.smsOn)
-                outbox.sms(res.figures.mobile, text, record);
-            outbox.mail(
-                MailSender::Settlement,
-                automaticMail(m_ctx.settings, res.figures.name, res.figures.email,
-                              QString::fromLatin1(kSettlementMailSubject),
-                              text + QStringLiteral("\r\n") + m_signature,
-                              {reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Settlement,
-                                                     settlementFileBase(in.bed, m_today))}),
-                record);
+            const QString pdf = reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Settlement,
+                                                      settlementFileBase(in.bed, m_today));
+            TenantMessage m;
+            m.kind = MessageKind::Settlement;
+            m.name = res.figures.name;
+            m.mobile = res.figures.mobile;
+            m.bed = in.bed;
+            m.text = text;
+            m.parameters = {res.figures.name, money::text(res.payout)};
+            m.document = pdf;
+            m.record = record;
+            addTenantMessage(*m_ctx.db, m_ctx.settings, outbox, m);
+            outbox.mail(MailSender::Settlement,
+                        automaticMail(m_ctx.settings, res.figures.name, res.figures.email,
+                                      QString::fromLatin1(kSettlementMailSubject),
+                                      text + QStringLiteral("\r\n") + m_signature, {pdf}),
+                        record);
             outbox.store(*m_ctx.db);
+            offers = outbox.chatOffers();
         }
         tx.commit();
     } catch (const DbError& e) {
@@ -345,6 +358,7 @@ void FrmSettlement::save()
                               + QStringLiteral(" is settled, but its document could not be made: ")
                               + doc.error);
     sendStored(m_ctx);
+    m_whatsapp->setOffers(std::move(offers));
     emit settled(in.bed);
     if (!m_viewer)
         reset();

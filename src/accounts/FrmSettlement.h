@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace kv {
 class AppContext;
+class ChatOfferButton;
 class LimitBox;
 class ProgressWindow;
 } // namespace kv
@@ -55,6 +56,7 @@ public:
     QLabel* scheduleNote() const { return m_note; }
     QPushButton* saveButton() const { return m_save; }
     QWidget* viewer() const { return m_viewer; }
+    ChatOfferButton* whatsappButton() const { return m_whatsapp; }
     const SettlementFigures& figures() const { return m_figures; }
     const std::vector<int>& progressSteps() const { return m_steps; }
     QString lastDocumentPath() const { return m_documentPath; }
@@ -90,6 +92,7 @@ private:
     QLabel* m_note;
     QPushButton* m_save;
     QPushButton* m_home;
+    ChatOfferButton* m_whatsapp = nullptr;
     QTimer m_timer;
     SettlementSettings m_settings;
     SettlementFigures m_figures;

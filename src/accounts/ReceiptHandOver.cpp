@@ -1,6 +1,8 @@
 #include "ReceiptHandOver.h"
 
 #include "core/AppContext.h"
+#include "core/Dates.h"
+#include "core/MessageRouting.h"
 #include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
@@ -12,13 +14,21 @@ void addReceiptMessages(AppContext& ctx, const SavedReceipt& r, const QString& s
 {
     const RecordRef record{QLatin1String(kRecordReceipt), r.documentKey};
     const QString text = receiptSmsText(r);
-    if (ctx.settings.smsOn)
-        outbox.sms(r.mobile, text, record);
+    const QString pdf =
+        reports::documentPath(ctx.programFolder, reports::DocumentKind::Receipt, r.documentKey);
+    TenantMessage m;
+    m.kind = MessageKind::Receipt;
+    m.name = r.name;
+    m.mobile = r.mobile;
+    m.bed = r.bed;
+    m.text = text;
+    m.parameters = {r.name, r.amount, r.serialNo, dates::message(r.paymentDate)};
+    m.document = pdf;
+    m.record = record;
+    addTenantMessage(*ctx.db, ctx.settings, outbox, m);
     outbox.mail(MailSender::Receipt,
                 automaticMail(ctx.settings, r.name, r.email, QString::fromLatin1(kReceiptMailSubject),
-                              text + QStringLiteral("\r\n") + signature,
-                              {reports::documentPath(ctx.programFolder, reports::DocumentKind::Receipt,
-                                                     r.documentKey)}),
+                              text + QStringLiteral("\r\n") + signature, {pdf}),
                 record);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Dates.h"
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
+#include "core/MessageRouting.h"
 #include "core/Outbox.h"
 
 namespace kv::board {
@@ -50,12 +51,22 @@ int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, 
         for (const Row& r : rows) {
             if (r.text(u"RunToday") != QLatin1String("No"))
                 continue;
+            TenantMessage m;
+            m.kind = MessageKind::Birthday;
+            m.name = r.text(u"BdayName");
+            m.mobile = r.text(u"BdayMobile");
+            m.text = greetingText(m.name, settings.businessName);
+            m.parameters = {m.name, settings.businessName};
+            Outbox one(outbox.at());
+            addTenantMessage(db, settings, one, m);
+            if (one.empty() && one.chatOffers().empty())
+                continue; // no channel takes it today: not marked, greeted when one does
             try {
                 db.exec(kMarkGreeted, {QStringLiteral("Yes"), r.value(u"RowKey")});
             } catch (const DbError&) {
                 continue; // not marked: greeted at a later load
             }
-            greetings.sms(r.text(u"BdayMobile"), greetingText(r.text(u"BdayName"), settings.businessName));
+            greetings.append(one);
         }
         greetings.store(db); // with the marks: a person is never marked greeted for a lost message
         tx.commit();

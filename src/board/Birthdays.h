@@ -27,7 +27,8 @@ QString greetingText(const QString& name, const QString& businessName);
 // SendJoinSMS of the board: marks each of today's people whose RunToday is "No" as "Yes" and
 // stores their greetings in the Outbox table, in one transaction; once that is committed a
 // copy of the greetings goes into `outbox` (for counting). Each row is greeted once; a failed
-// commit stores nothing. The board calls it only when event SMS are switched on. Gives the
+// commit stores nothing. Each greeting goes on the channels set for birthday greetings (SMS
+// only while event SMS are switched on); a person no channel takes is not marked. Gives the
 // number of greetings stored.
 int sendGreetings(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox);
 

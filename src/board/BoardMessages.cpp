@@ -3,10 +3,33 @@
 #include "messaging/Delivery.h"
 
 #include "core/AppContext.h"
+#include "core/Db.h"
+#include "core/MessageRouting.h"
 #include "core/Outbox.h"
 #include "core/SettingsSnapshot.h"
 
 namespace kv::board {
+namespace {
+constexpr const char* kTenantOfBed =
+    "SELECT StudentName, Mobile, WhatsappMobile FROM TenantDetails WHERE RoomNo = ? "
+    "AND Status = 'Active' ORDER BY FormDate DESC LIMIT 1";
+} // namespace
+
+std::optional<ChatOffer> tenantChat(Db& db, const QString& bed, const std::vector<ChatOffer>& madeToday)
+{
+    const Row r = db.first(kTenantOfBed, {bed});
+    QString number = r.text(u"WhatsappMobile").trimmed();
+    if (number.isEmpty())
+        number = r.text(u"Mobile").trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
+    ChatOffer offer{r.text(u"StudentName"), withCountryCode(number), {}, {}};
+    for (const ChatOffer& made : madeToday)
+        if (made.number == offer.number)
+            offer.text = made.text; // the latest one the board made for this number
+    offer.link = chatLink(offer.number, offer.text);
+    return offer;
+}
 
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
                                const std::function<void(int)>& progress, const QString& programFolder)
@@ -19,7 +42,8 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
     if (settings.birthdayOn)
         out.birthdays = birthdayTicker(db, today);
     bar(75);
-    if (settings.smsOn && outbox)
+    const MessageRoute greetings = channelsFor(settings, MessageKind::Birthday);
+    if ((greetings.sms || greetings.whatsapp) && outbox)
         out.greetings = sendGreetings(db, today, settings, *outbox);
     bar(85);
     if (outbox)
@@ -30,8 +54,9 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
 {
     Outbox outbox(ctx.clock->now());
-    const BoardMessages out =
+    BoardMessages out =
         runBoardMessages(*ctx.db, ctx.today(), ctx.settings, &outbox, progress, ctx.programFolder);
+    out.chatOffers = outbox.chatOffers();
     sendStored(ctx);
     return out;
 }

@@ -3,7 +3,11 @@
 #include "Birthdays.h"
 #include "DueReminders.h"
 
+#include "core/Outbox.h"
+
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace kv {
 class AppContext;
@@ -16,6 +20,8 @@ struct BoardMessages {
     BirthdayTicker birthdays; // filled only when birthday reminders are on
     int greetings = 0;
     ReminderCounts reminders;
+    // Click-to-chat greetings and reminders: offered from the bed's "WhatsApp tenant".
+    std::vector<ChatOffer> chatOffers;
 };
 
 // The messages of the day, as the board's load runs them after its dues ticker:
@@ -32,5 +38,10 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
 // The same on the program's database, date and settings; then wakes the outbox sender
 // (nothing here waits for the network).
 BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress = {});
+
+// "WhatsApp tenant" of a bed: a chat with the current tenant's WhatsApp number (WhatsappMobile,
+// else Mobile), holding the greeting or reminder the board made for that number today, when
+// there is one. nullopt when the bed has no current tenant with a number.
+std::optional<ChatOffer> tenantChat(Db& db, const QString& bed, const std::vector<ChatOffer>& madeToday);
 
 } // namespace kv::board

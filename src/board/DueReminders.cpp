@@ -4,6 +4,7 @@
 
 #include "core/Db.h"
 #include "core/FileNames.h"
+#include "core/MessageRouting.h"
 #include "core/Money.h"
 #include "core/Outbox.h"
 #include "core/SettingsSnapshot.h"
@@ -53,7 +54,14 @@ ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, 
             std::optional<accounts::PaymentRequest> request;
             if (payee.enabled())
                 request = accounts::paymentRequestFor(db, payee, r.text(u"RoomNo"), r.date(u"DueDate"));
-            pass.sms(r.text(u"Mobile"), withPaymentLink(text, request));
+            TenantMessage m;
+            m.kind = MessageKind::DueReminder;
+            m.name = r.text(u"StudentName");
+            m.mobile = r.text(u"Mobile");
+            m.bed = r.text(u"RoomNo");
+            m.text = withPaymentLink(text, request);
+            m.parameters = {m.name, r.text(u"Rent"), messageDate(r.date(u"DueDate"))};
+            addTenantMessage(db, settings, pass, m);
             // Without a mail account in business setup there is nothing to send an e-mail
             // from: the SMS goes alone rather than a failed e-mail per tenant.
             const QString email = r.text(u"Email").trimmed();

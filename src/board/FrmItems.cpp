@@ -8,10 +8,12 @@
 #include "BoardMessages.h"
 #include "backup/BackupActions.h"
 #include "core/Db.h"
+#include "ui/ChatOfferButton.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressWindow.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -152,6 +154,8 @@ FrmItems::FrmItems(AppContext& ctx, QWidget* parent)
         QStringLiteral("QTableView { background: white; alternate-background-color: #e8eef6;"
                        " gridline-color: #c8d0da; color: black; }"));
     lay->addWidget(m_grid, 1);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &FrmItems::bedMenu);
 
     m_leaving->setObjectName(QStringLiteral("TickerLeaving"));
     m_leaving->setForeColor(3);
@@ -389,9 +393,11 @@ void FrmItems::runLoadStep(int step)
     case 4:
         // The day's messages: birthday ticker (75), greetings (85), then the rent due reminders.
         try {
-            showBirthdays(m_ctx.db
-                              ? board::runBoardMessages(m_ctx, [this](int v) { setProgress(v); }).birthdays
-                              : board::BirthdayTicker{});
+            board::BoardMessages day;
+            if (m_ctx.db)
+                day = board::runBoardMessages(m_ctx, [this](int v) { setProgress(v); });
+            m_chatOffers = std::move(day.chatOffers);
+            showBirthdays(day.birthdays);
         } catch (const DbError&) {
             // The day's messages are best effort; the board opens all the same.
         }
@@ -479,6 +485,44 @@ void FrmItems::showSortedView()
     if (!m_horizon.isValid())
         m_horizon = vacancyHorizon(m_ctx.today(), m_ctx.db ? vacantShowDays(*m_ctx.db) : 0);
     fillGrid(GridView::SortedByVacancy);
+}
+
+void FrmItems::bedMenu(const QPoint& at)
+{
+    const QModelIndex index = m_grid->indexAt(at);
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    QAction* chat = menu.addAction(QStringLiteral("&WhatsApp tenant"));
+    chat->setObjectName(QStringLiteral("ActWhatsappTenant"));
+    if (menu.exec(m_grid->viewport()->mapToGlobal(at)) == chat)
+        whatsappTenant(index.row());
+}
+
+bool FrmItems::whatsappTenant(int row)
+{
+    const auto& rows = m_model->rows();
+    if (row < 0 || row >= int(rows.size()) || !m_ctx.db)
+        return false;
+    const QString bed = rows[size_t(row)].bed;
+    std::optional<ChatOffer> offer;
+    try {
+        offer = board::tenantChat(*m_ctx.db, bed, m_chatOffers);
+    } catch (const DbError& e) {
+        m_ctx.prompt->critical(QStringLiteral("The tenant of bed ") + bed
+                               + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!offer) {
+        m_ctx.prompt->info(QStringLiteral("Bed ") + bed
+                           + QStringLiteral(" has no tenant with a mobile number."));
+        return false;
+    }
+    if (!openChat(*offer)) {
+        m_ctx.prompt->warning(QStringLiteral("The web browser could not be started for ") + offer->link);
+        return false;
+    }
+    return true;
 }
 
 void FrmItems::openScreen(Screen name)

@@ -8,6 +8,7 @@
 #include "BoardRules.h"
 
 #include "core/AppContext.h"
+#include "core/Outbox.h"
 #include "ui/ProgressWindow.h"
 
 #include <QPointer>
@@ -73,6 +74,12 @@ public:
     // One step of the exit chain; after the fifth the exit backup runs and the program ends.
     void advanceExit();
 
+    // "WhatsApp tenant" of the bed in grid row `row` (the bed's right-click menu): opens a chat
+    // with its tenant in the desktop's browser, with the greeting or reminder made for them
+    // today. False (with a message) when the bed has no tenant with a number.
+    bool whatsappTenant(int row);
+    const std::vector<ChatOffer>& chatOffers() const { return m_chatOffers; }
+
     QTableView* grid() const { return m_grid; }
     BoardModel* model() const { return m_model; }
     QLabel* totalCounter() const { return m_counters[0]; }
@@ -98,6 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void bedMenu(const QPoint& at);
     void buildCounters(QHBoxLayout* row);
     void fillGrid(GridView view);
     void find();
@@ -134,6 +142,7 @@ private:
     QTimer m_exitTimer;
     QList<int> m_trail;
     std::vector<accounts::BedDues> m_summary;
+    std::vector<ChatOffer> m_chatOffers; // click-to-chat messages of the day
     QLineEdit* m_find = nullptr;
     QLabel* m_findLine = nullptr;
     std::vector<int> m_foundRows;

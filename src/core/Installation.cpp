@@ -31,6 +31,8 @@ InstallationSettings InstallationSettings::load(const QString& programFolder)
     if (ok && port > 0 && port < 65536)
         s.mailPort = port;
     s.mailCaFile = ini.value(kSection, "MailCaFile", s.mailCaFile);
+    s.whatsappApiBase = ini.value(kSection, "WhatsappApiBase", s.whatsappApiBase);
+    s.whatsappCaFile = ini.value(kSection, "WhatsappCaFile", s.whatsappCaFile);
     s.updateListUrl = ini.value(kSection, "UpdateListUrl", s.updateListUrl);
     s.makerWebPage = ini.value(kSection, "MakerWebPage", s.makerWebPage);
     s.updatePublicKey = ini.value(kSection, "UpdatePublicKey", s.updatePublicKey);
@@ -46,6 +48,8 @@ bool InstallationSettings::save(const QString& programFolder) const
     ini.setValue(kSection, "MailHost", mailHost);
     ini.setValue(kSection, "MailPort", QString::number(mailPort));
     ini.setValue(kSection, "MailCaFile", mailCaFile);
+    ini.setValue(kSection, "WhatsappApiBase", whatsappApiBase);
+    ini.setValue(kSection, "WhatsappCaFile", whatsappCaFile);
     ini.setValue(kSection, "UpdateListUrl", updateListUrl);
     ini.setValue(kSection, "MakerWebPage", makerWebPage);
     ini.setValue(kSection, "UpdatePublicKey", updatePublicKey);

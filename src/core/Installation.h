@@ -16,6 +16,9 @@ struct InstallationSettings {
     QString mailHost = QStringLiteral("smtp.gmail.com");
     int mailPort = 465;
     QString mailCaFile; // empty: the system's trusted certificates
+    // The WhatsApp Business Cloud API: messages go to <base>/<phone number id>/messages.
+    QString whatsappApiBase = QStringLiteral("https://graph.facebook.com/v21.0");
+    QString whatsappCaFile; // empty: the system's trusted certificates
     QString updateListUrl = QStringLiteral("https://updates.korvel.example/updater/pro/free/proupdate.txt");
     QString makerWebPage = QStringLiteral("http://www.korvel.example/");
     QString updatePublicKey; // hex Ed25519 key that signs the update list

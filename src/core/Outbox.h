@@ -4,6 +4,8 @@
 // message, a commit always leaves it. The stored messages are sent by the one outbox sender
 // of messaging (messaging/OutboxSender.h), after each commit and at start.
 
+#include "MessageChannels.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,27 @@ struct OutgoingSms {
     RecordRef record;
 };
 
+// A WhatsApp message through the Business Cloud API: the template of its kind with these body
+// parameters, or the text when the kind has no template; receipts and settlements may carry
+// their PDF.
+struct OutgoingWhatsapp {
+    QString mobile; // as stored; the country code is put in front when it goes
+    QString text;
+    MessageKind kind = MessageKind::Welcome;
+    QStringList parameters;
+    QString document; // full path of the PDF, or empty
+    RecordRef record;
+};
+
+// A click-to-chat message: never stored, offered on the screen that made it ("Send on
+// WhatsApp" opens the link in the desktop's browser).
+struct ChatOffer {
+    QString name; // whom it is for, as the screen shows it
+    QString number; // country code and number
+    QString text;
+    QString link; // https://wa.me/<number>?text=<text>
+};
+
 struct OutgoingMail {
     MailSender sender;
     MailMessage message;
@@ -69,7 +92,7 @@ struct OutgoingMail {
 
 class Outbox {
 public:
-    using Item = std::variant<OutgoingSms, OutgoingMail>;
+    using Item = std::variant<OutgoingSms, OutgoingMail, OutgoingWhatsapp>;
 
     // `at` is the creation time the messages are stored with (the run's clock).
     explicit Outbox(QDateTime at = QDateTime::currentDateTime()) : m_at(std::move(at)) {}
@@ -83,12 +106,18 @@ public:
     {
         m_items.push_back(OutgoingMail{sender, message, std::move(record)});
     }
-    // Moves everything `other` holds to the end of this box.
+    void whatsapp(OutgoingWhatsapp message) { m_items.push_back(std::move(message)); }
+    void offerChat(ChatOffer offer) { m_offers.push_back(std::move(offer)); }
+    // Moves everything `other` holds to the end of this box, its chat offers too.
     void append(Outbox& other)
     {
         for (Item& item : other.take())
             m_items.push_back(std::move(item));
+        for (ChatOffer& offer : std::exchange(other.m_offers, {}))
+            m_offers.push_back(std::move(offer));
     }
+    // The click-to-chat messages made with the stored ones, for the screen to offer.
+    const std::vector<ChatOffer>& chatOffers() const { return m_offers; }
     bool empty() const { return m_items.empty(); }
     int size() const { return int(m_items.size()); }
     const std::vector<Item>& items() const { return m_items; }
@@ -105,6 +134,7 @@ public:
 private:
     QDateTime m_at;
     std::vector<Item> m_items;
+    std::vector<ChatOffer> m_offers;
 };
 
 } // namespace kv

@@ -2,6 +2,9 @@
 
 #include "Db.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace kv {
 namespace {
 
@@ -30,20 +33,27 @@ CREATE TABLE IF NOT EXISTS Outbox (
   NextTry TEXT,
   CreatedAt TEXT NOT NULL,
   RetrySince TEXT NOT NULL,
-  SentAt TEXT
+  SentAt TEXT,
+  MessageKind TEXT,
+  Parameters TEXT,
+  ProviderId TEXT
 );
 CREATE INDEX IF NOT EXISTS IX_Outbox_State ON Outbox (State, OutboxId);
 CREATE INDEX IF NOT EXISTS IX_Outbox_Record ON Outbox (RecordKind, RecordKey);
 )SQL";
 
+// Columns added after the table's first version, for tables made by an earlier one.
+constexpr const char* kLaterColumns[] = {"MessageKind", "Parameters", "ProviderId"};
+
 constexpr const char* kInsert =
     "INSERT INTO Outbox (Channel, Sender, Recipient, RecipientName, FromName, FromAddress, Cc, Bcc, "
     "Subject, Body, Attachments, RecordKind, RecordKey, State, Attempts, LastError, NextTry, CreatedAt, "
-    "RetrySince, SentAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?, ?, NULL)";
+    "RetrySince, SentAt, MessageKind, Parameters) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ?, ?, ?, NULL, ?, ?)";
 constexpr const char* kColumns =
     "SELECT OutboxId, Channel, Sender, Recipient, RecipientName, FromName, FromAddress, Cc, Bcc, Subject, "
     "Body, Attachments, RecordKind, RecordKey, State, Attempts, LastError, NextTry, CreatedAt, RetrySince, "
-    "SentAt FROM Outbox ";
+    "SentAt, MessageKind, Parameters, ProviderId FROM Outbox ";
 constexpr const char* kById = "WHERE OutboxId = ?";
 constexpr const char* kUnsent = "WHERE State IN ('pending', 'sending') ORDER BY OutboxId";
 constexpr const char* kOpen = "WHERE State IN ('pending', 'sending', 'failed') ORDER BY OutboxId";
@@ -55,7 +65,8 @@ constexpr const char* kRecover = "UPDATE Outbox SET State = 'pending', NextTry =
 constexpr const char* kSending =
     "UPDATE Outbox SET State = 'sending', Attempts = Attempts + 1 WHERE OutboxId = ?";
 constexpr const char* kSent =
-    "UPDATE Outbox SET State = 'sent', SentAt = ?, LastError = NULL, NextTry = NULL WHERE OutboxId = ?";
+    "UPDATE Outbox SET State = 'sent', SentAt = ?, LastError = NULL, NextTry = NULL, "
+    "ProviderId = ? WHERE OutboxId = ?";
 constexpr const char* kRetry =
     "UPDATE Outbox SET State = 'pending', LastError = ?, NextTry = ? WHERE OutboxId = ?";
 constexpr const char* kFailed =
@@ -85,6 +96,20 @@ QDateTime timeFrom(const QString& text)
 }
 QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
+// Template parameters may hold any text (line breaks too): kept as a JSON array of strings.
+QString parametersText(const QStringList& values)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
+}
+QStringList parametersFrom(const QString& text)
+{
+    QStringList out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(text.toUtf8()).array())
+        out << v.toString();
+    return out;
+}
+
 OutboxRow rowFrom(const Row& r)
 {
     OutboxRow o;
@@ -102,6 +127,14 @@ OutboxRow rowFrom(const Row& r)
     o.createdAt = timeFrom(r.text(u"CreatedAt"));
     o.retrySince = timeFrom(r.text(u"RetrySince"));
     o.sentAt = timeFrom(r.text(u"SentAt"));
+    o.providerId = r.text(u"ProviderId");
+    if (o.channel == Channel::Whatsapp) {
+        o.messageKind = messageKindFromName(r.text(u"MessageKind")).value_or(MessageKind::Welcome);
+        o.parameters = parametersFrom(r.text(u"Parameters"));
+        const QString document = r.text(u"Attachments");
+        if (!document.isEmpty())
+            o.mail.attachments = QStringList{document};
+    }
     if (o.channel == Channel::Email) {
         MailMessage& m = o.mail;
         m.fromName = r.text(u"FromName");
@@ -136,6 +169,8 @@ QString channelName(Channel channel)
         return QStringLiteral("sms");
     case Channel::Email:
         return QStringLiteral("email");
+    case Channel::Whatsapp:
+        return QStringLiteral("whatsapp");
     }
     return {};
 }
@@ -146,6 +181,8 @@ std::optional<Channel> channelFromName(const QString& name)
         return Channel::Sms;
     if (name == QLatin1String("email"))
         return Channel::Email;
+    if (name == QLatin1String("whatsapp"))
+        return Channel::Whatsapp;
     return std::nullopt;
 }
 
@@ -189,7 +226,8 @@ int Outbox::store(Db& db) const
     for (const Item& item : m_items) {
         const QString to = std::visit(
             [](const auto& m) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(m)>, OutgoingSms>)
+                using T = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<T, OutgoingSms> || std::is_same_v<T, OutgoingWhatsapp>)
                     return m.mobile.trimmed();
                 else
                     return m.message.toAddress.trimmed();
@@ -205,7 +243,18 @@ int Outbox::store(Db& db) const
 
 namespace outbox {
 
-void ensureTable(Db& db) { db.script(kCreate); }
+void ensureTable(Db& db)
+{
+    db.script(kCreate);
+    Cursor c = db.cursor("SELECT * FROM Outbox WHERE 1 = 0");
+    std::vector<std::string> missing;
+    for (const char* column : kLaterColumns)
+        if (c.column(QString::fromLatin1(column)) < 0)
+            missing.push_back(std::string("ALTER TABLE Outbox ADD COLUMN ") + column + " TEXT");
+    c.next();
+    for (const std::string& sql : missing)
+        db.exec(sql);
+}
 
 qlonglong insert(Db& db, const Outbox::Item& item, const QDateTime& now)
 {
@@ -214,7 +263,14 @@ qlonglong insert(Db& db, const Outbox::Item& item, const QDateTime& now)
         db.exec(kInsert,
                 {channelName(Channel::Sms), QVariant(), sms->mobile, QVariant(), QVariant(), QVariant(),
                  QVariant(), QVariant(), QVariant(), sms->text, QVariant(), textOrNull(sms->record.kind),
-                 textOrNull(sms->record.key), stateName(OutboxState::Pending), at, at, at});
+                 textOrNull(sms->record.key), stateName(OutboxState::Pending), at, at, at, QVariant(),
+                 QVariant()});
+    } else if (const auto* wa = std::get_if<OutgoingWhatsapp>(&item)) {
+        db.exec(kInsert,
+                {channelName(Channel::Whatsapp), QVariant(), wa->mobile, QVariant(), QVariant(), QVariant(),
+                 QVariant(), QVariant(), QVariant(), wa->text, textOrNull(wa->document),
+                 textOrNull(wa->record.kind), textOrNull(wa->record.key), stateName(OutboxState::Pending), at,
+                 at, at, messageKindName(wa->kind), parametersText(wa->parameters)});
     } else {
         const auto& mail = std::get<OutgoingMail>(item);
         const MailMessage& m = mail.message;
@@ -223,7 +279,7 @@ qlonglong insert(Db& db, const Outbox::Item& item, const QDateTime& now)
                  m.fromAddress, m.cc, m.bcc, m.subject, m.body,
                  m.attachments.isEmpty() ? QVariant() : QVariant(m.attachments.join(QLatin1Char('\n'))),
                  textOrNull(mail.record.kind), textOrNull(mail.record.key), stateName(OutboxState::Pending),
-                 at, at, at});
+                 at, at, at, QVariant(), QVariant()});
     }
     return db.lastInsertId();
 }
@@ -248,7 +304,10 @@ Counts counts(Db& db)
 int recoverInterrupted(Db& db, const QDateTime& now) { return db.exec(kRecover, {timeValue(now)}); }
 
 void markSending(Db& db, qlonglong id) { db.exec(kSending, {id}); }
-void markSent(Db& db, qlonglong id, const QDateTime& now) { db.exec(kSent, {timeValue(now), id}); }
+void markSent(Db& db, qlonglong id, const QDateTime& now, const QString& providerId)
+{
+    db.exec(kSent, {timeValue(now), textOrNull(providerId), id});
+}
 void markRetry(Db& db, qlonglong id, const QString& error, const QDateTime& nextTry)
 {
     db.exec(kRetry, {error, timeValue(nextTry), id});

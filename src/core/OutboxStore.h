@@ -17,11 +17,11 @@
 namespace kv {
 class Db;
 
-// The ways a message can go. A new channel (WhatsApp) joins here, in channelName(), and as
-// one more OutboxChannel of the sender.
-enum class Channel { Sms, Email };
+// The ways a message can go. A new channel joins here, in channelName(), and as one more
+// OutboxChannel of the sender.
+enum class Channel { Sms, Email, Whatsapp };
 
-QString channelName(Channel channel); // "sms", "email": the stored form
+QString channelName(Channel channel); // "sms", "email", "whatsapp": the stored form
 std::optional<Channel> channelFromName(const QString& name);
 
 enum class OutboxState { Pending, Sending, Sent, Failed, Cancelled };
@@ -36,8 +36,12 @@ struct OutboxRow {
     QString recipient; // mobile number or e-mail address
     QString recipientName;
     QString text; // SMS text, or the e-mail's body
-    MailMessage mail; // e-mails only: every field
+    MailMessage mail; // e-mails: every field; WhatsApp: the PDF in attachments
     RecordRef record;
+    // WhatsApp only: the kind of message (its template) and the template's body parameters.
+    MessageKind messageKind = MessageKind::Welcome;
+    QStringList parameters;
+    QString providerId; // the id the server gave the message it accepted (WhatsApp)
     OutboxState state = OutboxState::Pending;
     int attempts = 0;
     QString lastError;
@@ -52,7 +56,8 @@ struct OutboxRow {
 
 namespace outbox {
 
-// Creates the table in a database that has none (an older installation). Throws DbError.
+// Creates the table in a database that has none (an older installation), and the columns a
+// table of an earlier version lacks. Throws DbError.
 void ensureTable(Db& db);
 
 // Writes one message as pending; returns its key. Throws DbError.
@@ -79,7 +84,8 @@ int recoverInterrupted(Db& db, const QDateTime& now);
 // State changes. Each is one statement; callers that do more in the same step (the daily
 // report's outcome) wrap them in a transaction.
 void markSending(Db& db, qlonglong id);
-void markSent(Db& db, qlonglong id, const QDateTime& now);
+// `providerId`: what the server called the message, kept for the operator (may be empty).
+void markSent(Db& db, qlonglong id, const QDateTime& now, const QString& providerId = {});
 void markRetry(Db& db, qlonglong id, const QString& error, const QDateTime& nextTry);
 void markFailed(Db& db, qlonglong id, const QString& error);
 // An operator's Cancel: a pending or failed message is not sent. False when it was neither.

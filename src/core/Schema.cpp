@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Db.h"
+#include "MessageChannels.h"
 #include "OutboxStore.h"
 
 namespace kv {
@@ -147,7 +148,10 @@ std::vector<TableDef> buildTables()
                   {"PGPOP", T},
                   {"PGpopport", T},
                   {"UpiId", T},
-                  {"UpiPayeeName", T}}});
+                  {"UpiPayeeName", T},
+                  {"WhatsappWay", T},
+                  {"WhatsappPhoneId", T},
+                  {"WhatsappToken", T}}});
     t.push_back({"RoomBasics",
                  textColumns({"MasterRoomNo", "RoomNo", "RoomType", "Rent", "Advance", "Facilities", "Notes",
                               "ImageNo", "ReservedforLadies", "Negotiable"})});
@@ -217,6 +221,7 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_BookedBy ON TenantDetails (BookedBy)
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Reference ON TenantDetails (Reference);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Insurer ON TenantDetails (MedicalInsuranceName);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Joined ON TenantDetails (DOJ);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Bed ON TenantDetails (RoomNo, Status);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Paid ON Reciepts (PaymentDate);
 CREATE INDEX IF NOT EXISTS IX_Settelements_Cheque ON Settelements (ChequeDate);
 CREATE INDEX IF NOT EXISTS IX_BDayDetails_Day ON BDayDetails (BMonth, BDay);
@@ -294,6 +299,7 @@ void createSchema(Db& db)
     db.script(kIndexes);
     db.script(kUniqueIndexes);
     outbox::ensureTable(db);
+    message_channels::ensureTable(db);
     tx.commit();
 }
 
@@ -312,6 +318,7 @@ void upgradeSchema(Db& db)
             db.exec(sql);
     }
     db.script(kCollectionTables);
+    message_channels::ensureTable(db);
     tx.commit();
 }
 

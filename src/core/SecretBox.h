@@ -1,6 +1,6 @@
 #pragma once
-// Stored passwords (mail account, SMS gateway) are kept encrypted with the installation's
-// password key. A stored value without the prefix is a plain value from an earlier
+// Stored passwords (mail account, SMS gateway, WhatsApp access token) are kept encrypted with the
+// installation's password key. A stored value without the prefix is a plain value from an earlier
 // installation: it is still read as it is and gets encrypted at the next save.
 
 #include <QByteArray>

@@ -58,6 +58,7 @@ SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
     s.startRRNo = r.text(u"StartRRNo");
     s.upiId = r.text(u"UpiId").trimmed();
     s.upiPayeeName = r.text(u"UpiPayeeName").trimmed();
+    s.whatsapp = message_channels::load(db, r, passwordKey);
     return s;
 }
 

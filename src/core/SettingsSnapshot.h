@@ -1,6 +1,8 @@
 #pragma once
 // The business settings read once at start from the first PGDetails row and kept for the run.
 
+#include "MessageChannels.h"
+
 #include <QDate>
 #include <QString>
 
@@ -52,6 +54,9 @@ struct SettingsSnapshot {
     // UPI collection: the payee address (empty: UPI features hidden) and the payee name.
     QString upiId;
     QString upiPayeeName;
+
+    // Which way each kind of tenant message goes, and how WhatsApp is reached.
+    WhatsappSettings whatsapp;
 
     // Reads the first PGDetails row ordered by PGName; stored passwords are opened with
     // passwordKey.

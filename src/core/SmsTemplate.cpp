@@ -1,5 +1,7 @@
 #include "SmsTemplate.h"
 
+#include "MessageRouting.h"
+
 #include <QByteArray>
 
 namespace kv::sms {
@@ -55,7 +57,7 @@ QString fillTemplate(const QString& preparedTemplate, const QString& mobile, con
 {
     // Nothing is removed from or checked in the stored number.
     return fillPlaceholders(preparedTemplate,
-                            {{kMobilePlaceholder, encodeQueryValue(QStringLiteral("91") + mobile)},
+                            {{kMobilePlaceholder, encodeQueryValue(withCountryCode(mobile))},
                              {kMessagePlaceholder, encodeQueryValue(message)}});
 }
 

@@ -27,7 +27,15 @@ const QStringList kHeaders = {QStringLiteral("Time"),      QStringLiteral("Chann
 
 QString channelCaption(Channel c)
 {
-    return c == Channel::Sms ? QStringLiteral("SMS") : QStringLiteral("E-mail");
+    switch (c) {
+    case Channel::Sms:
+        return QStringLiteral("SMS");
+    case Channel::Whatsapp:
+        return QStringLiteral("WhatsApp");
+    case Channel::Email:
+        break;
+    }
+    return QStringLiteral("E-mail");
 }
 
 QString cellText(const OutboxRow& r, int column)

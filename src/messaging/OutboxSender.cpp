@@ -123,6 +123,7 @@ OutboxSender::OutboxSender(AppContext& ctx, QObject* parent) : QObject(parent), 
 {
     m_channels[Channel::Sms] = makeSmsChannel(ctx);
     m_channels[Channel::Email] = makeMailChannel(ctx);
+    m_channels[Channel::Whatsapp] = makeWhatsappChannel(ctx);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (!m_passRunning)
             runPass();
@@ -276,7 +277,7 @@ void OutboxSender::finishMessage(const OutboxRow& row, const SendOutcome& outcom
         switch (outcome.kind) {
         case SendOutcome::Accepted: {
             Db::Transaction tx(*m_ctx.db);
-            outbox::markSent(*m_ctx.db, row.id, now);
+            outbox::markSent(*m_ctx.db, row.id, now, outcome.providerId);
             const auto hook = m_hooks.find(row.record.kind);
             if (!row.record.empty() && hook != m_hooks.end())
                 hook->second(*m_ctx.db, row);

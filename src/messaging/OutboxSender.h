@@ -30,8 +30,14 @@ struct SendOutcome {
         Retry, // not now (no connection, time-out, server trouble): try again later
         Refused, // never (login refused, bad address): failed at once
     };
+    SendOutcome() = default;
+    SendOutcome(Kind k, QString why = {}, QString id = {})
+        : kind(k), reason(std::move(why)), providerId(std::move(id))
+    {
+    }
     Kind kind = Retry;
     QString reason; // why not, for the operator
+    QString providerId; // what the server called the accepted message (WhatsApp), or empty
 };
 using SendDone = std::function<void(const SendOutcome&)>;
 
@@ -51,9 +57,19 @@ std::unique_ptr<OutboxChannel> makeSmsChannel(const AppContext& ctx);
 // (ctx.mail), straight over SMTP in the background when it has not (command line).
 std::unique_ptr<OutboxChannel> makeMailChannel(AppContext& ctx);
 
+// WhatsApp through the Business Cloud API of the run's settings (korvel.ini's WhatsappApiBase
+// and WhatsappCaFile, business setup's phone number id, token and templates).
+std::unique_ptr<OutboxChannel> makeWhatsappChannel(const AppContext& ctx);
+
 // How an outcome of a mail send is classed: a refused login or a refused address is final.
 SendOutcome mailOutcome(bool ok, long smtpCode, const QString& error);
 SendOutcome smsOutcome(bool ok, long httpStatus, const QString& error);
+struct WhatsappAnswer;
+// Accepted with the message id on 2xx; refused at once for the token (401/403) and for what
+// the API says can never go as it is (24 hours since the tenant wrote, not on WhatsApp, a
+// template missing or paused, a bad parameter), with the API's own message; tried again on
+// 429, 5xx, the API's own "try later" errors and no answer.
+SendOutcome whatsappOutcome(const WhatsappAnswer& answer);
 
 // What a missing attachment of a record can be made from again.
 struct AttachmentResult {

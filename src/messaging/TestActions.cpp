@@ -4,8 +4,10 @@
 #include "MessageText.h"
 #include "SmsGateway.h"
 #include "SmtpMailTransport.h"
+#include "WhatsappSending.h"
 
 #include "core/AppContext.h"
+#include "core/MessageRouting.h"
 #include "core/SecretBox.h"
 #include "core/Background.h"
 
@@ -25,6 +27,13 @@ struct SmsJob {
     bool passwordUnreadable = false;
 };
 
+struct WhatsappJob {
+    WhatsappApiSettings api;
+    QString problem; // why nothing can be sent with these settings
+    QString to;
+    QString text;
+};
+
 struct MailJob {
     SmtpSettings settings;
     MailMessage message;
@@ -35,6 +44,16 @@ SmsJob smsJob(const SettingsSnapshot& settings, const QString& mobile)
     return {settings.smsTemplate, mobile.trimmed(),
             QStringLiteral("This is a test SMS from ") + settings.businessName,
             settings.smsPasswordUnreadable};
+}
+
+WhatsappJob whatsappJob(const AppContext& ctx, const SettingsSnapshot& settings, const QString& mobile)
+{
+    WhatsappJob job;
+    job.api = whatsappApiSettingsFor(ctx, settings);
+    job.problem = whatsappSettingsProblem(settings, job.api);
+    job.to = mobile.trimmed().isEmpty() ? QString() : withCountryCode(mobile.trimmed());
+    job.text = QStringLiteral("This is a test WhatsApp message from ") + settings.businessName;
+    return job;
 }
 
 MailJob mailJob(const AppContext& ctx, const SettingsSnapshot& settings, const QString& address)
@@ -76,6 +95,37 @@ TestSendOutcome runSms(const SmsJob& job)
     return out;
 }
 
+// A text message: it reaches a number that wrote to the business within the last 24 hours;
+// otherwise the API's own refusal says so, which is the answer the operator needs.
+TestSendOutcome runWhatsapp(const WhatsappJob& job)
+{
+    TestSendOutcome out;
+    if (job.to.isEmpty()) {
+        out.report = QStringLiteral("Test WhatsApp message failed: no mobile number given.");
+        return out;
+    }
+    if (!job.problem.isEmpty()) {
+        out.report = QStringLiteral("Test WhatsApp message failed: ") + job.problem;
+        return out;
+    }
+    WhatsappSend message;
+    message.to = job.to;
+    message.text = job.text;
+    const WhatsappAnswer a = whatsapp::send(job.api, message);
+    out.ok = a.ok();
+    if (a.ok())
+        out.report = QStringLiteral(
+                         "Test WhatsApp message handed over to %1: the API answered HTTP %2, message id %3.")
+                         .arg(job.to)
+                         .arg(a.httpStatus)
+                         .arg(a.id.isEmpty() ? QStringLiteral("(none)") : a.id);
+    else if (a.httpStatus != 0)
+        out.report = QStringLiteral("Test WhatsApp message not accepted: ") + a.summary();
+    else
+        out.report = QStringLiteral("Test WhatsApp message failed: ") + a.summary();
+    return out;
+}
+
 TestSendOutcome runMail(const MailJob& job)
 {
     TestSendOutcome out;
@@ -108,6 +158,11 @@ TestSendOutcome sendTestSms(const AppContext& ctx, const QString& mobile)
     return runSms(smsJob(ctx.settings, mobile));
 }
 
+TestSendOutcome sendTestWhatsapp(const AppContext& ctx, const QString& mobile)
+{
+    return runWhatsapp(whatsappJob(ctx, ctx.settings, mobile));
+}
+
 TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address)
 {
     return runMail(mailJob(ctx, ctx.settings, address));
@@ -117,6 +172,13 @@ void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context
                   std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
 {
     startInBackground(smsJob(settings ? *settings : ctx.settings, mobile), &runSms, context, std::move(done));
+}
+
+void startTestWhatsapp(const AppContext& ctx, const QString& mobile, QObject* context,
+                       std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
+{
+    startInBackground(whatsappJob(ctx, settings ? *settings : ctx.settings, mobile), &runWhatsapp, context,
+                      std::move(done));
 }
 
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
@@ -130,12 +192,14 @@ namespace messaging_cli {
 namespace {
 const QString kSms = QStringLiteral("test-sms");
 const QString kEmail = QStringLiteral("test-email");
+const QString kWhatsapp = QStringLiteral("test-whatsapp");
 } // namespace
 
 bool isAction(const QByteArray& arg)
 {
-    return arg == "--test-sms" || arg == "--test-email" || arg.startsWith("--test-sms=")
-        || arg.startsWith("--test-email=");
+    return arg == "--test-sms" || arg == "--test-email" || arg == "--test-whatsapp"
+        || arg.startsWith("--test-sms=") || arg.startsWith("--test-email=")
+        || arg.startsWith("--test-whatsapp=");
 }
 
 void addOptions(QCommandLineParser& cli)
@@ -144,9 +208,15 @@ void addOptions(QCommandLineParser& cli)
                    QStringLiteral("MOBILE")});
     cli.addOption({kEmail, QStringLiteral("Send a test e-mail to ADDRESS through the mail account."),
                    QStringLiteral("ADDRESS")});
+    cli.addOption({kWhatsapp,
+                   QStringLiteral("Send a test WhatsApp message to MOBILE through the Business API."),
+                   QStringLiteral("MOBILE")});
 }
 
-bool isSet(const QCommandLineParser& cli) { return cli.isSet(kSms) || cli.isSet(kEmail); }
+bool isSet(const QCommandLineParser& cli)
+{
+    return cli.isSet(kSms) || cli.isSet(kEmail) || cli.isSet(kWhatsapp);
+}
 
 int run(AppContext& ctx, const QCommandLineParser& cli)
 {
@@ -160,6 +230,11 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     }
     if (cli.isSet(kEmail)) {
         const TestSendOutcome o = sendTestEmail(ctx, cli.value(kEmail));
+        std::printf("%s\n", qPrintable(o.report));
+        allOk = allOk && o.ok;
+    }
+    if (cli.isSet(kWhatsapp)) {
+        const TestSendOutcome o = sendTestWhatsapp(ctx, cli.value(kWhatsapp));
         std::printf("%s\n", qPrintable(o.report));
         allOk = allOk && o.ok;
     }

@@ -25,6 +25,9 @@ TestSendOutcome sendTestSms(const AppContext& ctx, const QString& mobile);
 // Sends one test e-mail from the business mail account to `address` and waits for the
 // server's answer. Blocks: from a screen use startTestEmail.
 TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address);
+// Sends one WhatsApp text message to `mobile` (the country code put in front) through the
+// Business API of the saved settings and waits for the answer. Blocks.
+TestSendOutcome sendTestWhatsapp(const AppContext& ctx, const QString& mobile);
 
 // The same off the UI thread: `done` runs on the UI thread afterwards, only while `context`
 // still exists. Everything needed is copied at the call. `settings` defaults to the run's
@@ -33,11 +36,14 @@ TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address);
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
                   std::function<void(const TestSendOutcome&)> done,
                   const SettingsSnapshot* settings = nullptr);
+void startTestWhatsapp(const AppContext& ctx, const QString& mobile, QObject* context,
+                       std::function<void(const TestSendOutcome&)> done,
+                       const SettingsSnapshot* settings = nullptr);
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
                     std::function<void(const TestSendOutcome&)> done,
                     const SettingsSnapshot* settings = nullptr);
 
-// Command-line actions --test-sms MOBILE and --test-email ADDRESS.
+// Command-line actions --test-sms MOBILE, --test-email ADDRESS and --test-whatsapp MOBILE.
 namespace messaging_cli {
 bool isAction(const QByteArray& arg);
 void addOptions(QCommandLineParser& cli);

@@ -203,6 +203,9 @@ std::optional<StoredBusiness> loadBusiness(Db& db, const QByteArray& passwordKey
         const QString text = r.text(column);
         s.fields.insert(QLatin1String(f.name), isSecret(f.kind) ? revealSecret(text, passwordKey) : text);
     }
+    s.whatsapp = message_channels::load(db, r, passwordKey);
+    s.whatsappTokenStored = !r.text(u"WhatsappToken").isEmpty();
+    s.whatsapp.accessToken.clear();
     if (s.smsOn && !r.isNull(u"SMSCode"))
         s.webcode = r.text(u"SMSCode");
     else
@@ -259,12 +262,17 @@ BusinessSaveResult saveBusiness(Db& db, const QByteArray& passwordKey, const Bus
     Params params;
     for (const QString& c : kWriteColumns)
         params.push_back(v[c]);
+    QVariant rowId;
     if (exists) {
-        params.push_back(stored.value(u"KvRowId"));
+        rowId = stored.value(u"KvRowId");
+        params.push_back(rowId);
         db.exec(updateSql(), params);
     } else {
         db.exec(insertSql(), params);
+        rowId = db.lastInsertId();
     }
+    if (form.whatsapp)
+        message_channels::save(db, rowId, *form.whatsapp, passwordKey);
     tx.commit();
     return exists ? BusinessSaveResult::Updated : BusinessSaveResult::Created;
 }

@@ -2,6 +2,8 @@
 // The business's settings row (PGDetails): which field edits which column, loading it for the
 // setup screen and saving it back, and the gateway template check.
 
+#include "core/MessageChannels.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QMap>
@@ -51,6 +53,9 @@ struct BusinessForm {
     bool smsNo = true;
     bool birthday = false;
     QString chosenLogo; // file name chosen with Browse during this visit; empty: keep stored
+    // The WhatsApp panel: nothing of WhatsApp changes without it. An empty token keeps the
+    // stored one.
+    std::optional<WhatsappSettings> whatsapp;
 };
 
 // The stored row as the screen shows it (passwords opened).
@@ -61,6 +66,8 @@ struct StoredBusiness {
     bool birthday = false;
     QString logoName;
     QString bankName;
+    WhatsappSettings whatsapp; // without the token, which no screen shows
+    bool whatsappTokenStored = false;
 };
 
 // The first settings row, or nothing when the table has none (or cannot be read).

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -94,6 +95,7 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
                                {{QStringLiteral("Form Number"), "TxtFormNo"},
                                 {QStringLiteral("AR Number"), "txtARNo"},
                                 {QStringLiteral("RR Number"), "TxtRRNo"}});
+    m_whatsappPanel = new WhatsappPanel(this);
 
     setFixedSize(1200, 560);
 
@@ -103,8 +105,10 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &FrmUserSetup::save);
     connect(m_home, &QPushButton::clicked, this, &FrmUserSetup::goBack);
     connect(m_browse, &QPushButton::clicked, this, &FrmUserSetup::browseLogo);
-    connect(m_testSms, &QPushButton::clicked, this, [this] { runTestSend(true); });
-    connect(m_testEmail, &QPushButton::clicked, this, [this] { runTestSend(false); });
+    connect(m_testSms, &QPushButton::clicked, this, [this] { runTestSend(TestKind::Sms); });
+    connect(m_testEmail, &QPushButton::clicked, this, [this] { runTestSend(TestKind::Email); });
+    connect(m_whatsappPanel, &WhatsappPanel::testRequested, this,
+            [this] { runTestSend(TestKind::Whatsapp); });
     connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             return;
@@ -276,7 +280,9 @@ QWidget* FrmUserSetup::buildContactsBox()
     m_bankLine->setObjectName(QStringLiteral("Label42"));
     m_serialLine = new QLabel(QStringLiteral("Click Here to Update Serial Number"));
     m_serialLine->setObjectName(QStringLiteral("Label44"));
-    for (QLabel* l : {m_bankLine, m_serialLine}) {
+    m_whatsappLine = new QLabel(QStringLiteral("Click Here to Set Up WhatsApp"));
+    m_whatsappLine->setObjectName(QStringLiteral("LblWhatsapp"));
+    for (QLabel* l : {m_bankLine, m_serialLine, m_whatsappLine}) {
         l->setCursor(Qt::PointingHandCursor);
         l->setStyleSheet(kBankLineStyle.arg(QStringLiteral("white")));
         l->installEventFilter(this);
@@ -330,6 +336,7 @@ void FrmUserSetup::load()
         m_no->setChecked(false);
     }
     m_birthday->setChecked(stored->birthday);
+    m_whatsappPanel->setSettings(stored->whatsapp, stored->whatsappTokenStored);
     if (stored->bankName.isEmpty())
         m_blink.start();
     if (!stored->logoName.isEmpty())
@@ -357,6 +364,16 @@ void FrmUserSetup::showBankPanel()
     field(QStringLiteral("TxtBankName"))->setFocus();
 }
 
+void FrmUserSetup::showWhatsappPanel()
+{
+    m_whatsappPanel->adjustSize();
+    m_whatsappPanel->move((width() - m_whatsappPanel->width()) / 2,
+                          (height() - m_whatsappPanel->height()) / 2);
+    m_whatsappPanel->raise();
+    m_whatsappPanel->show();
+    m_whatsappPanel->way()->setFocus();
+}
+
 void FrmUserSetup::showSerialPanel()
 {
     m_serialPanel->move((width() - m_serialPanel->width()) / 2, (height() - m_serialPanel->height()) / 2);
@@ -373,6 +390,8 @@ bool FrmUserSetup::eventFilter(QObject* watched, QEvent* event)
             showBankPanel();
         else if (watched == m_serialLine)
             showSerialPanel();
+        else if (watched == m_whatsappLine)
+            showWhatsappPanel();
     } else if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<LimitBox*>(watched)) {
@@ -426,6 +445,7 @@ BusinessForm FrmUserSetup::readForm() const
     form.smsNo = m_no->isChecked();
     form.birthday = m_birthday->isChecked();
     form.chosenLogo = m_chosenLogo;
+    form.whatsapp = m_whatsappPanel->settings();
     return form;
 }
 
@@ -458,6 +478,7 @@ void FrmUserSetup::save()
         field(QStringLiteral("TxtCompanyName"))->setFocus();
         return;
     }
+    m_whatsappPanel->token()->clear(); // stored now; never shown again
     m_ctx.prompt->plain(savedMessage(result));
     m_help->setText(savedHelpLine(result));
 }
@@ -491,16 +512,19 @@ void FrmUserSetup::goBack()
 QWidget* createUserSetupScreen(AppContext& ctx) { return new FrmUserSetup(ctx); }
 
 // The test actions use what is saved: the operator saves, then tests, without a restart.
-void FrmUserSetup::runTestSend(bool sms)
+void FrmUserSetup::runTestSend(TestKind kind)
 {
     if (!m_ctx.db)
         return;
     const SettingsSnapshot saved = SettingsSnapshot::load(*m_ctx.db, m_ctx.secrets.passwordKey);
-    m_testSms->setEnabled(false);
-    m_testEmail->setEnabled(false);
+    const std::initializer_list<QPushButton*> buttons = {m_testSms, m_testEmail,
+                                                         m_whatsappPanel->testButton()};
+    for (QPushButton* b : buttons)
+        b->setEnabled(false);
     auto done = [this](const TestSendOutcome& outcome) {
         m_testSms->setEnabled(true);
         m_testEmail->setEnabled(true);
+        m_whatsappPanel->testButton()->setEnabled(m_whatsappPanel->way()->currentIndex() == 1);
         if (outcome.ok)
             m_ctx.prompt->info(outcome.report);
         else
@@ -510,11 +534,18 @@ void FrmUserSetup::runTestSend(bool sms)
         const QString t = field(QString::fromLatin1(name))->text();
         return t.isEmpty() ? fallback : t;
     };
-    if (sms)
-        startTestSms(m_ctx, typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text()), this, done,
-                     &saved);
-    else
+    const QString ownerMobile = typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text());
+    switch (kind) {
+    case TestKind::Sms:
+        startTestSms(m_ctx, ownerMobile, this, done, &saved);
+        break;
+    case TestKind::Whatsapp:
+        startTestWhatsapp(m_ctx, ownerMobile, this, done, &saved);
+        break;
+    case TestKind::Email:
         startTestEmail(m_ctx, typed("TxtOwnerEmail", saved.mailUser), this, done, &saved);
+        break;
+    }
 }
 
 } // namespace kv::setup

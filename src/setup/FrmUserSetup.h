@@ -3,6 +3,7 @@
 
 #include "SetupCommon.h"
 #include "SetupScreens.h"
+#include "WhatsappPanel.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -37,6 +38,8 @@ public:
     QLabel* bankLine() const { return m_bankLine; }
     QFrame* bankPanel() const { return m_bankPanel; }
     QFrame* serialPanel() const { return m_serialPanel; }
+    QLabel* whatsappLine() const { return m_whatsappLine; }
+    WhatsappPanel* whatsappPanel() const { return m_whatsappPanel; }
     bool bankLineBlinking() const { return m_blink.isActive(); }
     HelpRotator* helpRotator() const { return m_rotator; }
     // Kept for the messaging tools; hidden until they are connected.
@@ -52,6 +55,7 @@ public:
     void goBack();
     void showBankPanel();
     void showSerialPanel();
+    void showWhatsappPanel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,7 +72,8 @@ private:
     void toggleBlink();
     BusinessForm readForm() const;
 
-    void runTestSend(bool sms);
+    enum class TestKind { Sms, Email, Whatsapp };
+    void runTestSend(TestKind kind);
 
     AppContext& m_ctx;
     std::map<QString, LimitBox*> m_fields;
@@ -83,6 +88,8 @@ private:
     QLabel* m_serialLine = nullptr;
     QFrame* m_bankPanel = nullptr;
     QFrame* m_serialPanel = nullptr;
+    QLabel* m_whatsappLine = nullptr;
+    WhatsappPanel* m_whatsappPanel = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_home = nullptr;
     QPushButton* m_browse = nullptr;

@@ -813,8 +813,7 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
                                            automaticMail(settings, a.name(), a.email(),
                                                          tenancy::welcomeMailSubject(settings),
                                                          tenancy::welcomeMailBody(a, settings, signature)));
-                    if (settings.smsOn)
-                        result.outbox.sms(a.mobile(), tenancy::welcomeSms(a, settings));
+                    addTenantMessage(db, settings, result.outbox, tenancy::welcomeMessage(a, settings));
                 }
                 result.outbox.store(db);
             }

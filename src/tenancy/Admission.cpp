@@ -502,6 +502,28 @@ QString welcomeSms(const Admission& a, const SettingsSnapshot& s)
         + QStringLiteral(" Owner : ") + s.ownerMobile;
 }
 
+TenantMessage welcomeMessage(const Admission& a, const SettingsSnapshot& s, const RecordRef& record)
+{
+    TenantMessage m;
+    m.kind = MessageKind::Welcome;
+    m.name = a.name();
+    m.mobile = a.mobile();
+    m.whatsappMobile = a.whatsappMobile();
+    m.bed = a.bed();
+    m.text = welcomeSms(a, s);
+    m.parameters = {properCase(a.name()),
+                    s.businessName,
+                    a.bed(),
+                    dates::message(a.joining),
+                    a.rent(),
+                    a.deposit(),
+                    s.maintenanceManagerMobile,
+                    s.accountManagerMobile,
+                    s.ownerMobile};
+    m.record = record;
+    return m;
+}
+
 QString applicationFileBase(const Admission& a) { return a.formNo() + QStringLiteral(" ") + a.name(); }
 
 } // namespace kv::tenancy

@@ -4,6 +4,7 @@
 // row, pre-booking reset, rent schedule, the work table the application prints from).
 
 #include "core/Db.h"
+#include "core/MessageRouting.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -36,6 +37,7 @@ struct Admission {
     QString formNo() const { return get(QStringLiteral("FormNo")); }
     QString name() const { return get(QStringLiteral("StudentName")); }
     QString mobile() const { return get(QStringLiteral("Mobile")); }
+    QString whatsappMobile() const { return get(QStringLiteral("WhatsappMobile")); }
     QString email() const { return get(QStringLiteral("EmailID")); }
     QString bed() const { return get(QStringLiteral("RoomNo")); }
     QString rent() const { return get(QStringLiteral("Rent")); }
@@ -141,6 +143,10 @@ QString properCase(const QString& text);
 QString welcomeMailBody(const Admission& a, const SettingsSnapshot& s, const QString& signature);
 QString welcomeMailSubject(const SettingsSnapshot& s);
 QString welcomeSms(const Admission& a, const SettingsSnapshot& s);
+// The welcome message for the channels of its kind: the SMS text and, for a WhatsApp template,
+// the values it carries (name, business, bed, joining date, rent, deposit and the three
+// contact mobiles).
+TenantMessage welcomeMessage(const Admission& a, const SettingsSnapshot& s, const RecordRef& record = {});
 // The application's file name without ".pdf": form number, a blank, the name.
 QString applicationFileBase(const Admission& a);
 

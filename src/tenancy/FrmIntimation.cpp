@@ -2,6 +2,7 @@
 
 #include "BedLookup.h"
 
+#include "ui/ChatOfferButton.h"
 #include "ui/ScreenParts.h"
 #include "core/Dates.h"
 
@@ -80,6 +81,8 @@ FrmIntimation::FrmIntimation(AppContext& ctx, QWidget* parent) : QWidget(parent)
     m_save = foot.save;
     m_home = foot.home;
     QHBoxLayout* buttons = foot.row;
+    m_whatsapp = new ChatOfferButton;
+    buttons->insertWidget(1, m_whatsapp);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(16, 10, 16, 12);
@@ -206,6 +209,7 @@ void FrmIntimation::save()
     request.keepsRecordedDay = !m_intimation->isEnabled();
     request.noticeDaysSetting = m_noticeDays;
     std::optional<SavedNotice> saved;
+    std::vector<ChatOffer> offers;
     try {
         const NoticeCheck check = checkNotice(*m_ctx.db, today, request);
         setDate(m_intimation, check.intimation);
@@ -221,13 +225,13 @@ void FrmIntimation::save()
         saved = saveNotice(*m_ctx.db, bed, check.intimation, request.leaving);
         if (saved) {
             Outbox outbox(m_ctx.clock->now());
-            if (m_ctx.settings.smsOn)
-                outbox.sms(saved->bed.mobile, saved->message);
+            addTenantMessage(*m_ctx.db, m_ctx.settings, outbox, intimationTenantMessage(*saved));
             outbox.mail(MailSender::Intimation,
                         automaticMail(m_ctx.settings, saved->bed.name, saved->bed.email,
                                       QLatin1String(kIntimationSubject),
                                       saved->message + QStringLiteral("\r\n") + AutoTextLoa(*m_ctx.db)));
             outbox.store(*m_ctx.db);
+            offers = outbox.chatOffers();
         }
         tx.commit();
     } catch (const DbError& e) {
@@ -242,6 +246,7 @@ void FrmIntimation::save()
     }
     // Only what is stored is confirmed, in the words of the stored row.
     sendStored(m_ctx);
+    m_whatsapp->setOffers(std::move(offers));
 }
 
 void FrmIntimation::goHome()

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace kv {
 class AppContext;
+class ChatOfferButton;
 } // namespace kv
 
 namespace kv::tenancy {
@@ -29,6 +30,7 @@ public:
     QLabel* occupantEmail() const { return m_email; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* homeButton() const { return m_home; }
+    ChatOfferButton* whatsappButton() const { return m_whatsapp; }
     // The notice period as read when the screen opened.
     QString noticeDaysSetting() const { return m_noticeDays; }
 
@@ -54,6 +56,7 @@ private:
     QLabel* m_email;
     QPushButton* m_save;
     QPushButton* m_home;
+    ChatOfferButton* m_whatsapp = nullptr;
     QString m_noticeDays;
     bool m_settingDate = false;
 };

@@ -12,6 +12,7 @@
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
 #include "reports/Documents.h"
+#include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
 #include "ui/ProgressWindow.h"
 #include "ui/ScreenAccess.h"
@@ -110,9 +111,13 @@ FrmNewParty::FrmNewParty(AppContext& ctx, QWidget* parent)
     auto* help = new QLabel(QString::fromLatin1(kAdmissionHelp));
     help->setObjectName(QStringLiteral("LblHelp"));
     help->setStyleSheet(QStringLiteral("color: #1d4f91; font-style: italic;"));
+    m_whatsapp = new ChatOfferButton;
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(help, 1);
+    foot->addWidget(m_whatsapp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
-    layout->addWidget(help);
+    layout->addLayout(foot);
     setFixedSize(1040, 570); // as the board: fits under the header bar on a 1366x768 screen
 
     for (const Field& f : m_fields)
@@ -538,6 +543,7 @@ void FrmNewParty::save()
     progress->setValue(0);
     const SaveOutcome outcome = saveWithMessages(fromFields());
     if (!outcome.ok()) {
+        m_chatOffers.clear(); // made for a save that was undone
         endBusy(progress);
         if (outcome.kind == SaveOutcome::Failed)
             m_ctx.prompt->critical(outcome.message);
@@ -565,8 +571,10 @@ void FrmNewParty::save()
     progress->setValue(100);
     endBusy(progress);
 
-    // The messages stored with the admission go now that its application is made.
+    // The messages stored with the admission go now that its application is made; a
+    // click-to-chat one waits for the operator's "Send on WhatsApp".
     sendStored(m_ctx);
+    m_whatsapp->setOffers(std::exchange(m_chatOffers, {}));
     if (!outcome.warnings.isEmpty())
         m_ctx.prompt->warning(outcome.warnings.join(u'\n'));
 
@@ -603,9 +611,9 @@ SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)
                           {reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Application,
                                                  applicationFileBase(saved))}),
             record);
-        if (m_ctx.settings.smsOn)
-            outbox.sms(saved.mobile(), welcomeSms(saved, m_ctx.settings), record);
+        addTenantMessage(*m_ctx.db, m_ctx.settings, outbox, welcomeMessage(saved, m_ctx.settings, record));
         outbox.store(*m_ctx.db);
+        m_chatOffers = outbox.chatOffers();
     };
     return saveAdmission(
         *m_ctx.db, fields, m_mode == Mode::Update ? &*m_loaded : nullptr, m_ctx.today(), m_picked,

@@ -19,6 +19,7 @@ class QTabWidget;
 namespace kv {
 class AppContext;
 class LimitBox;
+class ChatOfferButton;
 class ProgressWindow;
 } // namespace kv
 
@@ -52,6 +53,7 @@ public:
     QLabel* preBookingNotice() const { return m_notice; }
     QLabel* proofsStatus() const { return m_proofsStatus; }
     QPushButton* saveButton() const { return m_save; }
+    ChatOfferButton* whatsappButton() const { return m_whatsapp; }
     // The stored document of a kind (its file name); a scan picked since is stored at Save.
     QString documentName(int kind) const { return m_documents.at(size_t(kind)); }
     bool hasPickedScan(int kind) const { return m_picked.at(size_t(kind)).has_value(); }
@@ -132,6 +134,8 @@ private:
     QLabel* m_notice = nullptr;
     QLabel* m_proofsStatus = nullptr;
     QPushButton* m_save = nullptr;
+    ChatOfferButton* m_whatsapp = nullptr;
+    std::vector<ChatOffer> m_chatOffers; // made by the save under way
     QPushButton* m_save3 = nullptr;
     QWidget* m_viewer = nullptr;
 

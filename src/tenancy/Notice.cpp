@@ -99,6 +99,18 @@ NoticeCheck checkNotice(Db& db, const QDate& today, const NoticeRequest& request
     return c;
 }
 
+TenantMessage intimationTenantMessage(const SavedNotice& saved)
+{
+    TenantMessage m;
+    m.kind = MessageKind::Intimation;
+    m.name = saved.bed.name;
+    m.mobile = saved.bed.mobile;
+    m.bed = saved.bed.bed;
+    m.text = saved.message;
+    m.parameters = {saved.bed.bed, dates::message(saved.bed.recordedIntimation)};
+    return m;
+}
+
 QString intimationMessage(const QString& fullBedNo, const QDate& intimation)
 {
     return QStringLiteral("We confirmed to have your intimation for room no ") + fullBedNo

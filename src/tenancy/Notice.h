@@ -2,6 +2,7 @@
 // The notice of leaving (intimation): the occupied beds, the latest recorded notice, the date
 // rules of Save, the write of the bed row and the confirmation messages. No widget here.
 
+#include "core/MessageRouting.h"
 #include "core/Prompt.h"
 
 #include <QDate>
@@ -101,6 +102,8 @@ struct SavedNotice {
     NoticeBed bed;
     QString message; // intimationMessage of the stored bed and day
 };
+// The confirmation for the channels of its kind; a template gets the bed and the day.
+TenantMessage intimationTenantMessage(const SavedNotice& saved);
 
 // Writes IntimatedOn and LeavingOn of the bed (as typed: " 101 A" is bed 101 A) in one
 // transaction and reads the row back.

@@ -205,6 +205,8 @@ protected:
     void SetUp() override
     {
         RemindersTest::SetUp();
+        // Greetings go by SMS only while event SMS are on (the due reminders do not care).
+        inst.ctx.settings.smsOn = true;
         addBirthday(inst.db(), "Zara", "9000000002", "15", "Dec");
         addBirthday(inst.db(), "Anil", "9000000001", "15", "Dec");
         addBirthday(inst.db(), "Bob", "9000000003", "16", "Dec");

@@ -1,5 +1,6 @@
 #include "setup/BusinessSettings.h"
 #include "setup/FrmUserSetup.h"
+#include "setup/WhatsappPanel.h"
 
 #include "ui/LimitBox.h"
 #include "ui/MainWindow.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -454,4 +457,62 @@ TEST_F(UserSetupScreen, TheUpiIdIsCheckedForItsFormAndSavedWithThePayeeName)
     EXPECT_EQ(inst.prompt.texts(), QStringList{" New Data Saved......."});
     EXPECT_EQ(row().text(u"UpiId"), "sunrisepg@okbank");
     EXPECT_EQ(row().text(u"UpiPayeeName"), "Sunrise PG & Hostel");
+}
+
+TEST_F(UserSetupScreen, WhatsappPanelSavesTheChannelsAndNeverShowsTheToken)
+{
+    open();
+    QTest::mouseClick(screen->whatsappLine(), Qt::LeftButton);
+    WhatsappPanel* panel = screen->whatsappPanel();
+    ASSERT_TRUE(panel->isVisible());
+    // Click to chat needs no id, token or template.
+    EXPECT_FALSE(panel->token()->isEnabled());
+    EXPECT_FALSE(panel->testButton()->isEnabled());
+    panel->way()->setCurrentIndex(1); // Business API
+    ASSERT_TRUE(panel->token()->isEnabled());
+    EXPECT_EQ(panel->token()->echoMode(), QLineEdit::Password);
+    kvtest::typeInto(panel->phoneNumberId(), "10987x65432");
+    EXPECT_EQ(panel->phoneNumberId()->text(), "1098765432");
+    kvtest::typeInto(panel->token(), "EAAGsecretToken42");
+    panel->channels(MessageKind::Receipt)->setCurrentText("Both");
+    kvtest::typeInto(panel->templateName(MessageKind::Receipt), "Receipt Copy");
+    EXPECT_EQ(panel->templateName(MessageKind::Receipt)->text(), "receiptcopy"); // names take a-z, 0-9, _
+    kvtest::click(panel->document(MessageKind::Receipt));
+    EXPECT_EQ(panel->document(MessageKind::Welcome), nullptr); // only receipts and settlements have a PDF
+    kvtest::click(kvtest::child<QPushButton>(panel, "AButton5"));
+    EXPECT_FALSE(panel->isVisible());
+
+    kvtest::typeInto(f("TxtCompanyName"), "Sunrise PG");
+    kvtest::typeInto(f("TxtOwnerMobile"), "9876543210");
+    screen->save();
+    EXPECT_TRUE(panel->token()->text().isEmpty());
+    inst.reloadSettings();
+    const WhatsappSettings& s = inst.ctx.settings.whatsapp;
+    EXPECT_EQ(s.way, WhatsappWay::CloudApi);
+    EXPECT_EQ(s.phoneNumberId, "1098765432");
+    EXPECT_EQ(s.accessToken, "EAAGsecretToken42");
+    EXPECT_EQ(s.of(MessageKind::Receipt).channelsText(), "Both");
+    EXPECT_EQ(s.of(MessageKind::Receipt).templateName, "receiptcopy");
+    EXPECT_TRUE(s.of(MessageKind::Receipt).sendDocument);
+    EXPECT_EQ(s.of(MessageKind::DueReminder).channelsText(), "SMS");
+    EXPECT_FALSE(row().text(u"WhatsappToken").contains("EAAGsecretToken42"));
+
+    // "Send test WhatsApp" goes through the saved settings, off the window's thread; the API
+    // address of this installation is the built-in one, which plain http would never replace.
+    inst.ctx.install.whatsappApiBase = "http://127.0.0.1:1/v21.0";
+    inst.prompt.clear();
+    kvtest::click(panel->testButton());
+    QTRY_COMPARE_WITH_TIMEOUT(int(inst.prompt.shown.size()), 1, 30000);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+    EXPECT_TRUE(inst.prompt.last().text.contains("must start with https://"))
+        << inst.prompt.last().text.toStdString();
+    EXPECT_FALSE(inst.prompt.last().text.contains("EAAGsecretToken42"));
+
+    // Opened again: everything but the token, which stays stored when its field is left empty.
+    open();
+    EXPECT_TRUE(screen->whatsappPanel()->token()->text().isEmpty());
+    EXPECT_EQ(screen->whatsappPanel()->channels(MessageKind::Receipt)->currentText(), "Both");
+    screen->save();
+    inst.reloadSettings();
+    EXPECT_EQ(inst.ctx.settings.whatsapp.accessToken, "EAAGsecretToken42");
 }

@@ -1,0 +1,100 @@
+// Click to chat on the receipts screen: the receipt's message is not stored for WhatsApp but
+// offered by "Send on WhatsApp", which opens the wa.me link with the receipt's text; the SMS of
+// a kind set to both still goes to the outbox.
+
+#include "AccountsFixture.h"
+
+#include "accounts/FrmReciepts.h"
+#include "core/MessageRouting.h"
+#include "support/StoredMessages.h"
+#include "support/TestInstallation.h"
+#include "ui/ChatOfferButton.h"
+#include "ui/LimitBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::accounts;
+using namespace acctest;
+
+namespace {
+
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList links;
+public slots:
+    void open(const QUrl& url) { links << url.toString(QUrl::FullyEncoded); }
+};
+
+void key(QWidget* w, Qt::Key k)
+{
+    kvtest::pressKey(w, k);
+    QApplication::processEvents();
+}
+
+TEST(WhatsappOffer, TheReceiptsScreenOffersTheReceiptOnWhatsapp)
+{
+    kvtest::TestInstallation inst;
+    writeBusiness(inst.db(), Business{});
+    WhatsappSettings wa;
+    wa.way = WhatsappWay::ClickToChat;
+    wa.of(MessageKind::Receipt) = KindChannels::fromChannelsText("Both");
+    message_channels::save(inst.db(), inst.db().first("SELECT rowid AS R FROM PGDetails").value(u"R"), wa,
+                           inst.ctx.secrets.passwordKey);
+    inst.reloadSettings();
+    addBed(inst.db(), "101", " A", "ASHA", "9800000001");
+    admit(inst.db(),
+          {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+    inst.db().exec("UPDATE TenantDetails SET WhatsappMobile = '9123456789' WHERE RoomNo = '101 A'");
+
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    FrmReciepts screen(inst.ctx);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    QApplication::processEvents();
+    EXPECT_FALSE(screen.whatsappButton()->isVisible());
+
+    kvtest::click(screen.rentButton());
+    key(screen.dateBox(), Qt::Key_Return);
+    QComboBox* room = screen.roomBox();
+    for (int i = 0; i < room->count() && room->currentText() != "101 A"; ++i)
+        key(room, Qt::Key_Down);
+    key(room, Qt::Key_Return);
+    kvtest::typeInto(screen.amountBox(), "2500");
+    key(screen.amountBox(), Qt::Key_Return);
+    key(screen.narrationBox(), Qt::Key_Return);
+
+    // The SMS is stored as before; the WhatsApp message only offered.
+    const auto sms = kvtest::storedSms(inst.db());
+    ASSERT_EQ(sms.size(), 1u);
+    EXPECT_EQ(inst.db().first("SELECT COUNT(*) AS N FROM Outbox WHERE Channel = 'whatsapp'").integer(u"N"),
+              0);
+    // The receipt's view covers the screen until closed; then the offer waits on the screen.
+    if (screen.viewer()) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(kvtest::child<QWidget>(screen.viewer(), "PicFront"), &release);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(screen.whatsappButton()->isVisible());
+    kvtest::click(screen.whatsappButton());
+    ASSERT_EQ(catcher.links.size(), 1);
+    EXPECT_EQ(catcher.links[0], chatLink("919123456789", sms[0].second));
+    EXPECT_FALSE(screen.whatsappButton()->isVisible()); // sent once, gone
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+} // namespace
+
+#include "WhatsappOfferTest.moc"
