@@ -249,6 +249,21 @@ CREATE TABLE IF NOT EXISTS StatementLines (
 CREATE INDEX IF NOT EXISTS IX_StatementLines_Receipt ON StatementLines (ReceiptType, SerialNumber);
 )SQL";
 
+// One-time upgrade steps that have run on this database, by name. A database made by this
+// version holds every step at creation; one from before a step lacks its row (or the table)
+// and runs the step once at its next open.
+constexpr const char* kUpgradeTable = R"SQL(
+CREATE TABLE IF NOT EXISTS SchemaUpgrades (
+    Step TEXT NOT NULL PRIMARY KEY,
+    DoneOn DATE);
+)SQL";
+
+constexpr const char* kUpgradeDone = "SELECT count(*) AS n FROM SchemaUpgrades WHERE Step = ?";
+constexpr const char* kMarkUpgrade = "INSERT INTO SchemaUpgrades (Step, DoneOn) VALUES (?, ?)";
+
+// Every one-time step; a new database needs none of them.
+constexpr const char* kUpgradeSteps[] = {kUpgradeBedNumbers};
+
 std::string columnSql(const ColumnDef& c)
 {
     std::string sql = c.name;
@@ -294,6 +309,9 @@ void createSchema(Db& db)
     db.script(kIndexes);
     db.script(kUniqueIndexes);
     outbox::ensureTable(db);
+    db.script(kUpgradeTable);
+    for (const char* step : kUpgradeSteps)
+        markUpgradeDone(db, step);
     tx.commit();
 }
 
@@ -312,7 +330,24 @@ void upgradeSchema(Db& db)
             db.exec(sql);
     }
     db.script(kCollectionTables);
+    db.script(kUpgradeTable);
     tx.commit();
+}
+
+bool upgradeDone(Db& db, const char* step)
+{
+    try {
+        return db.first(kUpgradeDone, {QString::fromLatin1(step)}).integer(u"n") > 0;
+    } catch (const DbError&) {
+        return false; // a database from before the steps were kept
+    }
+}
+
+void markUpgradeDone(Db& db, const char* step)
+{
+    db.script(kUpgradeTable);
+    if (db.first(kUpgradeDone, {QString::fromLatin1(step)}).integer(u"n") == 0)
+        db.exec(kMarkUpgrade, {QString::fromLatin1(step), dateValue(QDate::currentDate())});
 }
 
 void ensureLookupIndexes(Db& db)
