@@ -1,9 +1,10 @@
-// The receipts and settlement screens on the 2,000-bed demo house: choosing a bed (the
+// The receipts and settlement screens on the demo house (2,000 beds unless told): choosing a bed (the
 // account box or the settlement figures filled) and saving, up to the document shown.
 // Each figure is the median over several beds of one database.
-//   accounts_bench [runs]        (default 9)
+//   accounts_bench [runs] [beds]        (default 9, 2000)
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "accounts/FrmReciepts.h"
 #include "accounts/FrmSettlement.h"
 #include "accounts/Receipts.h"
@@ -30,7 +31,7 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kBenchToday;
 
 class AnswerYes final : public Prompt {
 public:
@@ -50,19 +51,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const int houseBeds = bedsArgument(argc, argv, 2);
 
     QTemporaryDir dir;
     for (const char* sub : {"Documents/Receipts", "Documents/Settlements", "Templates"})
         QDir(dir.path()).mkpath(QLatin1String(sub));
     AppContext ctx;
     ctx.programFolder = dir.path() + QLatin1Char('/');
-    ctx.db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
-    createSchema(*ctx.db);
-    DemoOptions options;
-    options.today = kToday;
-    std::printf("filling the demo house (%d beds, %d admissions)...\n", options.beds, options.admissions);
-    std::fflush(stdout);
-    fillDemoData(*ctx.db, options);
+    ctx.db = openDemoHouse(houseBeds, dir.filePath("kve.mdb"), kToday);
     FixedClock clock(QDateTime(kToday, QTime(9, 0)));
     AnswerYes prompt;
     ctx.clock = &clock;
