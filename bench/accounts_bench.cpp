@@ -70,7 +70,23 @@ int main(int argc, char** argv)
                 ctx.db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n"));
 
     const QStringList beds = tenancy::occupiedBeds(*ctx.db);
-    std::vector<double> chooseReceipt, saveReceipt, chooseSettle, saveSettle;
+    // Wall time and the thread's CPU time of each step (the machine is often shared).
+    struct Step {
+        std::vector<double> wall, cpu;
+        QElapsedTimer t;
+        double c0 = 0;
+        void start()
+        {
+            c0 = cpuMs();
+            t.start();
+        }
+        void stop()
+        {
+            wall.push_back(ms(t));
+            cpu.push_back(cpuMs() - c0);
+        }
+    };
+    Step chooseReceipt, saveReceipt, chooseSettle, saveSettle;
     {
         accounts::FrmReciepts screen(ctx);
         screen.show();
@@ -78,14 +94,13 @@ int main(int argc, char** argv)
             screen.reset();
             screen.chooseKind(i % 2 ? accounts::Series::Rent : accounts::Series::Advance);
             const QString bed = beds.at(int(qint64(i) * beds.size() / runs));
-            QElapsedTimer t;
-            t.start();
+            chooseReceipt.start();
             screen.chooseBed(bed);
-            chooseReceipt.push_back(ms(t));
+            chooseReceipt.stop();
             screen.amountBox()->setText(QStringLiteral("4500"));
-            t.restart();
+            saveReceipt.start();
             screen.save();
-            saveReceipt.push_back(ms(t));
+            saveReceipt.stop();
         }
     }
     {
@@ -95,23 +110,21 @@ int main(int argc, char** argv)
             screen.reset();
             const QString bed =
                 beds.at(int((qint64(i) * beds.size() / runs + beds.size() / (2 * runs)) % beds.size()));
-            QElapsedTimer t;
-            t.start();
+            chooseSettle.start();
             screen.chooseBed(bed);
-            chooseSettle.push_back(ms(t));
-            t.restart();
+            chooseSettle.stop();
+            saveSettle.start();
             screen.save();
-            saveSettle.push_back(ms(t));
+            saveSettle.stop();
         }
     }
-    std::printf("median of %d beds, ms (target < 200 each)\n", runs);
-    std::printf("%-34s %8.1f  (max %.1f)\n", "receipt: choose a bed", median(chooseReceipt),
-                *std::max_element(chooseReceipt.begin(), chooseReceipt.end()));
-    std::printf("%-34s %8.1f  (max %.1f)\n", "receipt: save up to the document", median(saveReceipt),
-                *std::max_element(saveReceipt.begin(), saveReceipt.end()));
-    std::printf("%-34s %8.1f  (max %.1f)\n", "settlement: choose a bed", median(chooseSettle),
-                *std::max_element(chooseSettle.begin(), chooseSettle.end()));
-    std::printf("%-34s %8.1f  (max %.1f)\n", "settlement: save up to the document", median(saveSettle),
-                *std::max_element(saveSettle.begin(), saveSettle.end()));
+    std::printf("median of %d beds, ms: wall (max), thread cpu\n", runs);
+    for (const auto& [name, step] :
+         {std::pair<const char*, const Step*>{"receipt: choose a bed", &chooseReceipt},
+          {"receipt: save up to the document", &saveReceipt},
+          {"settlement: choose a bed", &chooseSettle},
+          {"settlement: save up to the document", &saveSettle}})
+        std::printf("%-36s %8.1f  (max %6.1f)  cpu %7.1f\n", name, median(step->wall),
+                    *std::max_element(step->wall.begin(), step->wall.end()), median(step->cpu));
     return 0;
 }
