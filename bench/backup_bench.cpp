@@ -16,6 +16,7 @@
 #include "core/Installation.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,7 +109,10 @@ int child(const QString& what, const QString& home, const QString& secrets)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Provisioning draws the default pictures, which takes a GUI application (no display).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() == 5 && a[1] == QLatin1String("--child"))
         return child(a[2], a[3], a[4]);
@@ -116,6 +120,11 @@ int main(int argc, char** argv)
     const int beds = bedsArgument(argc, argv, 2);
 
     QTemporaryDir tmp;
+    // The children's own runtime folder (Qt warns without one).
+    const QString runtimeDir = tmp.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtimeDir);
+    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
     const QString home = tmp.filePath(QStringLiteral("home"));
     const QString secretsPath = tmp.filePath(QStringLiteral("secrets.ini"));
     const kv::ProvisionResult provision = kv::provisionInstallation(home, secretsPath);
