@@ -1,9 +1,10 @@
-// The receipts and settlement screens on the 2,000-bed demo house: choosing a bed (the
+// The receipts and settlement screens on the demo house (2,000 beds unless told): choosing a bed (the
 // account box or the settlement figures filled) and saving, up to the document shown.
 // Each figure is the median over several beds of one database.
-//   accounts_bench [runs]        (default 9)
+//   accounts_bench [runs] [beds]        (default 9, 2000)
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "accounts/FrmReciepts.h"
 #include "accounts/FrmSettlement.h"
 #include "accounts/Receipts.h"
@@ -30,7 +31,7 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kBenchToday;
 
 class AnswerYes final : public Prompt {
 public:
@@ -50,19 +51,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const int houseBeds = bedsArgument(argc, argv, 2);
 
     QTemporaryDir dir;
     for (const char* sub : {"Documents/Receipts", "Documents/Settlements", "Templates"})
         QDir(dir.path()).mkpath(QLatin1String(sub));
     AppContext ctx;
     ctx.programFolder = dir.path() + QLatin1Char('/');
-    ctx.db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
-    createSchema(*ctx.db);
-    DemoOptions options;
-    options.today = kToday;
-    std::printf("filling the demo house (%d beds, %d admissions)...\n", options.beds, options.admissions);
-    std::fflush(stdout);
-    fillDemoData(*ctx.db, options);
+    ctx.db = openDemoHouse(houseBeds, dir.filePath("kve.mdb"), kToday);
     FixedClock clock(QDateTime(kToday, QTime(9, 0)));
     AnswerYes prompt;
     ctx.clock = &clock;
@@ -74,7 +70,23 @@ int main(int argc, char** argv)
                 ctx.db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n"));
 
     const QStringList beds = tenancy::occupiedBeds(*ctx.db);
-    std::vector<double> chooseReceipt, saveReceipt, chooseSettle, saveSettle;
+    // Wall time and the thread's CPU time of each step (the machine is often shared).
+    struct Step {
+        std::vector<double> wall, cpu;
+        QElapsedTimer t;
+        double c0 = 0;
+        void start()
+        {
+            c0 = cpuMs();
+            t.start();
+        }
+        void stop()
+        {
+            wall.push_back(ms(t));
+            cpu.push_back(cpuMs() - c0);
+        }
+    };
+    Step chooseReceipt, saveReceipt, chooseSettle, saveSettle;
     {
         accounts::FrmReciepts screen(ctx);
         screen.show();
@@ -82,14 +94,13 @@ int main(int argc, char** argv)
             screen.reset();
             screen.chooseKind(i % 2 ? accounts::Series::Rent : accounts::Series::Advance);
             const QString bed = beds.at(int(qint64(i) * beds.size() / runs));
-            QElapsedTimer t;
-            t.start();
+            chooseReceipt.start();
             screen.chooseBed(bed);
-            chooseReceipt.push_back(ms(t));
+            chooseReceipt.stop();
             screen.amountBox()->setText(QStringLiteral("4500"));
-            t.restart();
+            saveReceipt.start();
             screen.save();
-            saveReceipt.push_back(ms(t));
+            saveReceipt.stop();
         }
     }
     {
@@ -99,23 +110,21 @@ int main(int argc, char** argv)
             screen.reset();
             const QString bed =
                 beds.at(int((qint64(i) * beds.size() / runs + beds.size() / (2 * runs)) % beds.size()));
-            QElapsedTimer t;
-            t.start();
+            chooseSettle.start();
             screen.chooseBed(bed);
-            chooseSettle.push_back(ms(t));
-            t.restart();
+            chooseSettle.stop();
+            saveSettle.start();
             screen.save();
-            saveSettle.push_back(ms(t));
+            saveSettle.stop();
         }
     }
-    std::printf("median of %d beds, ms (target < 200 each)\n", runs);
-    std::printf("%-34s %8.1f  (max %.1f)\n", "receipt: choose a bed", median(chooseReceipt),
-                *std::max_element(chooseReceipt.begin(), chooseReceipt.end()));
-    std::printf("%-34s %8.1f  (max %.1f)\n", "receipt: save up to the document", median(saveReceipt),
-                *std::max_element(saveReceipt.begin(), saveReceipt.end()));
-    std::printf("%-34s %8.1f  (max %.1f)\n", "settlement: choose a bed", median(chooseSettle),
-                *std::max_element(chooseSettle.begin(), chooseSettle.end()));
-    std::printf("%-34s %8.1f  (max %.1f)\n", "settlement: save up to the document", median(saveSettle),
-                *std::max_element(saveSettle.begin(), saveSettle.end()));
+    std::printf("median of %d beds, ms: wall (max), thread cpu\n", runs);
+    for (const auto& [name, step] :
+         {std::pair<const char*, const Step*>{"receipt: choose a bed", &chooseReceipt},
+          {"receipt: save up to the document", &saveReceipt},
+          {"settlement: choose a bed", &chooseSettle},
+          {"settlement: save up to the document", &saveSettle}})
+        std::printf("%-36s %8.1f  (max %6.1f)  cpu %7.1f\n", name, median(step->wall),
+                    *std::max_element(step->wall.begin(), step->wall.end()), median(step->cpu));
     return 0;
 }

@@ -1,11 +1,12 @@
-// The admission screen on the 2,000-bed demo house: opening it (every choice list, the bed
+// The admission screen on the demo house (2,000 beds unless told): opening it (every choice list, the bed
 // list, the form-number proposal and the counts filled) and saving one admission (the rules'
 // transaction, then the application document and its viewer; the messages are handed to an
 // outbox with no sender, so nothing leaves the machine). Each figure is the median of
 // several runs; every save admits a new tenant into a vacant bed.
-//   admission_bench [runs]        (default 7)
+//   admission_bench [runs] [beds]        (default 7, 2000)
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "core/Schema.h"
@@ -30,7 +31,7 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kBenchToday;
 
 } // namespace
 
@@ -39,17 +40,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int houseBeds = bedsArgument(argc, argv, 2);
 
     QTemporaryDir dir;
     for (const char* sub : {"/Documents", "/Documents/Applications", "/Templates"})
         QDir().mkpath(dir.path() + sub);
-    std::unique_ptr<Db> db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
-    createSchema(*db);
-    DemoOptions options;
-    options.beds = 2000;
-    options.admissions = 20000;
-    options.today = kToday;
-    fillDemoData(*db, options);
+    std::unique_ptr<Db> db = openDemoHouse(houseBeds, dir.filePath("kve.mdb"), kToday);
+    std::printf("admission on %s\n", qPrintable(houseLine(*db)));
 
     AppContext ctx;
     FixedClock clock(QDateTime(kToday, QTime(9, 0)));

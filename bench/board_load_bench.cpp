@@ -1,5 +1,5 @@
-// Loading the occupancy board on installations of 500 to 5,000 beds with 10 and with 30
-// admissions per bed behind each bed (the settled tenancies' schedule rows, receipts and
+// Loading the occupancy board on the demo houses (ten admissions behind each bed; with
+// KV_BENCH_PER_BED=30, thirty) (the settled tenancies' schedule rows, receipts and
 // birthdays): the board's rules alone (grid rows, counters, dues summary and tickers) and the
 // whole screen (the same plus the grid model, the tickers and the day's messages, run through
 // the event loop as the board runs it). Each figure is the median of several loads of the
@@ -20,13 +20,14 @@
 // with the median; "key cpu" the longest key's own work without the painting, and "paint cpu"
 // what one painting of the grid costs with or without a search (thread CPU time).
 //
-//   board_load_bench [runs] [bed counts...]        (default 7, 500 1000 2000 5000)
+//   board_load_bench [runs] [bed counts...]        (default 7, 2000)
 //
-// The demo generator writes at most 30,000 admissions (one advance receipt each): beyond that
-// the benchmark copies settled history (schedule rows with Status "No", cancelled receipts,
-// birthdays) until each bed has the history of the admissions asked for.
+// Beyond the demo house's ten admissions a bed the benchmark copies settled history (schedule
+// rows with Status "No", cancelled receipts, birthdays) until each bed has the history of the
+// admissions asked for.
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "accounts/Dues.h"
 #include "board/BoardModel.h"
 #include "board/BoardRules.h"
@@ -56,7 +57,7 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kBenchToday;
 constexpr int kRowsPerAdmission = 12; // the deposit, the first part month and ten rents
 
 // ---- The reading as it was before, kept here as the comparison -------------------------
@@ -295,13 +296,7 @@ bool sameGrid(const board::BoardGrid& a, const board::BoardGrid& b)
 Result measure(int beds, int perBed, int runs)
 {
     QTemporaryDir dir;
-    std::unique_ptr<Db> db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
-    createSchema(*db);
-    DemoOptions options;
-    options.beds = beds;
-    options.admissions = std::min(beds * std::min(perBed, 10), kDemoMaxAdmissions);
-    options.today = kToday;
-    fillDemoData(*db, options);
+    std::unique_ptr<Db> db = openDemoHouse(beds, dir.filePath("kve.mdb"), kToday);
     addHistory(*db, beds, perBed);
 
     Result r;
@@ -415,7 +410,10 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
-        sizes = {500, 1000, 2000, 5000};
+        sizes = {2000};
+    std::vector<int> perBeds = {kDemoAdmissionsPerBed};
+    if (qEnvironmentVariableIsSet("KV_BENCH_PER_BED"))
+        perBeds = {qEnvironmentVariableIntValue("KV_BENCH_PER_BED")};
 
     std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
                 runs);
@@ -423,7 +421,7 @@ int main(int argc, char** argv)
                 "receipts", "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed",
                 "lookup ms", "find ms (median)", "key cpu", "paint cpu");
     for (int n : sizes) {
-        for (int perBed : {10, 30}) {
+        for (int perBed : perBeds) {
             const Result r = measure(n, perBed, runs);
             std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
                         "(%5.1f) %8.1f %9.1f%s%s\n",

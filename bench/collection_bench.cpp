@@ -1,9 +1,10 @@
-// UPI collection on the 2,000-bed demo house: a 5,000-line statement (CSV on disk) read and
+// UPI collection on the demo house (2,000 beds unless told): a 5,000-line statement (CSV on disk) read and
 // matched to the beds (target <= 1 s), then 500 accepted lines saved as receipts in one
 // transaction (target <= 2 s). Each figure is the median of several runs.
-//   collection_bench [runs]        (default 5)
+//   collection_bench [runs] [beds]        (default 5, 2000)
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "accounts/StatementMatch.h"
 #include "accounts/StatementReceipts.h"
 #include "core/Db.h"
@@ -25,7 +26,7 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kBenchToday;
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
@@ -90,14 +91,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int beds = bedsArgument(argc, argv, 2);
     QTemporaryDir dir;
-    auto db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
-    createSchema(*db);
-    DemoOptions options;
-    options.today = kToday;
-    std::printf("filling the demo house (%d beds, %d admissions)...\n", options.beds, options.admissions);
-    std::fflush(stdout);
-    fillDemoData(*db, options);
+    auto db = openDemoHouse(beds, dir.filePath("kve.mdb"), kToday);
+    std::printf("collection on %s\n", qPrintable(houseLine(*db)));
     const SettingsSnapshot settings = SettingsSnapshot::load(*db, QByteArray());
 
     const QString path = dir.filePath("statement.csv");

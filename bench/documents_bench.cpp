@@ -1,10 +1,11 @@
-// Making the three printed documents and exporting a long list on the demo data (2,000 beds,
-// 20,000 admissions): each document from its work table to a finished PDF file in the
+// Making the three printed documents and exporting a long list on the demo house (2,000 beds unless told;
+// ten admissions a bed): each document from its work table to a finished PDF file in the
 // Documents folder, and a 20,000-row report list to a workbook. Figures are medians of
 // several runs; "first" is the first document of the process (fonts are loaded then).
-//   documents_bench [runs]        (default 9)
+//   documents_bench [runs] [beds]        (default 9, 2000)
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "core/AppContext.h"
 #include "core/Db.h"
 #include "core/Installation.h"
@@ -30,7 +31,7 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
+const QDate kToday = kBenchToday;
 
 // The machine is often shared: thread CPU time is reported next to the clock.
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const int beds = bedsArgument(argc, argv, 2);
 
     QTemporaryDir dir;
     createProgramFolders(dir.path());
@@ -63,13 +65,7 @@ int main(int argc, char** argv)
     ctx.programFolder = dir.path();
     ctx.clock = &clock;
     ctx.prompt = &prompt;
-    ctx.db = Db::open(dir.filePath("kve.mdb"), "bench-key", Db::Mode::Create);
-    createSchema(*ctx.db);
-    DemoOptions options;
-    options.today = kToday;
-    std::printf("filling demo data (%d beds, %d admissions)...\n", options.beds, options.admissions);
-    std::fflush(stdout);
-    fillDemoData(*ctx.db, options);
+    ctx.db = openDemoHouse(beds, dir.filePath("kve.mdb"), kToday);
     ctx.db->exec("INSERT INTO PGDetails (PGName, PGAddress, PGCity, PGTel, PGEmail) VALUES "
                  "('Sunrise Residency', '12, Lake Road', 'Pune', '020-2555 1234', 'office@sunrise.example')");
     ctx.db->script(kFillWork);

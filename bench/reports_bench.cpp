@@ -8,6 +8,7 @@
 //   reports_bench [runs] [beds]        (default 5, 2000)
 
 #include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "core/SettingsSnapshot.h"
@@ -42,8 +43,8 @@ using namespace kvbench;
 
 namespace {
 
-const QDate kToday(2026, 12, 15);
-const QByteArray kKey = "bench-key";
+const QDate kToday = kBenchToday;
+const QByteArray kKey = kDemoKey;
 
 } // namespace
 
@@ -52,21 +53,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const int beds = argc > 2 ? std::max(10, atoi(argv[2])) : 2000;
+    const int beds = bedsArgument(argc, argv, 2);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("kve.mdb");
-    {
-        std::unique_ptr<Db> db = Db::open(path, kKey, Db::Mode::Create);
-        createSchema(*db);
-        DemoOptions options;
-        options.beds = beds;
-        options.admissions = beds * 10;
-        options.today = kToday;
-        fillDemoData(*db, options);
-    }
-    std::unique_ptr<Db> db = Db::open(path, kKey, Db::Mode::OpenExisting);
-    ensureLookupIndexes(*db);
+    std::unique_ptr<Db> db = openDemoHouse(beds, path, kToday);
     std::printf(
         "reports_bench: %d beds, %lld admissions, %lld schedule rows, %lld receipts; median of %d runs\n",
         int(db->first("SELECT count(*) AS n FROM RoomGraph").integer(u"n")),

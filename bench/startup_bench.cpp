@@ -2,9 +2,11 @@
 // start to the login window shown, from a successful login to the main window with its
 // header loaded, and from the login to the end of the board's load (grid, dues, tickers and
 // the day's messages). Each figure is the median of several runs of the real program.
-//   startup_bench [runs] [beds] [admissions]        (default 10, 2000, 20000)
+//   startup_bench [runs] [beds]        (default 10, 2000)
 // The program runs offscreen; with KV_BENCH_XVFB=1 it runs under xvfb-run -a instead.
 
+#include "BenchSupport.h"
+#include "DemoHouse.h"
 #include "core/Db.h"
 #include "demo/DemoData.h"
 #include "core/Installation.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <cstdio>
 #include <vector>
 
@@ -27,15 +30,15 @@ namespace {
 struct Figures {
     std::vector<double> reported; // what the program itself prints
     std::vector<double> wall; // the whole process, seen from outside
+    std::vector<double> cpu; // the whole process's user and system time
 };
 
-double median(std::vector<double> v)
+double childrenCpuMs()
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    auto ms = [](const timeval& tv) { return tv.tv_sec * 1e3 + tv.tv_usec / 1e3; };
+    return ms(ru.ru_utime) + ms(ru.ru_stime);
 }
 
 bool runOnce(const QString& what, const QStringList& args, bool xvfb, const QString& runtimeDir, Figures& out,
@@ -60,6 +63,7 @@ bool runOnce(const QString& what, const QStringList& args, bool xvfb, const QStr
     p.setProcessEnvironment(env);
     QElapsedTimer wall;
     wall.start();
+    const double cpu0 = childrenCpuMs();
     p.start(program, all);
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -77,6 +81,7 @@ bool runOnce(const QString& what, const QStringList& args, bool xvfb, const QStr
     }
     out.reported.push_back(m.captured(1).toDouble());
     out.wall.push_back(elapsed);
+    out.cpu.push_back(childrenCpuMs() - cpu0);
     return true;
 }
 
@@ -90,9 +95,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
     const int runs = a.size() > 1 ? a[1].toInt() : 10;
-    kv::DemoOptions options;
-    options.beds = a.size() > 2 ? a[2].toInt() : 2000;
-    options.admissions = a.size() > 3 ? a[3].toInt() : 20000;
+    const int beds = kvbench::bedsArgument(argc, argv, 2);
     const bool xvfb = qEnvironmentVariable("KV_BENCH_XVFB") == QLatin1String("1");
     if (xvfb && QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty()) {
         std::fprintf(stderr, "xvfb-run is not installed\n");
@@ -106,31 +109,44 @@ int main(int argc, char** argv)
     QDir().mkpath(runtimeDir);
     QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const kv::ProvisionResult provision = kv::provisionInstallation(home, secretsPath);
-    const auto secrets = kv::Secrets::load(secretsPath);
+    auto secrets = kv::Secrets::load(secretsPath);
     if (!provision.created || !secrets) {
         std::fprintf(stderr, "cannot provision: %s\n", qPrintable(provision.message));
         return 1;
     }
+    const QString dbPath = QDir(home).filePath(QString::fromLatin1(kv::kDatabaseFile));
     {
+        // The installation's empty database gives way to a copy of the kept demo house, and
+        // its secrets name that copy's key.
+        auto db = kvbench::openDemoHouse(beds, dbPath);
+        std::printf("demo data: %s (%.1f MB)\n", qPrintable(kvbench::houseLine(*db)),
+                    double(QFileInfo(dbPath).size()) / 1e6);
+        secrets->databasePassword = kvbench::kDemoKey;
         QString error;
-        auto db = kv::Db::open(QDir(home).filePath(QString::fromLatin1(kv::kDatabaseFile)),
-                               secrets->databasePassword, kv::Db::Mode::OpenExisting, &error);
-        if (!db) {
-            std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(error));
+        if (!QFile::remove(secretsPath) || !secrets->save(secretsPath, false, &error)) {
+            std::fprintf(stderr, "cannot write the secrets: %s\n", qPrintable(error));
             return 1;
         }
-        QElapsedTimer fill;
-        fill.start();
-        const kv::DemoSummary s = kv::fillDemoData(*db, options);
-        std::printf("demo data: %d beds, %d admissions, %d receipts written in %lld ms (%.1f MB)\n", s.beds,
-                    s.admissions, s.advanceReceipts + s.rentReceipts, static_cast<long long>(fill.elapsed()),
-                    double(QFileInfo(db->path()).size()) / 1e6);
     }
     // The installation's own account: the initial user with the initial password.
     const QString user = kv::InstallationSettings::load(home).initialUser;
 
     const QStringList base = {QStringLiteral("--home"), home, QStringLiteral("--secrets"), secretsPath};
-    Figures login, mainWindow, board;
+    Figures login, mainWindow, board, beforeMark;
+    // A database from before the one-time repair's mark: the main window's first open runs
+    // the repair over the four bed-keyed tables (what every open did before the mark was kept).
+    for (int i = 0; i < runs; ++i) {
+        {
+            auto db = kv::Db::open(dbPath, kvbench::kDemoKey, kv::Db::Mode::OpenExisting);
+            db->exec("DROP TABLE IF EXISTS SchemaUpgrades");
+        }
+        if (!runOnce(QStringLiteral("main"),
+                     base
+                         + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("main"),
+                                       QStringLiteral("--bench-login"), user},
+                     xvfb, runtimeDir, beforeMark, secrets->initialPassword))
+            return 1;
+    }
     for (int i = 0; i < runs; ++i)
         if (!runOnce(QStringLiteral("login"),
                      base + QStringList{QStringLiteral("--bench-exit-at"), QStringLiteral("login")}, xvfb,
@@ -150,12 +166,19 @@ int main(int argc, char** argv)
                                        QStringLiteral("--bench-login"), user},
                      xvfb, runtimeDir, board, secrets->initialPassword))
             return 1;
-    std::printf("start-up (%s, median of %d runs):\n", xvfb ? "xvfb" : "offscreen", runs);
-    std::printf("  process start to login window shown   %6.0f ms  (whole process %6.0f ms)\n",
-                median(login.reported), median(login.wall));
-    std::printf("  login (password check) to main window %6.0f ms  (whole process %6.0f ms)\n",
-                median(mainWindow.reported), median(mainWindow.wall));
-    std::printf("  login (password check) to board loaded %5.0f ms  (whole process %6.0f ms)\n",
-                median(board.reported), median(board.wall));
+    std::printf("start-up (%s, median of %d runs; whole process: wall and cpu ms):\n",
+                xvfb ? "xvfb" : "offscreen", runs);
+    const struct {
+        const char* what;
+        const Figures& f;
+    } rows[] = {
+        {"process start to login window shown", login},
+        {"login (password check) to main window", mainWindow},
+        {"  the same, first open of an unmarked db", beforeMark},
+        {"login (password check) to board loaded", board},
+    };
+    for (const auto& r : rows)
+        std::printf("  %-42s %6.0f ms  (whole process %6.0f ms, cpu %6.0f ms)\n", r.what,
+                    kvbench::median(r.f.reported), kvbench::median(r.f.wall), kvbench::median(r.f.cpu));
     return 0;
 }

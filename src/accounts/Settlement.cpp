@@ -33,7 +33,10 @@ constexpr const char* kClearWorkTable = "DELETE FROM TempSettelements";
 constexpr const char* kCloseAdmission = "UPDATE TenantDetails SET Status = 'De-Activate' WHERE rowid = ?";
 constexpr const char* kCancelReceipts =
     "UPDATE Reciepts SET Active = 'No' WHERE RoomNo = ? AND Active = 'Yes'";
-constexpr const char* kCloseSchedule = "UPDATE RepaymentSchedule SET Status = 'No' WHERE RoomNo = ?";
+// Every row of the bed ends as "No"; rows that already hold exactly that are left alone, so
+// that years of settled tenancies on the bed are not written again.
+constexpr const char* kCloseSchedule =
+    "UPDATE RepaymentSchedule SET Status = 'No' WHERE RoomNo = ? AND Status COLLATE BINARY IS NOT 'No'";
 
 } // namespace
 

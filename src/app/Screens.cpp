@@ -110,11 +110,10 @@ int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli)
     return 2;
 }
 
-int fillDemoData(kv::AppContext& ctx)
+int fillDemoData(kv::AppContext& ctx, int beds)
 {
-    kv::DemoOptions options;
-    options.today = ctx.today();
-    std::printf("Filling %s with demo data...\n", qPrintable(ctx.programFolder));
+    const kv::DemoOptions options = kv::demoHouse(beds, ctx.today());
+    std::printf("Filling %s with demo data (%d beds)...\n", qPrintable(ctx.programFolder), beds);
     std::fflush(stdout);
     try {
         const kv::DemoSummary s = kv::fillDemoData(*ctx.db, options);

@@ -17,6 +17,7 @@ void addCommandLineActions(QCommandLineParser& cli);
 bool hasCommandLineAction(const QCommandLineParser& cli);
 int runCommandLineAction(kv::AppContext& ctx, const QCommandLineParser& cli);
 
-int fillDemoData(kv::AppContext& ctx);
+// Fills the installation with the demo house of `beds` beds; prints one summary line.
+int fillDemoData(kv::AppContext& ctx, int beds);
 
 } // namespace kvapp

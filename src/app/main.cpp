@@ -8,6 +8,7 @@
 
 #include "core/AppContext.h"
 #include "core/Installation.h"
+#include "demo/DemoData.h"
 #include "ui/MessageBoxPrompt.h"
 #include "ui/Style.h"
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
                                         QStringLiteral("FILE"));
     const QCommandLineOption demoOpt(QStringLiteral("demo-data"),
                                      QStringLiteral("Fill the installation with a large demo data set."));
+    const QCommandLineOption bedsOpt(QStringLiteral("beds"),
+                                     QStringLiteral("The demo house's size in beds (default 2000)."),
+                                     QStringLiteral("N"), QStringLiteral("2000"));
     const QCommandLineOption benchOpt(QStringLiteral("bench-exit-at"),
                                       QStringLiteral("Print the time since start and end when "
                                                      "WHAT (login, main, board) is shown."),
@@ -76,9 +80,21 @@ int main(int argc, char** argv)
                                           QStringLiteral("Log in as USER (benchmarks); the password is "
                                                          "read from KV_BENCH_PASSWORD or standard input."),
                                           QStringLiteral("USER"));
-    cli.addOptions({initOpt, homeOpt, secretsOpt, demoOpt, benchOpt, benchUserOpt});
+    cli.addOptions({initOpt, homeOpt, secretsOpt, demoOpt, bedsOpt, benchOpt, benchUserOpt});
     kvapp::addCommandLineActions(cli);
     cli.process(app);
+
+    if (cli.isSet(bedsOpt) && !cli.isSet(demoOpt)) {
+        std::fprintf(stderr, "--beds gives the size of the demo house: use it with --demo-data.\n");
+        return 2;
+    }
+    bool bedsOk = false;
+    const int beds = cli.value(bedsOpt).toInt(&bedsOk);
+    if (cli.isSet(demoOpt) && (!bedsOk || beds < 1 || beds > kv::kDemoMaxBeds)) {
+        std::fprintf(stderr, "--beds takes a whole number of beds from 1 to %d, not \"%s\".\n",
+                     kv::kDemoMaxBeds, qPrintable(cli.value(bedsOpt)));
+        return 2;
+    }
 
     const QString home = cli.isSet(homeOpt) ? cli.value(homeOpt) : QApplication::applicationDirPath();
     if (cli.isSet(initOpt)) {
@@ -125,7 +141,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if (cli.isSet(demoOpt))
-            return kvapp::fillDemoData(ctx);
+            return kvapp::fillDemoData(ctx, beds);
         return kvapp::runCommandLineAction(ctx, cli);
     }
     if (!installed) {

@@ -80,7 +80,7 @@ bool openDatabase(AppContext& ctx, QString* error)
             return false;
         }
         try {
-            repairBedNumbers(*ctx.db);
+            repairBedNumbersOnce(*ctx.db);
         } catch (const DbError&) {
             // Left for the next start: the rows stay as they were, the program works on.
         }

@@ -32,7 +32,8 @@ void runInBackground(QObject* receiver, Work work, Done done)
                          if constexpr (std::is_void_v<Result>)
                              done();
                          else
-                             done(watcher->result());
+                             // Handed over, not copied: a result may hold a long list.
+                             done(watcher->future().takeResult());
                          watcher->deleteLater();
                      });
     watcher->setFuture(QtConcurrent::run(backgroundPool(), std::move(work)));

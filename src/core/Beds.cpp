@@ -1,6 +1,7 @@
 #include "Beds.h"
 
 #include "Db.h"
+#include "Schema.h"
 
 #include <QHash>
 
@@ -35,19 +36,8 @@ QString keyText(const QString& room, const QString& letter)
     return room.trimmed().toCaseFolded() + u'\x1f' + letter.toCaseFolded();
 }
 
-} // namespace
-
-BedKey bedKeyOf(const QString& fullBed)
+int repairInTransaction(Db& db)
 {
-    const QString t = fullBed.trimmed();
-    if (t.size() < 3)
-        return {};
-    return {t.left(t.size() - 2).trimmed(), t.right(2)};
-}
-
-int repairBedNumbers(Db& db)
-{
-    Db::Transaction tx(db);
     // Every bed's full number by its key; a key shared by two beds repairs nothing.
     QHash<QString, QStringList> beds;
     for (const Row& r : db.query(kBeds)) {
@@ -68,6 +58,34 @@ int repairBedNumbers(Db& db)
                 changed += db.exec(t.repair, {numbers.front(), stored});
         }
     }
+    return changed;
+}
+
+} // namespace
+
+BedKey bedKeyOf(const QString& fullBed)
+{
+    const QString t = fullBed.trimmed();
+    if (t.size() < 3)
+        return {};
+    return {t.left(t.size() - 2).trimmed(), t.right(2)};
+}
+
+int repairBedNumbers(Db& db)
+{
+    Db::Transaction tx(db);
+    const int changed = repairInTransaction(db);
+    tx.commit();
+    return changed;
+}
+
+int repairBedNumbersOnce(Db& db)
+{
+    if (upgradeDone(db, kUpgradeBedNumbers))
+        return 0;
+    Db::Transaction tx(db);
+    const int changed = repairInTransaction(db);
+    markUpgradeDone(db, kUpgradeBedNumbers);
     tx.commit();
     return changed;
 }

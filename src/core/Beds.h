@@ -22,5 +22,8 @@ BedKey bedKeyOf(const QString& fullBed);
 // number from RoomGraph, where exactly one bed matches; other rows are left as they are. One
 // transaction; running it again changes nothing. Returns the rows changed.
 int repairBedNumbers(Db& db);
+// The same repair, run once per database: only a database from before every rule stored the
+// bed's own number can hold such rows. Its mark lands in the repair's transaction.
+int repairBedNumbersOnce(Db& db);
 
 } // namespace kv

@@ -11,12 +11,43 @@ const QLocale& english()
 }
 } // namespace
 
-QString screen(const QDate& d)
-{
-    return d.isValid() ? english().toString(d, QStringLiteral("dd-MMM-yyyy")) : QString();
-}
+namespace {
+constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString message(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
+// "dd-MMM-yyyy" or "dd-MM-yyyy" put together directly: the lists and the board write tens of
+// thousands of dates at a time, and a formatted toString() parses its pattern at every call.
+// Years outside four digits go through Qt's own formatting.
+QString dayMonthYear(const QDate& d, bool monthName)
+{
+    const int year = d.year();
+    if (year < 1000 || year > 9999)
+        return monthName ? english().toString(d, QStringLiteral("dd-MMM-yyyy"))
+                         : d.toString(QStringLiteral("dd-MM-yyyy"));
+    QString s(monthName ? 11 : 10, Qt::Uninitialized);
+    QChar* p = s.data();
+    auto two = [&p](int n) {
+        *p++ = QLatin1Char(char('0' + n / 10));
+        *p++ = QLatin1Char(char('0' + n % 10));
+    };
+    two(d.day());
+    *p++ = u'-';
+    if (monthName) {
+        for (const char* m = kShortMonths[d.month() - 1]; *m; ++m)
+            *p++ = QLatin1Char(*m);
+    } else {
+        two(d.month());
+    }
+    *p++ = u'-';
+    two(year / 100);
+    two(year % 100);
+    return s;
+}
+} // namespace
+
+QString screen(const QDate& d) { return d.isValid() ? dayMonthYear(d, true) : QString(); }
+
+QString message(const QDate& d) { return d.isValid() ? dayMonthYear(d, false) : QString(); }
 
 QString fileStamp(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString(); }
 

@@ -119,8 +119,10 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
     // before anything is written.
     try {
         db->query("SELECT count(*) FROM sqlite_master");
-        // FULL: in rollback-journal mode a lost power supply must not damage the file.
-        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA cache_size = -16384;");
+        // FULL: in rollback-journal mode a lost power supply must not damage the file. The page
+        // cache (at most 64 MiB, taken only as pages are read) keeps the live indexes that the
+        // board and the lists read at every load decrypted between loads on a large house.
+        db->script("PRAGMA foreign_keys = OFF; PRAGMA synchronous = FULL; PRAGMA cache_size = -65536;");
     } catch (const DbError& e) {
         setError(QString::fromUtf8(e.what()));
         return nullptr;

@@ -198,13 +198,18 @@ std::vector<TableDef> buildTables()
 
 // Lookups by bed, schedule, receipt series and form number, and the admission screen's
 // choice lists and counts; the dated reports read a range of joining, payment and cheque
-// dates; the board's birthdays read one day.
+// dates; the board's birthdays read one day. A tenant is found by bed and by name and
+// mobile, receipts searched among the closed ones in number order, beds listed by vacancy in
+// bed order, a settlement found by bed and day, a birthday row by name and mobile: on a
+// large house each of these read every row. Form numbers compare without their leading
+// zeros: the lookup and the next number read indexes on those very expressions.
 //
 // The board's dues add up the live rows only: the current schedule rows (Status "Yes") and
 // the active receipts. Their partial indexes hold just those rows, with every column the
 // sums read, so years of settled tenancies and cancelled receipts cost the board nothing.
 // Only queries that name "Yes" in their text use them; the flag leads each index so that the
 // planner (without statistics) prefers it to the (Status, RoomNo) and (Active, RoomNo) ones.
+// The live tenant and receipt searches read theirs the same way: every column the lists show.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
 CREATE INDEX IF NOT EXISTS IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
@@ -221,13 +226,27 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_BookedBy ON TenantDetails (BookedBy)
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Reference ON TenantDetails (Reference);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Insurer ON TenantDetails (MedicalInsuranceName);
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_Joined ON TenantDetails (DOJ);
-CREATE INDEX IF NOT EXISTS IX_TenantDetails_Bed ON TenantDetails (RoomNo, Status);
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Paid ON Reciepts (PaymentDate);
 CREATE INDEX IF NOT EXISTS IX_Settelements_Cheque ON Settelements (ChequeDate);
 CREATE INDEX IF NOT EXISTS IX_BDayDetails_Day ON BDayDetails (BMonth, BDay);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Bed ON TenantDetails (RoomNo, Status);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Person ON TenantDetails (StudentName, Mobile);
+CREATE INDEX IF NOT EXISTS IX_Reciepts_Number ON Reciepts (Active, Type, SerialNumber, SerialNo);
+CREATE INDEX IF NOT EXISTS IX_RoomGraph_Vacancy ON RoomGraph (Vacant, MasterRoomNo, RoomNo);
+CREATE INDEX IF NOT EXISTS IX_Settelements_Bed ON Settelements (RoomNo, ChequeDate);
+CREATE INDEX IF NOT EXISTS IX_BDayDetails_Person ON BDayDetails (BdayName, BdayMobile);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_FormKey ON TenantDetails (ltrim(FormNo, '0') COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_FormOrder ON TenantDetails (length(ltrim(FormNo, '0')), ltrim(FormNo, '0'))
+    WHERE FormNo <> '' AND FormNo NOT GLOB '*[^0-9]*';
 CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Live
     ON RepaymentSchedule (Status, RoomNo, DueDate, Rent, StudentName, Mobile, Email) WHERE Status = 'Yes';
 CREATE INDEX IF NOT EXISTS IX_Reciepts_Live ON Reciepts (Active, RoomNo, Amount) WHERE Active = 'Yes';
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_Live
+    ON TenantDetails (Status, StudentName, FormNo, RoomNo, DOJ, DOB, EmailID, Mobile, MedicalInsurance,
+                      Reference, BookedBy) WHERE Status = 'Active';
+CREATE INDEX IF NOT EXISTS IX_Reciepts_LiveNumber
+    ON Reciepts (Active, Type, SerialNumber, SerialNo, PaymentDate, RecievedFrom, MobileNo, RoomNo, Amount)
+    WHERE Active = 'Yes';
 )SQL";
 
 // A receipt number is given once per series. Its own statement: a database that already
@@ -253,6 +272,21 @@ CREATE TABLE IF NOT EXISTS StatementLines (
     TakenOn DATE);
 CREATE INDEX IF NOT EXISTS IX_StatementLines_Receipt ON StatementLines (ReceiptType, SerialNumber);
 )SQL";
+
+// One-time upgrade steps that have run on this database, by name. A database made by this
+// version holds every step at creation; one from before a step lacks its row (or the table)
+// and runs the step once at its next open.
+constexpr const char* kUpgradeTable = R"SQL(
+CREATE TABLE IF NOT EXISTS SchemaUpgrades (
+    Step TEXT NOT NULL PRIMARY KEY,
+    DoneOn DATE);
+)SQL";
+
+constexpr const char* kUpgradeDone = "SELECT count(*) AS n FROM SchemaUpgrades WHERE Step = ?";
+constexpr const char* kMarkUpgrade = "INSERT INTO SchemaUpgrades (Step, DoneOn) VALUES (?, ?)";
+
+// Every one-time step; a new database needs none of them.
+constexpr const char* kUpgradeSteps[] = {kUpgradeBedNumbers};
 
 std::string columnSql(const ColumnDef& c)
 {
@@ -300,6 +334,9 @@ void createSchema(Db& db)
     db.script(kUniqueIndexes);
     outbox::ensureTable(db);
     message_channels::ensureTable(db);
+    db.script(kUpgradeTable);
+    for (const char* step : kUpgradeSteps)
+        markUpgradeDone(db, step);
     tx.commit();
 }
 
@@ -319,7 +356,24 @@ void upgradeSchema(Db& db)
     }
     db.script(kCollectionTables);
     message_channels::ensureTable(db);
+    db.script(kUpgradeTable);
     tx.commit();
+}
+
+bool upgradeDone(Db& db, const char* step)
+{
+    try {
+        return db.first(kUpgradeDone, {QString::fromLatin1(step)}).integer(u"n") > 0;
+    } catch (const DbError&) {
+        return false; // a database from before the steps were kept
+    }
+}
+
+void markUpgradeDone(Db& db, const char* step)
+{
+    db.script(kUpgradeTable);
+    if (db.first(kUpgradeDone, {QString::fromLatin1(step)}).integer(u"n") == 0)
+        db.exec(kMarkUpgrade, {QString::fromLatin1(step), dateValue(QDate::currentDate())});
 }
 
 void ensureLookupIndexes(Db& db)

@@ -25,6 +25,11 @@ void createSchema(Db& db);
 // Brings a database made by an earlier version up to this one: the columns and tables added
 // since are created (existing data untouched), in one transaction. Throws DbError.
 void upgradeSchema(Db& db);
+// One-time upgrade steps: whether `step` has run on this database, and the mark that it has
+// (inside the caller's transaction, so the mark and the step's changes land together).
+inline constexpr const char* kUpgradeBedNumbers = "bed-numbers";
+bool upgradeDone(Db& db, const char* step);
+void markUpgradeDone(Db& db, const char* step);
 // Adds the lookup indexes a database from an older installation may lack.
 void ensureLookupIndexes(Db& db);
 

@@ -942,6 +942,15 @@ DemoSummary Generator::run()
 
 } // namespace
 
+DemoOptions demoHouse(int beds, const QDate& today)
+{
+    DemoOptions o;
+    o.beds = beds;
+    o.admissions = beds > 0 && beds <= kDemoMaxBeds ? beds * kDemoAdmissionsPerBed : 0;
+    o.today = today;
+    return o;
+}
+
 DemoSummary fillDemoData(Db& db, const DemoOptions& options) { return Generator(db, options).run(); }
 
 } // namespace kv

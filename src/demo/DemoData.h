@@ -11,9 +11,12 @@
 namespace kv {
 class Db;
 
+// Ten admissions behind each bed: years of history in proportion to the house.
+inline constexpr int kDemoAdmissionsPerBed = 10;
+
 struct DemoOptions {
     int beds = 2000;
-    int admissions = 20000;
+    int admissions = 2000 * kDemoAdmissionsPerBed;
     QDate today = QDate::currentDate();
     std::uint64_t seed = 20240601;
 };
@@ -38,9 +41,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr int kDemoMaxBeds = 10000;
+inline constexpr int kDemoMaxBeds = 50000;
 // The largest data set the generator writes.
-inline constexpr int kDemoMaxAdmissions = 30000;
+inline constexpr int kDemoMaxAdmissions = kDemoMaxBeds * kDemoAdmissionsPerBed;
+// Changes whenever the same options give other rows; copies of a data set kept for timing
+// are told apart by it.
+inline constexpr int kDemoGeneratorVersion = 1;
+
+// The house of `beds` beds with its proportional history, as of `today`.
+DemoOptions demoHouse(int beds, const QDate& today = QDate::currentDate());
 
 // Fills an installation that holds no business data yet, all in one transaction. The same
 // options (seed included) always give the same rows.

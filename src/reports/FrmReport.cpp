@@ -233,25 +233,29 @@ void FrmReport::readList(std::function<ReportList(Db& db, const std::vector<QStr
             f.longest = longestTexts(f.list);
             return f;
         },
-        [this](const Filled& f) {
+        [this](Filled f) {
             m_reading = false;
-            showList(f);
+            showList(std::move(f));
             emit listFilled();
         });
 }
 
-void FrmReport::showList(const Filled& f)
+void FrmReport::showList(Filled f)
 {
+    const bool ok = f.list.ok;
+    const QString error = f.list.error;
+    const QDate dueRangeEnd = f.list.dueRangeEnd;
     // A read that failed before its first row keeps the headers already shown.
-    if (f.list.columns.empty())
+    if (f.list.columns.empty()) {
         m_model->setColumns(m_model->list().columns);
-    else
-        m_model->setList(f.list);
-    fitColumns(f.list.columns.empty() ? longestTexts(m_model->list()) : f.longest);
-    if (f.list.dueRangeEnd.isValid())
-        m_to->setDate(f.list.dueRangeEnd);
-    m_exportLine->setText(!f.list.ok
-                              ? QStringLiteral("The list could not be read to the end: ") + f.list.error
+        fitColumns(longestTexts(m_model->list()));
+    } else {
+        m_model->setList(std::move(f.list));
+        fitColumns(f.longest);
+    }
+    if (dueRangeEnd.isValid())
+        m_to->setDate(dueRangeEnd);
+    m_exportLine->setText(!ok ? QStringLiteral("The list could not be read to the end: ") + error
                               : QStringLiteral("Rows: %1").arg(m_model->rowCount()));
 }
 

@@ -74,7 +74,7 @@ private:
     StatusFilter status() const;
     struct Filled;
     void readList(std::function<ReportList(Db& db, const std::vector<QString>& beds)> read);
-    void showList(const Filled& filled);
+    void showList(Filled filled);
     void fitColumns(const std::vector<QStringList>& longest);
     void setBusy(bool busy);
 

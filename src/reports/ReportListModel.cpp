@@ -1,12 +1,18 @@
 #include "ReportListModel.h"
 
+#include "core/Background.h"
+
 #include <algorithm>
+#include <utility>
 
 #include <QPainter>
+#include <QThreadPool>
 #include <QPixmap>
 
 namespace kv::reports {
 namespace {
+
+constexpr size_t kReleaseInBackground = 10000; // rows
 
 QIcon rowIcon()
 {
@@ -27,8 +33,12 @@ ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent),
 void ReportListModel::setList(ReportList list)
 {
     beginResetModel();
-    m_list = std::move(list);
+    ReportList old = std::exchange(m_list, std::move(list));
     endResetModel();
+    // A long list is let go of on the background pool: freeing a million rows of texts holds
+    // the window for a while. Nothing else refers to its rows any more.
+    if (old.rows.size() > kReleaseInBackground)
+        backgroundPool()->start([old = std::move(old)]() mutable { old = ReportList{}; });
 }
 
 void ReportListModel::setColumns(std::vector<ListColumn> columns)

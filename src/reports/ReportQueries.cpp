@@ -5,6 +5,8 @@
 #include "core/Db.h"
 #include "core/Money.h"
 
+#include <algorithm>
+
 namespace kv::reports {
 namespace {
 
@@ -12,72 +14,66 @@ namespace {
 constexpr const char* kBedList =
     "SELECT MasterRoomNo, RoomNo FROM RoomGraph ORDER BY MasterRoomNo, RoomNo, rowid";
 
-constexpr const char* kTenantsOfStatus =
-    "SELECT * FROM TenantDetails WHERE Status = ? ORDER BY StudentName, rowid";
-
+// The list queries name their table, filter and order; fill() reads only the columns the
+// list shows (a tenant row holds nearly sixty, the list ten).
+//
+// The live lists (tenants "Active", receipts "Yes") name their flag in the text: SQLite then
+// reads the partial indexes that hold only the live rows with every column the lists show
+// (IX_TenantDetails_Live, IX_Reciepts_LiveNumber), never the years of closed records.
 struct SearchQuery {
     SearchField field;
     const char* name;
-    const char* sql; // null: no query of its own
+    const char* column; // the searched column; null: no query of its own
     bool date = false; // the column holds a stored date (yyyy-MM-dd)
+    bool receipts = false; // a receipt search, else a tenant search
 };
 
-// Each searchable column has its own query; the column never comes from the operator.
+// Each searchable column has its own entry; the column never comes from the operator.
 constexpr SearchQuery kSearches[] = {
-    {SearchField::BookedBy, "Booked By",
-     "SELECT * FROM TenantDetails WHERE BookedBy LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    {SearchField::Doj, "DOJ",
-     "SELECT * FROM TenantDetails WHERE DOJ LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, rowid",
-     true},
-    {SearchField::Email, "Email",
-     "SELECT * FROM TenantDetails WHERE EmailID LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    {SearchField::FormNo, "Form No",
-     "SELECT * FROM TenantDetails WHERE FormNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    {SearchField::Insurance, "Insurance",
-     "SELECT * FROM TenantDetails WHERE MedicalInsurance LIKE ? ESCAPE '\\' AND Status = ? "
-     "ORDER BY StudentName, rowid"},
-    {SearchField::Mobile, "Mobile",
-     "SELECT * FROM TenantDetails WHERE Mobile LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    {SearchField::Name, "Name",
-     "SELECT * FROM TenantDetails WHERE StudentName LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    {SearchField::Ref, "Ref",
-     "SELECT * FROM TenantDetails WHERE Reference LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    {SearchField::RoomNo, "Room No",
-     "SELECT * FROM TenantDetails WHERE RoomNo LIKE ? ESCAPE '\\' AND Status = ? ORDER BY StudentName, "
-     "rowid"},
-    // Receipts by series, then by number: "RR 9999" before "RR 10000".
-    {SearchField::ArNo, "AR No",
-     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? "
-     "ORDER BY Type, SerialNumber, SerialNo, rowid"},
-    {SearchField::RrNo, "RR No",
-     "SELECT * FROM Reciepts WHERE SerialNo LIKE ? ESCAPE '\\' AND Active = ? "
-     "ORDER BY Type, SerialNumber, SerialNo, rowid"},
+    {SearchField::BookedBy, "Booked By", "BookedBy"},
+    {SearchField::Doj, "DOJ", "DOJ", true},
+    {SearchField::Email, "Email", "EmailID"},
+    {SearchField::FormNo, "Form No", "FormNo"},
+    {SearchField::Insurance, "Insurance", "MedicalInsurance"},
+    {SearchField::Mobile, "Mobile", "Mobile"},
+    {SearchField::Name, "Name", "StudentName"},
+    {SearchField::Ref, "Ref", "Reference"},
+    {SearchField::RoomNo, "Room No", "RoomNo"},
+    {SearchField::ArNo, "AR No", "SerialNo", false, true},
+    {SearchField::RrNo, "RR No", "SerialNo", false, true},
 };
+
+// The FROM part of a search (column empty: every tenant of the status). The status is bound
+// as the last parameter unless the list is the live one.
+std::string searchFrom(const char* column, bool receipts, bool live)
+{
+    std::string sql = receipts ? "FROM Reciepts WHERE " : "FROM TenantDetails WHERE ";
+    if (column)
+        sql += std::string(column) + " LIKE ? ESCAPE '\\' AND ";
+    if (receipts)
+        // Receipts by series, then by number: "RR 9999" before "RR 10000".
+        return sql + (live ? "Active = 'Yes'" : "Active = ?")
+            + " ORDER BY Type, SerialNumber, SerialNo, rowid";
+    return sql + (live ? "Status = 'Active'" : "Status = ?") + " ORDER BY StudentName, rowid";
+}
 
 constexpr const char* kBirthdaysToday =
-    "SELECT * FROM BDayDetails WHERE BMonth = ? AND BDay = ? ORDER BY BdayName, rowid";
+    "FROM BDayDetails WHERE BMonth = ? AND BDay = ? ORDER BY BdayName, rowid";
 constexpr const char* kBookingsByBooker =
-    "SELECT * FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY BookedBy, rowid";
+    "FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY BookedBy, rowid";
 constexpr const char* kBookingsByName =
-    "SELECT * FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY StudentName, rowid";
+    "FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY StudentName, rowid";
 constexpr const char* kCollection =
-    "SELECT * FROM Reciepts WHERE PaymentDate BETWEEN ? AND ? ORDER BY RecievedFrom, rowid";
+    "FROM Reciepts WHERE PaymentDate BETWEEN ? AND ? ORDER BY RecievedFrom, rowid";
 constexpr const char* kSettlements =
-    "SELECT * FROM Settelements WHERE ChequeDate BETWEEN ? AND ? ORDER BY RoomNo, rowid";
-constexpr const char* kBedsOfVacancy =
-    "SELECT * FROM RoomGraph WHERE Vacant = ? ORDER BY MasterRoomNo, RoomNo, rowid";
+    "FROM Settelements WHERE ChequeDate BETWEEN ? AND ? ORDER BY RoomNo, rowid";
+constexpr const char* kBedsOfVacancy = "FROM RoomGraph WHERE Vacant = ? ORDER BY MasterRoomNo, RoomNo, rowid";
 constexpr const char* kBedsIntimated =
-    "SELECT * FROM RoomGraph WHERE IntimatedOn BETWEEN ? AND ? ORDER BY IntimatedOn, rowid";
+    "FROM RoomGraph WHERE IntimatedOn BETWEEN ? AND ? ORDER BY IntimatedOn, rowid";
 constexpr const char* kBedsLeaving =
-    "SELECT * FROM RoomGraph WHERE LeavingOn BETWEEN ? AND ? ORDER BY LeavingOn, rowid";
+    "FROM RoomGraph WHERE LeavingOn BETWEEN ? AND ? ORDER BY LeavingOn, rowid";
 constexpr const char* kBedsPreBooked =
-    "SELECT * FROM RoomGraph WHERE PreBooked = ? AND WillJoin BETWEEN ? AND ? ORDER BY WillJoin, rowid";
+    "FROM RoomGraph WHERE PreBooked = ? AND WillJoin BETWEEN ? AND ? ORDER BY WillJoin, rowid";
 
 const QStringList kReportNames = {
     QStringLiteral("Bday"),       QStringLiteral("Booked"),  QStringLiteral("Collection"),
@@ -207,19 +203,42 @@ std::vector<ListColumn> columnsOf(const Defs& defs)
     return out;
 }
 
-// A stored value as the list shows it: a date in the screens' form, anything else as stored.
-QString cellText(const Row& row, const ColumnDef& def)
+// The SELECT of a list: the columns its cells read, once each, then the query's FROM part.
+std::string selectOf(const Defs& defs, const char* from)
 {
-    const QString column = QString::fromLatin1(def.source.column);
+    std::vector<std::string> columns;
+    auto add = [&](const char* c) {
+        if (c && std::find(columns.begin(), columns.end(), c) == columns.end())
+            columns.emplace_back(c);
+    };
+    for (const ColumnDef& d : defs) {
+        add(d.source.column);
+        add(d.source.second);
+    }
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + columns[i];
+    return sql + " " + from;
+}
+
+// Where a cell's columns stand in the cursor (-1: none).
+struct CellColumns {
+    int first = -1;
+    int second = -1;
+};
+
+// A stored value as the list shows it: a date in the screens' form, anything else as stored.
+QString cellText(const Cursor& c, const ColumnDef& def, CellColumns at)
+{
     QString text;
     if (def.kind == CellKind::Date) {
-        const QDate d = row.date(column);
-        text = d.isValid() ? dates::screen(d) : row.text(column);
+        const QDate d = c.date(at.first);
+        text = d.isValid() ? dates::screen(d) : c.text(at.first);
     } else {
-        text = row.text(column);
+        text = c.text(at.first);
     }
-    if (def.source.second)
-        text += row.text(QString::fromLatin1(def.source.second));
+    if (at.second >= 0)
+        text += c.text(at.second);
     return text;
 }
 
@@ -231,19 +250,24 @@ ReportList startList(const Defs& defs)
 }
 
 // Runs one query into the list. A failed read keeps the headers, marks the list and says why.
-void fill(ReportList& list, const Defs& defs, Db& db, const char* sql, const Params& params)
+void fill(ReportList& list, const Defs& defs, Db& db, const char* from, const Params& params)
 {
     try {
-        const Rows rows = db.query(sql, params);
-        list.rows.reserve(rows.size());
-        for (const Row& r : rows) {
+        Cursor c = db.cursor(selectOf(defs, from), params);
+        std::vector<CellColumns> at;
+        at.reserve(defs.size());
+        for (const ColumnDef& d : defs)
+            at.push_back({c.column(QString::fromLatin1(d.source.column)),
+                          d.source.second ? c.column(QString::fromLatin1(d.source.second)) : -1});
+        while (c.next()) {
             QStringList cells;
             cells.reserve(qsizetype(defs.size()));
-            for (const ColumnDef& d : defs)
-                cells << cellText(r, d);
+            for (size_t i = 0; i < defs.size(); ++i)
+                cells << cellText(c, defs[i], at[i]);
             list.rows.push_back(std::move(cells));
         }
     } catch (const DbError& e) {
+        list.rows.clear();
         list.ok = false;
         list.error = QString::fromUtf8(e.what());
     }
@@ -391,25 +415,25 @@ QString containsPattern(const QString& text)
 
 ReportList runSearch(Db& db, SearchField field, const QString& text, StatusFilter status)
 {
-    if (field == SearchField::ArNo || field == SearchField::RrNo) {
-        const Defs& defs = receiptDefs(false);
-        ReportList list = startList(defs);
-        fill(list, defs, db, searchQuery(field)->sql, {containsPattern(text), status.flag()});
-        return list;
+    const SearchQuery* q = searchQuery(field);
+    const bool receipts = q && q->receipts;
+    const Defs& defs = receipts ? receiptDefs(false) : tenantDefs();
+    ReportList list = startList(defs);
+    Params params;
+    if (q) {
+        // Dates are stored as yyyy-MM-dd; a whole date typed as the lists show it
+        // (18-Feb-2026) or as the screens take it (18-02-2026) is looked for in that form.
+        QString wanted = text;
+        if (q->date) {
+            if (const QDate d = dates::fromAnyForm(text); d.isValid())
+                wanted = dates::iso(d);
+        }
+        params.push_back(containsPattern(wanted));
     }
-    ReportList list = startList(tenantDefs());
-    if (field == SearchField::None) {
-        fill(list, tenantDefs(), db, kTenantsOfStatus, {status.tenantStatus()});
-        return list;
-    }
-    // Dates are stored as yyyy-MM-dd; a whole date typed as the lists show it (18-Feb-2026)
-    // or as the screens take it (18-02-2026) is looked for in that form.
-    QString wanted = text;
-    if (searchQuery(field)->date) {
-        if (const QDate d = dates::fromAnyForm(text); d.isValid())
-            wanted = dates::iso(d);
-    }
-    fill(list, tenantDefs(), db, searchQuery(field)->sql, {containsPattern(wanted), status.tenantStatus()});
+    if (!status.live)
+        params.push_back(receipts ? status.flag() : status.tenantStatus());
+    const std::string from = searchFrom(q ? q->column : nullptr, receipts, status.live);
+    fill(list, defs, db, from.c_str(), params);
     return list;
 }
 

@@ -55,35 +55,44 @@ constexpr const char* kWriteWorkTable =
 constexpr const char* kClearWorkTable = "DELETE FROM TempTenantDetails";
 
 // The largest form number made of digits only, compared as a number (no leading zeros, then
-// by length, then as text), read from the form-number index.
+// by length, then as text), read from the first entry of its own index
+// (IX_TenantDetails_FormOrder, which holds these very expressions and condition).
 constexpr const char* kLargestFormNo =
     "SELECT ltrim(FormNo, '0') AS n FROM TenantDetails "
     "WHERE FormNo <> '' AND FormNo NOT GLOB '*[^0-9]*' "
     "ORDER BY length(ltrim(FormNo, '0')) DESC, ltrim(FormNo, '0') DESC LIMIT 1";
 // Form numbers compare as numbers: the stored text without its leading zeros.
+// The comparison is written as the index IX_TenantDetails_FormKey holds it, so that it is read.
 constexpr const char* kActiveFormNoCount = "SELECT count(*) AS n FROM TenantDetails WHERE ltrim(FormNo, '0') "
-                                           "= ? COLLATE NOCASE AND Status = 'Active'";
+                                           "COLLATE NOCASE = ? AND Status = 'Active'";
 constexpr const char* kAnyFormNoCount =
-    "SELECT count(*) AS n FROM TenantDetails WHERE ltrim(FormNo, '0') = ? COLLATE NOCASE";
+    "SELECT count(*) AS n FROM TenantDetails WHERE ltrim(FormNo, '0') COLLATE NOCASE = ?";
 constexpr const char* kActiveFormNos =
     "SELECT FormNo FROM TenantDetails WHERE Status = 'Active' ORDER BY FormNo, FormDate";
 // GetEnteData: the first row ordered by form number; of a repeated number the first stored.
 constexpr const char* kLoadByFormNo =
-    "SELECT rowid AS KvRowId, * FROM TenantDetails WHERE ltrim(FormNo, '0') = ? COLLATE NOCASE "
+    "SELECT rowid AS KvRowId, * FROM TenantDetails WHERE ltrim(FormNo, '0') COLLATE NOCASE = ? "
     "ORDER BY FormNo, rowid LIMIT 1";
 constexpr const char* kStatusOfRow = "SELECT Status FROM TenantDetails WHERE rowid = ?";
 
-constexpr const char* kCities =
-    "SELECT DISTINCT City AS v FROM TenantDetails WHERE City IS NOT NULL AND City <> '' ORDER BY 1";
-constexpr const char* kStates =
-    "SELECT DISTINCT State AS v FROM TenantDetails WHERE State IS NOT NULL AND State <> '' ORDER BY 1";
-constexpr const char* kBookedBy = "SELECT DISTINCT BookedBy AS v FROM TenantDetails "
-                                  "WHERE BookedBy IS NOT NULL AND BookedBy <> '' ORDER BY 1";
-constexpr const char* kReferences = "SELECT DISTINCT Reference AS v FROM TenantDetails "
-                                    "WHERE Reference IS NOT NULL AND Reference <> '' ORDER BY 1";
-constexpr const char* kInsurers =
-    "SELECT DISTINCT MedicalInsuranceName AS v FROM TenantDetails "
-    "WHERE MedicalInsuranceName IS NOT NULL AND MedicalInsuranceName <> '' ORDER BY 1";
+// The choice lists: the distinct values of a column in order, without blanks. Each value is
+// one step along the column's index (the next value above the last one): a few dozen reads,
+// where a DISTINCT reads every admission ever made.
+struct ChoiceQuery {
+    const char* first;
+    const char* next;
+};
+constexpr ChoiceQuery kCities = {"SELECT min(City) AS v FROM TenantDetails WHERE City > ''",
+                                 "SELECT min(City) AS v FROM TenantDetails WHERE City > ?"};
+constexpr ChoiceQuery kStates = {"SELECT min(State) AS v FROM TenantDetails WHERE State > ''",
+                                 "SELECT min(State) AS v FROM TenantDetails WHERE State > ?"};
+constexpr ChoiceQuery kBookedBy = {"SELECT min(BookedBy) AS v FROM TenantDetails WHERE BookedBy > ''",
+                                   "SELECT min(BookedBy) AS v FROM TenantDetails WHERE BookedBy > ?"};
+constexpr ChoiceQuery kReferences = {"SELECT min(Reference) AS v FROM TenantDetails WHERE Reference > ''",
+                                     "SELECT min(Reference) AS v FROM TenantDetails WHERE Reference > ?"};
+constexpr ChoiceQuery kInsurers = {
+    "SELECT min(MedicalInsuranceName) AS v FROM TenantDetails WHERE MedicalInsuranceName > ''",
+    "SELECT min(MedicalInsuranceName) AS v FROM TenantDetails WHERE MedicalInsuranceName > ?"};
 constexpr const char* kCountAll = "SELECT count(*) AS n FROM TenantDetails";
 constexpr const char* kCountBookedBy = "SELECT count(*) AS n FROM TenantDetails WHERE BookedBy = ?";
 constexpr const char* kCountReference = "SELECT count(*) AS n FROM TenantDetails WHERE Reference = ?";
@@ -135,10 +144,10 @@ Params rowValues(const Admission& a, const QVariant& rowId)
 
 int count(Db& db, const char* sql, const Params& p = {}) { return int(db.first(sql, p).integer(u"n")); }
 
-QStringList values(Db& db, const char* sql)
+QStringList values(Db& db, const ChoiceQuery& q)
 {
     QStringList out;
-    for (const Row& r : db.query(sql))
+    for (Row r = db.first(q.first); !r.isNull(u"v"); r = db.first(q.next, {r.value(u"v")}))
         out << r.text(u"v");
     return out;
 }

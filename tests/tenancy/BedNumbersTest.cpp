@@ -7,6 +7,7 @@
 #include "accounts/Receipts.h"
 #include "accounts/Settlement.h"
 #include "core/Beds.h"
+#include "core/Schema.h"
 #include "tenancy/BedLookup.h"
 #include "tenancy/Notice.h"
 #include "tenancy/PreBooking.h"
@@ -106,7 +107,8 @@ TEST(BedNumbers, EveryRuleStoresTheBedsOwnNumber)
     EXPECT_FALSE(saveNotice(db, "999 A", today, today).has_value());
 }
 
-// Rows an earlier version stored under the typed text.
+// Rows an earlier version stored under the typed text: a database from before the repair
+// (no record of its steps) is repaired at its next open, once.
 TEST(BedNumbers, RowsStoredUnderATypedBedAreRepairedWhenTheDatabaseOpens)
 {
     kvtest::TestInstallation inst(QDate(2026, 12, 15));
@@ -121,19 +123,30 @@ TEST(BedNumbers, RowsStoredUnderATypedBedAreRepairedWhenTheDatabaseOpens)
     for (const char* t : tables)
         for (const QString& bed : stored)
             db.exec(std::string("INSERT INTO ") + t + " (RoomNo) VALUES (?)", {bed});
+    auto bedsOf = [&](const char* table) {
+        return column(inst.db(), (std::string("SELECT RoomNo FROM ") + table + " ORDER BY rowid").c_str());
+    };
 
+    // A database made by this version needs no repair and gets none at open.
+    inst.ctx.db.reset();
+    ASSERT_TRUE(openDatabase(inst.ctx));
+    for (const char* t : tables)
+        EXPECT_EQ(bedsOf(t), stored) << t;
+
+    // The same rows in a database from before the repair.
+    inst.db().exec("DROP TABLE SchemaUpgrades");
     inst.ctx.db.reset();
     ASSERT_TRUE(openDatabase(inst.ctx));
     const QStringList repaired = {"101 A", "102 A", "101 A", " 105 A", "999 Z", "101 A"};
     for (const char* t : tables)
-        EXPECT_EQ(column(inst.db(), (std::string("SELECT RoomNo FROM ") + t + " ORDER BY rowid").c_str()),
-                  repaired)
-            << t;
-    // Once repaired there is nothing left to do.
+        EXPECT_EQ(bedsOf(t), repaired) << t;
+    EXPECT_TRUE(upgradeDone(inst.db(), kUpgradeBedNumbers));
+    // Once repaired there is nothing left to do, and later opens do not look again.
     EXPECT_EQ(repairBedNumbers(inst.db()), 0);
+    inst.db().exec("INSERT INTO Reciepts (RoomNo) VALUES (?)", {QStringLiteral(" 102 A")});
     inst.ctx.db.reset();
     ASSERT_TRUE(openDatabase(inst.ctx));
-    EXPECT_EQ(column(inst.db(), "SELECT RoomNo FROM Reciepts ORDER BY rowid"), repaired);
+    EXPECT_EQ(bedsOf("Reciepts"), repaired + QStringList{QStringLiteral(" 102 A")});
 }
 
 TEST(BedNumbers, EveryBedListHasOneOrder)
