@@ -5,6 +5,7 @@
 #include "core/Db.h"
 
 #include <QMap>
+#include <QSet>
 
 namespace kv::accounts {
 namespace {
@@ -213,12 +214,21 @@ Proposal StatementMatcher::match(const StatementLine& line) const
         return p;
     }
 
-    // Every strong rule's beds, each with the rules that named it, in the order found.
+    // Every strong rule's beds, each with the rules that named it, in the order found. A bed,
+    // a form number or a mobile names one tenancy, and so does a name only one tenant has; a
+    // name several tenants share (two RAHUL SHARMAs) points at none of them, so its beds give
+    // way when the narration also names a bed outright.
     QMap<int, QStringList> found;
-    auto note = [&](const QList<int>& beds, const QString& why) {
-        for (int b : beds)
+    QSet<int> named; // beds with a bed, form number, mobile or unshared name of their own
+    bool specific = false; // a bed, form number or mobile was found
+    auto note = [&](const QList<int>& beds, const QString& why, bool outright) {
+        specific = specific || outright;
+        for (int b : beds) {
             if (!found[b].contains(why))
                 found[b] << why;
+            if (outright || beds.size() == 1)
+                named.insert(b);
+        }
     };
     const QStringList words = wordsOf(line.narration);
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -226,14 +236,15 @@ Proposal StatementMatcher::match(const StatementLine& line) const
         if (hasDigit(w)) {
             if (w.size() >= 2 && w.back().isLetter())
                 if (const auto it = m_bedByKey.constFind(w); it != m_bedByKey.cend())
-                    note({*it}, QStringLiteral("the narration names bed ") + m_beds[size_t(*it)].bed);
+                    note({*it}, QStringLiteral("the narration names bed ") + m_beds[size_t(*it)].bed, true);
             if (i + 1 < words.size() && words.at(i + 1).size() == 1 && words.at(i + 1).front().isLetter())
                 if (const auto it = m_bedByKey.constFind(w + words.at(i + 1)); it != m_bedByKey.cend())
-                    note({*it}, QStringLiteral("the narration names bed ") + m_beds[size_t(*it)].bed);
+                    note({*it}, QStringLiteral("the narration names bed ") + m_beds[size_t(*it)].bed, true);
         }
         if (w.size() == 10 && allDigits(w))
             if (const auto it = m_bedsByMobile.constFind(w); it != m_bedsByMobile.cend())
-                note(*it, QStringLiteral("the payer's mobile ") + w + QStringLiteral(" is the tenant's"));
+                note(*it, QStringLiteral("the payer's mobile ") + w + QStringLiteral(" is the tenant's"),
+                     true);
         // "FORM 1023", "FORM NO 1023", "FORMNO1023", "FORM1023".
         if (w.startsWith(QLatin1String("FORM"))) {
             QString number = w.mid(4);
@@ -248,17 +259,21 @@ Proposal StatementMatcher::match(const StatementLine& line) const
             const QString key = allDigits(number) ? withoutLeadingZeros(number) : QString();
             if (!key.isEmpty())
                 if (const auto it = m_bedsByForm.constFind(key); it != m_bedsByForm.cend())
-                    note(*it, QStringLiteral("the narration names form number ") + number);
+                    note(*it, QStringLiteral("the narration names form number ") + number, true);
         }
         // The payer's name: up to four words run together (a wrapped name, a UPI ID).
         QString run;
         for (qsizetype j = i; j < words.size() && j < i + 4 && allLetters(words.at(j)); ++j) {
             run += words.at(j);
             if (const auto it = m_bedsByName.constFind(run); it != m_bedsByName.cend())
-                note(*it, QStringLiteral("the payer's name is the tenant's"));
+                note(*it, QStringLiteral("the payer's name is the tenant's"), false);
         }
     }
 
+    if (specific) {
+        for (auto it = found.begin(); it != found.end();)
+            it = named.contains(it.key()) ? std::next(it) : found.erase(it);
+    }
     if (found.size() == 1) {
         const int b = found.firstKey();
         p.state = MatchState::Proposed;

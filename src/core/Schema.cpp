@@ -209,6 +209,7 @@ std::vector<TableDef> buildTables()
 // sums read, so years of settled tenancies and cancelled receipts cost the board nothing.
 // Only queries that name "Yes" in their text use them; the flag leads each index so that the
 // planner (without statistics) prefers it to the (Status, RoomNo) and (Active, RoomNo) ones.
+// The statement matcher reads the live deposits and the current tenants' numbers the same way.
 // The live tenant and receipt searches read theirs the same way: every column the lists show.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
@@ -247,6 +248,10 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_Live
 CREATE INDEX IF NOT EXISTS IX_Reciepts_LiveNumber
     ON Reciepts (Active, Type, SerialNumber, SerialNo, PaymentDate, RecievedFrom, MobileNo, RoomNo, Amount)
     WHERE Active = 'Yes';
+CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_LiveDeposit
+    ON RepaymentSchedule (Status, Type, RoomNo, Rent) WHERE Status = 'Yes' AND Type = 'Advance';
+CREATE INDEX IF NOT EXISTS IX_TenantDetails_LiveContact
+    ON TenantDetails (Status, RoomNo, FormNo, StudentName, Mobile, WhatsappMobile) WHERE Status = 'Active';
 )SQL";
 
 // A receipt number is given once per series. Its own statement: a database that already

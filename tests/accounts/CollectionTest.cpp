@@ -55,6 +55,37 @@ TEST_F(Collection, NarrationsAgainstBedsAndReasons)
     }
 }
 
+TEST_F(Collection, ANameTwoTenantsShareGivesWayToTheBedOrMobileTheNarrationNames)
+{
+    // Two PRIYA NAIRs: the name alone points at neither.
+    for (const auto& [room, mobile] : {std::pair{"107", "9876500010"}, {"108", "9876500011"}}) {
+        addBed(db(), room, " A", "Priya Nair", mobile);
+        admit(db(),
+              {QString(room) + " A", "Priya Nair", mobile, "", QDate(2026, 12, 1), QDate(2026, 12, 1), "5000",
+               "6000", "Active", QString("9") + room});
+    }
+    const struct {
+        const char* narration;
+        const char* bed; // "" when left for the operator
+        const char* reason;
+    } cases[] = {
+        {"UPI-PRIYA NAIR-RENT 108A", "108 A", "names bed 108 A"},
+        {"UPI/634500002222/9876500010@ybl/PRIYA NAIR", "107 A", "mobile 9876500010"},
+        {"PRIYA NAIR FOR 101 A", "101 A", "names bed 101 A"}, // paying for a friend
+        {"UPI-PRIYA NAIR-PAYMENT", "", "several beds fit (107 A, 108 A)"},
+        // A name only one tenant has still stands against another bed named.
+        {"RAVI KUMAR FOR 108A", "", "several beds fit (101 A, 108 A)"},
+    };
+    const StatementMatcher matcher(db(), inst.clock.today());
+    for (const auto& c : cases) {
+        const Proposal p = matcher.match(line(c.narration, 100));
+        EXPECT_EQ(p.bed, QString::fromLatin1(c.bed)) << c.narration;
+        EXPECT_EQ(p.state, *c.bed ? MatchState::Proposed : MatchState::LeftForOperator) << c.narration;
+        EXPECT_TRUE(p.reason.contains(QLatin1String(c.reason)))
+            << c.narration << ": " << p.reason.toStdString();
+    }
+}
+
 TEST_F(Collection, KindIsAdvanceWhileTheDepositIsUnpaid)
 {
     const StatementMatcher matcher(db(), inst.clock.today());
