@@ -136,7 +136,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(installError));
             return 1;
         }
-        if (!kv::openDatabase(ctx, &error)) {
+        if (!kv::openDatabase(ctx, &error, [] { std::fprintf(stderr, "%s\n", kv::kPreparingDatabase); })) {
             std::fprintf(stderr, "%s\n%s\n", kv::kDatabaseNotFound, qPrintable(error));
             return 1;
         }

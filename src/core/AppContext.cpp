@@ -51,7 +51,7 @@ QString databasePath(const QString& programFolder, QString* error)
 
 QString databasePath(const AppContext& ctx, QString* error) { return databasePath(ctx.programFolder, error); }
 
-bool openDatabase(AppContext& ctx, QString* error)
+bool openDatabase(AppContext& ctx, QString* error, const std::function<void()>& beforeLongWork)
 {
     ctx.db.reset();
     const QString dataPath = databasePath(ctx);
@@ -68,6 +68,8 @@ bool openDatabase(AppContext& ctx, QString* error)
             // An older database that cannot be changed (read-only file) still opens; what
             // needs the new columns reports its own failure.
         }
+        if (beforeLongWork && missingLookupIndexes(*ctx.db) > 0)
+            beforeLongWork();
         ensureLookupIndexes(*ctx.db);
         // An installation from before the outbox gets its table; without it no message can be
         // stored, so a failure here is the database's failure to open.

@@ -103,7 +103,14 @@ inline constexpr const char* kDatabaseNotFound =
     "Database not found in Default Location, Please make sure that Database is present or non "
     "currupted. Software Will Terminate Now";
 
-// Opens the shared connection from Settings.ini; false when it cannot be opened.
-bool openDatabase(AppContext& ctx, QString* error = nullptr);
+inline constexpr const char* kPreparingDatabase =
+    "Preparing the database for this version of the program. This is done once; on a large house "
+    "it can take a minute.";
+
+// Opens the shared connection from Settings.ini; false when it cannot be opened. When the
+// database first needs indexes built (the first start after an update), `beforeLongWork` is
+// called first, for a screen to say so.
+bool openDatabase(AppContext& ctx, QString* error = nullptr,
+                  const std::function<void()>& beforeLongWork = {});
 
 } // namespace kv

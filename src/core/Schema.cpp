@@ -1,5 +1,8 @@
 #include "Schema.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include "Db.h"
 #include "MessageChannels.h"
 #include "OutboxStore.h"
@@ -379,6 +382,25 @@ void markUpgradeDone(Db& db, const char* step)
     db.script(kUpgradeTable);
     if (db.first(kUpgradeDone, {QString::fromLatin1(step)}).integer(u"n") == 0)
         db.exec(kMarkUpgrade, {QString::fromLatin1(step), dateValue(QDate::currentDate())});
+}
+
+int missingLookupIndexes(Db& db)
+{
+    static const QRegularExpression name(QStringLiteral("CREATE (?:UNIQUE )?INDEX IF NOT EXISTS (\\w+)"));
+    QSet<QString> present;
+    try {
+        for (const Row& r : db.query("SELECT name FROM sqlite_master WHERE type = 'index'"))
+            present.insert(r.text(u"name"));
+    } catch (const DbError&) {
+        return 0;
+    }
+    int missing = 0;
+    for (const char* script : {kIndexes, kUniqueIndexes}) {
+        auto it = name.globalMatch(QString::fromLatin1(script));
+        while (it.hasNext())
+            missing += present.contains(it.next().captured(1)) ? 0 : 1;
+    }
+    return missing;
 }
 
 void ensureLookupIndexes(Db& db)

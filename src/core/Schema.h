@@ -32,5 +32,8 @@ bool upgradeDone(Db& db, const char* step);
 void markUpgradeDone(Db& db, const char* step);
 // Adds the lookup indexes a database from an older installation may lack.
 void ensureLookupIndexes(Db& db);
+// How many of those indexes the database lacks: each is built over its whole table, once,
+// which on a large house takes long enough to tell the operator first.
+int missingLookupIndexes(Db& db);
 
 } // namespace kv

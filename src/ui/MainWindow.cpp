@@ -12,10 +12,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QGridLayout>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace kv {
 
@@ -52,7 +55,24 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
 bool MainWindow::load()
 {
     QString error;
-    if (!openDatabase(m_ctx, &error)) {
+    // The first start after an update may build indexes over every table: a minute on a large
+    // house. A note on view says why the program waits, and goes once the database is open.
+    std::unique_ptr<QLabel> preparing;
+    const auto sayPreparing = [&preparing] {
+        preparing = std::make_unique<QLabel>(QString::fromLatin1(kPreparingDatabase));
+        preparing->setObjectName(QStringLiteral("PreparingDatabase"));
+        preparing->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        preparing->setAlignment(Qt::AlignCenter);
+        preparing->setMargin(24);
+        preparing->setStyleSheet(QStringLiteral("QLabel { background: white; border: 2px solid #1d4e8f; }"));
+        preparing->adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            preparing->move(screen->availableGeometry().center() - preparing->rect().center());
+        preparing->show();
+        preparing->repaint();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    if (!openDatabase(m_ctx, &error, sayPreparing)) {
         m_ctx.prompt->critical(QString::fromLatin1(kDatabaseNotFound));
         m_ctx.terminate(1);
         return false;

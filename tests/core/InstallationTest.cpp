@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 #include "core/Installation.h"
 #include "core/SecretBox.h"
+#include "core/Schema.h"
 #include "support/TestInstallation.h"
 
 #include <QCryptographicHash>
@@ -123,6 +124,27 @@ TEST(Installation, LongDataPathIsReadWhole)
     EXPECT_EQ(databasePath(inst.ctx), inst.file("data/kve.mdb"));
     writeFile(inst.file("Settings.ini"), "[Options]\nDataPath=\n");
     EXPECT_EQ(databasePath(inst.ctx), QString());
+}
+
+TEST(Installation, OnlyAnOpenThatMustBuildIndexesSaysSoFirst)
+{
+    kvtest::TestInstallation inst;
+    int told = 0;
+    const auto tell = [&told] { ++told; };
+    // A current database: nothing to build, nothing said.
+    ASSERT_TRUE(openDatabase(inst.ctx, nullptr, tell));
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(missingLookupIndexes(inst.db()), 0);
+
+    // A database of an earlier version lacks some: told once, before they are built.
+    inst.db().exec("DROP INDEX IX_RepaymentSchedule_LiveDeposit");
+    inst.db().exec("DROP INDEX IX_TenantDetails_Person");
+    EXPECT_EQ(missingLookupIndexes(inst.db()), 2);
+    ASSERT_TRUE(openDatabase(inst.ctx, nullptr, tell));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(missingLookupIndexes(inst.db()), 0);
+    ASSERT_TRUE(openDatabase(inst.ctx, nullptr, tell));
+    EXPECT_EQ(told, 1);
 }
 
 TEST(IniFile, ReadsWhatItCanFromAnyText)
