@@ -7,6 +7,7 @@
 #include "accounts/FrmReciepts.h"
 #include "core/MessageRouting.h"
 #include "support/StoredMessages.h"
+#include "support/LinkCatcher.h"
 #include "support/TestInstallation.h"
 #include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -27,14 +27,6 @@ using namespace kv::accounts;
 using namespace acctest;
 
 namespace {
-
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList links;
-public slots:
-    void open(const QUrl& url) { links << url.toString(QUrl::FullyEncoded); }
-};
 
 void key(QWidget* w, Qt::Key k)
 {
@@ -57,8 +49,7 @@ TEST(WhatsappOffer, TheReceiptsScreenOffersTheReceiptOnWhatsapp)
           {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
     inst.db().exec("UPDATE TenantDetails SET WhatsappMobile = '9123456789' WHERE RoomNo = '101 A'");
 
-    LinkCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    kvtest::LinkCatcher catcher;
     FrmReciepts screen(inst.ctx);
     screen.show();
     QApplication::setActiveWindow(&screen);
@@ -92,9 +83,6 @@ TEST(WhatsappOffer, TheReceiptsScreenOffersTheReceiptOnWhatsapp)
     ASSERT_EQ(catcher.links.size(), 1);
     EXPECT_EQ(catcher.links[0], chatLink("919123456789", sms[0].second));
     EXPECT_FALSE(screen.whatsappButton()->isVisible()); // sent once, gone
-    QDesktopServices::unsetUrlHandler("https");
 }
 
 } // namespace
-
-#include "WhatsappOfferTest.moc"

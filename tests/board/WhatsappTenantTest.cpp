@@ -6,10 +6,10 @@
 #include "board/BoardModel.h"
 #include "board/FrmItems.h"
 #include "core/MessageRouting.h"
+#include "support/LinkCatcher.h"
 #include "support/TestInstallation.h"
 #include "ui/MainWindow.h"
 
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -21,15 +21,6 @@ using namespace kv::board;
 namespace {
 
 const QDate kToday(2026, 12, 15);
-
-// Takes the links the program would open in the browser.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList links;
-public slots:
-    void open(const QUrl& url) { links << url.toString(QUrl::FullyEncoded); }
-};
 
 int rowOf(FrmItems* board, const QString& bed)
 {
@@ -59,8 +50,7 @@ TEST(WhatsappTenant, TheBedMenuOpensAChatWithTheDaysReminder)
     boardtest::addRent(db, "102 A", "6000", kToday.addDays(7), "Yes", "Ravi & Sons", "9811111111");
     inst.ctx.screens[kv::Screen::Board] = [](AppContext& c) { return new FrmItems(c); };
 
-    LinkCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    kvtest::LinkCatcher catcher;
     MainWindow window(inst.ctx);
     window.load();
     window.show();
@@ -91,9 +81,6 @@ TEST(WhatsappTenant, TheBedMenuOpensAChatWithTheDaysReminder)
     EXPECT_FALSE(board->whatsappTenant(rowOf(board, "101 A")));
     EXPECT_EQ(inst.prompt.last().text, "Bed 101 A has no tenant with a mobile number.");
     EXPECT_EQ(catcher.links.size(), 1);
-    QDesktopServices::unsetUrlHandler("https");
 }
 
 } // namespace
-
-#include "WhatsappTenantTest.moc"
