@@ -60,6 +60,7 @@ struct RunFigures {
     long sent = 0;
     double callMs = 0; // the board's wait, all loads
     double maxCallMs = 0; // the longest single wait
+    double maxStepMs = 0; // the longest step of a load (the window paints between steps)
     QDate busiest;
     double drainMs = 0; // from the first call until the gateway had sent everything
     long requestsAtEnd = -1; // requests made when the last load returned (not drained)
@@ -79,7 +80,16 @@ RunFigures simulate(kv::Db& db, kv::SettingsSnapshot settings, const QString& pr
         t.start();
         // As the board does it: the passes commit their flags, then the outbox goes to the gateway.
         kv::Outbox outbox;
-        const kv::board::ReminderCounts c = kv::board::runDueReminders(db, day, settings, outbox, {home});
+        kv::board::ReminderRun run(db, day, settings, {home});
+        for (;;) {
+            QElapsedTimer s;
+            s.start();
+            const bool done = run.step(outbox);
+            f.maxStepMs = std::max(f.maxStepMs, s.nsecsElapsed() / 1e6);
+            if (done)
+                break;
+        }
+        const kv::board::ReminderCounts c = run.counts();
         for (const kv::Outbox::Item& item : outbox.take())
             if (const auto* sms = std::get_if<kv::OutgoingSms>(&item))
                 gateway.sendSms(sms->mobile, sms->text);
@@ -113,6 +123,8 @@ void report(const char* title, const RunFigures& f)
                 f.callMs > 0 ? f.sent / (f.callMs / 1000) : 0.0);
     std::printf("  board's wait per load        %.2f ms average, %.2f ms longest (%s)\n",
                 f.loads ? f.callMs / f.loads : 0.0, f.maxCallMs, qPrintable(f.busiest.toString(Qt::ISODate)));
+    std::printf("  longest step of a load       %.2f ms (%d rows a step; the window paints between)\n",
+                f.maxStepMs, kv::board::kReminderStepRows);
     if (f.requestsAtEnd >= 0)
         std::printf("  gateway not waited for       %ld of %ld requests made when the last load returned\n",
                     f.requestsAtEnd, f.sent);

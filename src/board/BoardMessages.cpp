@@ -32,7 +32,8 @@ std::optional<ChatOffer> tenantChat(Db& db, const QString& bed, const std::vecto
 }
 
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
-                               const std::function<void(int)>& progress, const QString& programFolder)
+                               const std::function<void(int)>& progress, const QString& programFolder,
+                               bool reminders)
 {
     const auto bar = [&](int v) {
         if (progress)
@@ -46,16 +47,16 @@ BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapsho
     if ((greetings.sms || greetings.whatsapp) && outbox)
         out.greetings = sendGreetings(db, today, settings, *outbox);
     bar(85);
-    if (outbox)
+    if (outbox && reminders)
         out.reminders = runDueReminders(db, today, settings, *outbox, ReminderMail{programFolder});
     return out;
 }
 
-BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress)
+BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress, bool reminders)
 {
     Outbox outbox(ctx.clock->now());
     BoardMessages out =
-        runBoardMessages(*ctx.db, ctx.today(), ctx.settings, &outbox, progress, ctx.programFolder);
+        runBoardMessages(*ctx.db, ctx.today(), ctx.settings, &outbox, progress, ctx.programFolder, reminders);
     out.chatOffers = outbox.chatOffers();
     sendStored(ctx);
     return out;

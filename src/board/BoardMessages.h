@@ -30,14 +30,17 @@ struct BoardMessages {
 // (the board moves its bar to 95 and 100 itself). Each step stores its messages with its
 // rows in one transaction and adds a copy of them to `outbox`; without an outbox nothing is
 // sent and no flag changes. The reminder e-mails need the program folder (for their QR
-// pictures); without one only their SMS are stored.
+// pictures); without one only their SMS are stored. With `reminders` false the rent due
+// reminders are left to the caller (the board's load runs them a step at a time, with
+// ReminderRun).
 BoardMessages runBoardMessages(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox* outbox,
                                const std::function<void(int)>& progress = {},
-                               const QString& programFolder = {});
+                               const QString& programFolder = {}, bool reminders = true);
 
 // The same on the program's database, date and settings; then wakes the outbox sender
 // (nothing here waits for the network).
-BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress = {});
+BoardMessages runBoardMessages(AppContext& ctx, const std::function<void(int)>& progress = {},
+                               bool reminders = true);
 
 // "WhatsApp tenant" of a bed: a chat with the current tenant's WhatsApp number (WhatsappMobile,
 // else Mobile), holding the greeting or reminder the board made for that number today, when

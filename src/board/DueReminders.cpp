@@ -11,6 +11,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <array>
+
 namespace kv::board {
 namespace {
 
@@ -29,19 +32,20 @@ struct Pass {
     const char* mailSubject;
 };
 
-ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, Outbox& outbox,
-                       const ReminderMail& mail)
+// The reminders of rows [from, to) of a pass, in one transaction: the rows' flags and their
+// messages (the Outbox table) are stored together, so a flag is never set for a lost message.
+// One commit for many rows keeps the board's load short on a day when hundreds fall due.
+ReminderCounts remindRows(Db& db, const Pass& p, const Rows& rows, size_t from, size_t to,
+                          const SettingsSnapshot& settings, Outbox& outbox, const ReminderMail& mail)
 {
     const accounts::Payee payee = accounts::payeeOf(settings);
     ReminderCounts counts;
     Outbox pass(outbox.at());
     try {
-        const Rows rows = db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(p.target)});
-        // The flags of one pass are stored together: one commit instead of one per row keeps
-        // the board's load short on a day when hundreds of rents fall due.
         Db::Transaction tx(db);
-        QString signature; // read once, for the first e-mail of the pass
-        for (const Row& r : rows) {
+        QString signature; // read once, for the first e-mail
+        for (size_t k = from; k < to; ++k) {
+            const Row& r = rows[k];
             ++counts.examined;
             if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(p.flagRead))
                 continue; // another pass's row, or the advance row, which is never reminded of
@@ -83,16 +87,40 @@ ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, 
             message.bcc.clear();
             pass.mail(MailSender::Reminder, message, record);
         }
-        // The reminders are stored with their flags: a flag is never set for a lost message.
         counts.sent = pass.store(db);
         tx.commit();
     } catch (const DbError&) {
-        // Nothing readable, or the flags could not be committed: the pass sends nothing.
+        // The flags could not be committed (the database is locked by another connection):
+        // these rows keep their flags and get their reminders at a later load, once.
         counts.sent = 0;
         return counts;
     }
     outbox.append(pass);
     return counts;
+}
+
+Rows rowsDue(Db& db, const Pass& p)
+{
+    return db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(p.target)});
+}
+
+ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, Outbox& outbox,
+                       const ReminderMail& mail)
+{
+    try {
+        const Rows rows = rowsDue(db, p);
+        return remindRows(db, p, rows, 0, rows.size(), settings, outbox, mail);
+    } catch (const DbError&) {
+        return {}; // nothing readable: the pass sends nothing
+    }
+}
+
+std::array<Pass, 3> passesOf(const QDate& today, const SettingsSnapshot& settings)
+{
+    return {
+        {{today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, kReminderMailSubject},
+         {today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, kReminderMailSubject},
+         {overdueTargetDay(today), "2", "3", &overdueReminderText, kOverdueMailSubject}}};
 }
 
 } // namespace
@@ -146,35 +174,68 @@ int reminderDays(const QString& setting) { return int(amountValue(setting)); }
 ReminderCounts sendFirstReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                   Outbox& outbox, const ReminderMail& mail)
 {
-    return runPass(
-        db,
-        {today.addDays(reminderDays(settings.reminder1)), "0", "1", &dueReminderText, kReminderMailSubject},
-        settings, outbox, mail);
+    return runPass(db, passesOf(today, settings)[0], settings, outbox, mail);
 }
 
 ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                    Outbox& outbox, const ReminderMail& mail)
 {
-    return runPass(
-        db,
-        {today.addDays(reminderDays(settings.reminder2)), "1", "2", &dueReminderText, kReminderMailSubject},
-        settings, outbox, mail);
+    return runPass(db, passesOf(today, settings)[1], settings, outbox, mail);
 }
 
 ReminderCounts sendOverdueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                     Outbox& outbox, const ReminderMail& mail)
 {
-    return runPass(db, {overdueTargetDay(today), "2", "3", &overdueReminderText, kOverdueMailSubject},
-                   settings, outbox, mail);
+    return runPass(db, passesOf(today, settings)[2], settings, outbox, mail);
+}
+
+struct ReminderRun::Passes {
+    std::array<Pass, 3> passes;
+};
+
+ReminderRun::ReminderRun(Db& db, const QDate& today, const SettingsSnapshot& settings,
+                         const ReminderMail& mail)
+    : m_db(db), m_settings(settings), m_mail(mail),
+      m_passes(std::make_unique<Passes>(Passes{passesOf(today, settings)}))
+{
+}
+
+ReminderRun::~ReminderRun() = default;
+
+bool ReminderRun::step(Outbox& outbox, int rows)
+{
+    while (m_pass < int(m_passes->passes.size())) {
+        const Pass& p = m_passes->passes[size_t(m_pass)];
+        if (!m_rows) {
+            // A pass reads its rows when it begins: the rows an earlier pass has just flagged
+            // are seen with their new flags.
+            try {
+                m_rows = rowsDue(m_db, p);
+            } catch (const DbError&) {
+                m_rows = Rows{}; // nothing readable: the pass sends nothing
+            }
+            m_next = 0;
+        }
+        if (m_next >= m_rows->size()) {
+            ++m_pass;
+            m_rows.reset();
+            continue;
+        }
+        const size_t to = std::min(m_rows->size(), m_next + size_t(std::max(1, rows)));
+        m_counts += remindRows(m_db, p, *m_rows, m_next, to, m_settings, outbox, m_mail);
+        m_next = to;
+        return false;
+    }
+    return true;
 }
 
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox,
                                const ReminderMail& mail)
 {
-    ReminderCounts all = sendFirstReminders(db, today, settings, outbox, mail);
-    all += sendSecondReminders(db, today, settings, outbox, mail);
-    all += sendOverdueReminders(db, today, settings, outbox, mail);
-    return all;
+    ReminderRun run(db, today, settings, mail);
+    while (!run.step(outbox))
+        ;
+    return run.counts();
 }
 
 } // namespace kv::board

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "accounts/UpiPayment.h"
+#include "core/Db.h"
 
 #include <QDate>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace kv {
-class Db;
 class Outbox;
 struct SettingsSnapshot;
 } // namespace kv
@@ -19,11 +22,11 @@ namespace kv::board {
 // due date = yesterday). They go out whether event SMS are switched on or not, and the flag
 // is stored whatever the gateway makes of the message: a reminder is never sent twice.
 //
-// A pass stores its flags and its messages (the Outbox table) in one transaction; once that
-// is committed it adds a copy of what it stored to `outbox` (for counting: the box is not to
-// be stored again), and the caller wakes the outbox sender. When the commit fails (the
-// database is locked by another connection) the pass stores and adds nothing and its rows
-// keep their flags, so the next load sends them, once.
+// A pass stores its flags and its messages (the Outbox table) in one transaction, or one per
+// step of ReminderRun; once that is committed it adds a copy of what it stored to `outbox`
+// (for counting: the box is not to be stored again), and the caller wakes the outbox sender.
+// When a commit fails (the database is locked by another connection) it stores and adds
+// nothing and its rows keep their flags, so the next load sends them, once.
 
 struct ReminderCounts {
     int examined = 0; // rent rows read
@@ -79,7 +82,38 @@ ReminderCounts sendSecondReminders(Db& db, const QDate& today, const SettingsSna
 ReminderCounts sendOverdueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings,
                                     Outbox& outbox, const ReminderMail& mail = {});
 
-// The three passes, one after the other, each to its end.
+// The three passes a bounded number of rows at a time, for the board's load, which goes back
+// to the event loop between steps so that its window keeps painting: on a large house a busy
+// day has thousands of reminders, each a page of the schedule read and written. Each step is
+// one transaction (its rows' flags and their messages together). A pass reads its rows when
+// it begins, so a row the first pass flags is seen by the second.
+inline constexpr int kReminderStepRows = 200;
+
+class ReminderRun {
+public:
+    ReminderRun(Db& db, const QDate& today, const SettingsSnapshot& settings, const ReminderMail& mail = {});
+    ~ReminderRun();
+    ReminderRun(const ReminderRun&) = delete;
+    ReminderRun& operator=(const ReminderRun&) = delete;
+
+    // Works through up to `rows` more rows, adding what it stored to `outbox`; true (having
+    // done nothing) once the three passes are done.
+    bool step(Outbox& outbox, int rows = kReminderStepRows);
+    const ReminderCounts& counts() const { return m_counts; }
+
+private:
+    struct Passes;
+    Db& m_db;
+    const SettingsSnapshot& m_settings;
+    ReminderMail m_mail;
+    std::unique_ptr<Passes> m_passes;
+    int m_pass = 0;
+    std::optional<Rows> m_rows;
+    size_t m_next = 0;
+    ReminderCounts m_counts;
+};
+
+// The three passes, one after the other, each to its end, a step at a time.
 ReminderCounts runDueReminders(Db& db, const QDate& today, const SettingsSnapshot& settings, Outbox& outbox,
                                const ReminderMail& mail = {});
 

@@ -6,6 +6,7 @@
 
 #include "ui/AXScrolling.h"
 #include "BoardMessages.h"
+#include "messaging/Delivery.h"
 #include "backup/BackupActions.h"
 #include "core/Db.h"
 #include "ui/ChatOfferButton.h"
@@ -395,11 +396,37 @@ void FrmItems::runLoadStep(int step)
         try {
             board::BoardMessages day;
             if (m_ctx.db)
-                day = board::runBoardMessages(m_ctx, [this](int v) { setProgress(v); });
+                day = board::runBoardMessages(
+                    m_ctx, [this](int v) { setProgress(v); }, false);
             m_chatOffers = std::move(day.chatOffers);
             showBirthdays(day.birthdays);
         } catch (const DbError&) {
             // The day's messages are best effort; the board opens all the same.
+        }
+        if (m_ctx.db)
+            m_reminders = std::make_unique<board::ReminderRun>(*m_ctx.db, m_today, m_ctx.settings,
+                                                               board::ReminderMail{m_ctx.programFolder});
+        break;
+    case 5:
+        // The reminders a step at a time, the window painting in between: a busy day of a
+        // large house has thousands.
+        if (m_reminders) {
+            Outbox stored(m_ctx.clock->now());
+            bool done = true;
+            try {
+                done = m_reminders->step(stored);
+            } catch (const DbError&) {
+                // Best effort, as above.
+            }
+            for (const ChatOffer& offer : stored.chatOffers())
+                m_chatOffers.push_back(offer);
+            if (!stored.empty())
+                sendStored(m_ctx);
+            if (!done) {
+                queueLoadStep(5);
+                return;
+            }
+            m_reminders.reset();
         }
         setProgress(95);
         break;

@@ -6,6 +6,7 @@
 
 #include "Birthdays.h"
 #include "BoardRules.h"
+#include "DueReminders.h"
 
 #include "core/AppContext.h"
 #include "core/Outbox.h"
@@ -143,6 +144,7 @@ private:
     QList<int> m_trail;
     std::vector<accounts::BedDues> m_summary;
     std::vector<ChatOffer> m_chatOffers; // click-to-chat messages of the day
+    std::unique_ptr<board::ReminderRun> m_reminders; // the load's reminders, while they run
     QLineEdit* m_find = nullptr;
     QLabel* m_findLine = nullptr;
     std::vector<int> m_foundRows;

@@ -138,6 +138,43 @@ TEST_F(RemindersTest, EqualReminderDaysSendBothRemindersInOneLoad)
     EXPECT_EQ(flagsOf(inst.db(), "301 A"), QStringList{"2"});
 }
 
+TEST_F(RemindersTest, TheBoardsStepsRemindEachRowOnceWhateverTheStepSize)
+{
+    // Both reminders on the same day: the second pass must see every row the first one flagged,
+    // however the rows fall into steps.
+    Business b;
+    b.reminder1 = b.reminder2 = "5";
+    writeBusiness(inst.db(), b);
+    inst.reloadSettings();
+    const QStringList names = {"Asha", "Bina", "Chetan", "Dev", "Esha", "Farah", "Gita"};
+    for (int i = 0; i < names.size(); ++i)
+        addRentRow(
+            inst.db(),
+            {QString("40%1 A").arg(i), names[i], QString("900000010%1").arg(i), "3000", QDate(2026, 12, 20)});
+    QStringList once;
+    for (const QString& n : names)
+        once << firstText(n, "3000", "20-12-2026");
+
+    ReminderRun run(inst.db(), inst.clock.today(), inst.ctx.settings);
+    int steps = 0;
+    Outbox stored;
+    for (Outbox step; !run.step(step, 3); step.take()) {
+        ++steps;
+        EXPECT_LE(step.size(), 3);
+        stored.append(step);
+    }
+    EXPECT_EQ(steps, 6); // 3 + 3 + 1 rows of each pass
+    sendAll(stored, sms);
+    EXPECT_EQ(sms.texts(), once + once);
+    EXPECT_EQ(run.counts().sent, 14);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(flagsOf(inst.db(), QString("40%1 A").arg(i)), QStringList{"2"});
+    // Nothing more that day.
+    Outbox again;
+    EXPECT_EQ(runDueReminders(inst.db(), inst.clock.today(), inst.ctx.settings, again).sent, 0);
+    EXPECT_TRUE(again.empty());
+}
+
 TEST_F(RemindersTest, WithAUpiIdTheReminderCarriesThePaymentLinkWhenItFits)
 {
     inst.db().exec("UPDATE PGDetails SET UpiId = 'sunrisepg@okbank', UpiPayeeName = 'Sunrise PG'");
