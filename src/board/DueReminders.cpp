@@ -17,9 +17,10 @@
 namespace kv::board {
 namespace {
 
-constexpr const char* kRowsDue = "SELECT rowid AS RowKey, RoomNo, StudentName, Mobile, Email, Rent, DueDate, "
-                                 "SMSSent FROM RepaymentSchedule "
-                                 "WHERE Status = ? AND DueDate = ? ORDER BY StudentName";
+constexpr const char* kRowsDue =
+    "SELECT rowid AS RowKey, RoomNo, StudentName, Mobile, Email, Rent, DueDate, "
+    "SMSSent FROM RepaymentSchedule "
+    "WHERE Status = 'Yes' AND SMSSent IS NOT NULL AND DueDate = ? ORDER BY StudentName";
 constexpr const char* kStoreFlag = "UPDATE RepaymentSchedule SET SMSSent = ? WHERE rowid = ?";
 
 using TextFn = QString (*)(const QString&, const QString&, const QDate&);
@@ -47,8 +48,8 @@ ReminderCounts remindRows(Db& db, const Pass& p, const Rows& rows, size_t from, 
         for (size_t k = from; k < to; ++k) {
             const Row& r = rows[k];
             ++counts.examined;
-            if (r.isNull(u"SMSSent") || r.text(u"SMSSent") != QLatin1String(p.flagRead))
-                continue; // another pass's row, or the advance row, which is never reminded of
+            if (r.text(u"SMSSent") != QLatin1String(p.flagRead))
+                continue; // another pass's row (the advance row, never reminded of, is not read)
             try {
                 db.exec(kStoreFlag, {QString::fromLatin1(p.flagWritten), r.value(u"RowKey")});
             } catch (const DbError&) {
@@ -101,7 +102,8 @@ ReminderCounts remindRows(Db& db, const Pass& p, const Rows& rows, size_t from, 
 
 Rows rowsDue(Db& db, const Pass& p)
 {
-    return db.query(kRowsDue, {QStringLiteral("Yes"), dateValue(p.target)});
+    // The flag in the text, not bound: only then does the planner take the live rows' index.
+    return db.query(kRowsDue, {dateValue(p.target)});
 }
 
 ReminderCounts runPass(Db& db, const Pass& p, const SettingsSnapshot& settings, Outbox& outbox,

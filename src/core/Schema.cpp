@@ -212,7 +212,9 @@ std::vector<TableDef> buildTables()
 // sums read, so years of settled tenancies and cancelled receipts cost the board nothing.
 // Only queries that name "Yes" in their text use them; the flag leads each index so that the
 // planner (without statistics) prefers it to the (Status, RoomNo) and (Active, RoomNo) ones.
-// The statement matcher reads the live deposits and the current tenants' numbers the same way.
+// The statement matcher reads the live deposits and the current tenants' numbers the same way,
+// and the due reminders a day's live rent rows in name order (their index holds the rows with
+// a reminder flag only, so that the dues' range over all live rows keeps its own index).
 // The live tenant and receipt searches read theirs the same way: every column the lists show.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
@@ -251,6 +253,9 @@ CREATE INDEX IF NOT EXISTS IX_TenantDetails_Live
 CREATE INDEX IF NOT EXISTS IX_Reciepts_LiveNumber
     ON Reciepts (Active, Type, SerialNumber, SerialNo, PaymentDate, RecievedFrom, MobileNo, RoomNo, Amount)
     WHERE Active = 'Yes';
+CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Reminders
+    ON RepaymentSchedule (Status, DueDate, StudentName, RoomNo, Mobile, Email, Rent, SMSSent)
+    WHERE Status = 'Yes' AND SMSSent IS NOT NULL;
 CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_LiveDeposit
     ON RepaymentSchedule (Status, Type, RoomNo, Rent) WHERE Status = 'Yes' AND Type = 'Advance';
 CREATE INDEX IF NOT EXISTS IX_TenantDetails_LiveContact
