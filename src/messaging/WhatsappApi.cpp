@@ -47,6 +47,14 @@ QByteArray endpoint(const WhatsappApiSettings& s, const char* what)
     return base.toUtf8() + '/' + QUrl::toPercentEncoding(s.phoneNumberId.trimmed()) + '/' + what;
 }
 
+QString withoutToken(QString text, const QString& token)
+{
+    const QString t = token.trimmed();
+    if (t.size() >= 4)
+        text.replace(t, QStringLiteral("[token]"));
+    return text;
+}
+
 using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -87,6 +95,9 @@ WhatsappAnswer perform(const WhatsappApiSettings& s, const QByteArray& url, curl
     } else {
         a.transportError = QString::fromUtf8(err[0] ? err : curl_easy_strerror(code));
     }
+    // The token, should an answer ever echo it, never reaches a line the operator sees or a log.
+    a.errorMessage = withoutToken(a.errorMessage, s.token);
+    a.transportError = withoutToken(a.transportError, s.token);
     return a;
 }
 
@@ -99,15 +110,6 @@ Headers authHeaders(const WhatsappApiSettings& s, const char* contentType)
         list = curl_slist_append(list, contentType);
     list = curl_slist_append(list, "Expect:");
     return Headers(list, &curl_slist_free_all);
-}
-
-// The token, should an answer ever echo it, never reaches a line the operator sees or a log.
-QString withoutToken(QString text, const QString& token)
-{
-    const QString t = token.trimmed();
-    if (t.size() >= 4)
-        text.replace(t, QStringLiteral("[token]"));
-    return text;
 }
 
 } // namespace
@@ -209,13 +211,10 @@ void readAnswer(WhatsappAnswer& a)
 WhatsappAnswer postMessage(const WhatsappApiSettings& s, const QByteArray& json)
 {
     const Headers headers = authHeaders(s, "Content-Type: application/json");
-    WhatsappAnswer a = perform(s, endpoint(s, "messages"), headers.get(), [&json](CURL* c) {
+    return perform(s, endpoint(s, "messages"), headers.get(), [&json](CURL* c) {
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, json.constData());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(json.size()));
     });
-    a.errorMessage = withoutToken(a.errorMessage, s.token);
-    a.transportError = withoutToken(a.transportError, s.token);
-    return a;
 }
 
 WhatsappAnswer uploadDocument(const WhatsappApiSettings& s, const QString& path)
@@ -240,8 +239,6 @@ WhatsappAnswer uploadDocument(const WhatsappApiSettings& s, const QString& path)
         curl_easy_setopt(c, CURLOPT_MIMEPOST, mime);
     });
     curl_mime_free(mime);
-    a.errorMessage = withoutToken(a.errorMessage, s.token);
-    a.transportError = withoutToken(a.transportError, s.token);
     return a;
 }
 
