@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <random>
+
 #ifndef KV_PEERS_DIR
 #error "KV_PEERS_DIR must name tests/peers"
 #endif
@@ -80,10 +83,38 @@ int boundSocket(int* port)
 
 int closedLocalPort()
 {
+    // Below the kernel's ephemeral range: a peer that another test starts at the same time on a
+    // port of the kernel's choosing never lands on it, so a test can start its own peer on
+    // this port later (a server that goes away and comes back).
+    int low = 32768;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &low) != 1)
+            low = 32768;
+        std::fclose(f);
+    }
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    if (low > 20000 + 1000) {
+        std::uniform_int_distribution<int> inRange(20000, low - 1);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const int port = inRange(pick);
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0)
+                break;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(quint16(port));
+            const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd); // bound but never listened: connections are refused
+            if (free)
+                return port;
+        }
+    }
     int port = 0;
     const int fd = boundSocket(&port);
     if (fd >= 0)
-        ::close(fd); // bound but never listened: connections are refused
+        ::close(fd);
     return port;
 }
 

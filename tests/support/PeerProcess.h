@@ -29,7 +29,8 @@ private:
     QString m_error;
 };
 
-// A port on 127.0.0.1 where nothing listens (taken and released at once).
+// A port on 127.0.0.1 where nothing listens (taken and released at once), outside the range
+// the kernel hands out, so that no peer started elsewhere meanwhile takes it.
 int closedLocalPort();
 
 // A socket on 127.0.0.1 that accepts connections (the kernel does) but never says a
