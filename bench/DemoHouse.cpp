@@ -1,5 +1,6 @@
 #include "DemoHouse.h"
 
+#include "core/BedTotals.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
@@ -54,6 +55,7 @@ QString keptDemoHouse(int beds, const QDate& today)
         auto db = kv::Db::open(path, kDemoKey, kv::Db::Mode::OpenExisting);
         kv::upgradeSchema(*db);
         kv::ensureLookupIndexes(*db);
+        kv::bed_totals::bringTo(*db, kv::bed_totals::monthEnd(today));
     }
     return path;
 }

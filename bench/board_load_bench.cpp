@@ -5,7 +5,9 @@
 // the event loop as the board runs it). Each figure is the median of several loads of the
 // same database.
 //
-// "dues ms" is the dues summary's part of "rules ms"; "us/bed" is the screen's figure per bed.
+// "dues ms" is the dues ticker's part of "rules ms" (the owing beds, read as the board reads
+// them); "all ms" every bed's dues, as the Due report reads them; "us/bed" is the screen's
+// figure per bed.
 // KV_BENCH_PLANS=1 prints the query plans of the live sums.
 //
 // Beside the program's figures, in the same run on the same file:
@@ -222,7 +224,8 @@ struct Result {
     int dueBeds = 0;
     double rules = 0;
     double rulesCpu = 0;
-    double dues = 0; // the dues summary's part of the rules
+    double dues = 0; // the dues ticker's part of the rules
+    double every = 0; // every bed's dues (the Due report's read)
     double before = 0;
     double screen = 0;
     double screenCpu = 0;
@@ -305,7 +308,7 @@ Result measure(int beds, int perBed, int runs)
     r.scheduleRows = db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n");
     r.receiptRows = db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n");
 
-    std::vector<double> rules, rulesCpu, dues, before, lookup, screen, screenCpu;
+    std::vector<double> rules, rulesCpu, dues, every, before, lookup, screen, screenCpu;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -317,11 +320,15 @@ Result measure(int beds, int perBed, int runs)
         for (const board::BoardRow& row : grid.rows)
             bedNumbers.push_back(row.bed);
         const double gridMs = t.nsecsElapsed() / 1e6;
-        const auto summary = accounts::duesOfBeds(*db, bedNumbers, kToday);
-        const QString duesText = board::duesTickerText(summary);
+        // The board reads only the beds its dues ticker names.
+        const auto owing = accounts::owingBeds(*db, bedNumbers, kToday, board::kTickerBalance);
+        const QString duesText = board::duesTickerText(owing);
         dues.push_back(t.nsecsElapsed() / 1e6 - gridMs);
         rules.push_back(t.nsecsElapsed() / 1e6);
         rulesCpu.push_back(cpuMs() - cpu);
+        t.restart();
+        const auto summary = accounts::duesOfBeds(*db, bedNumbers, kToday);
+        every.push_back(t.nsecsElapsed() / 1e6);
         r.dueBeds = int(std::count_if(summary.begin(), summary.end(), [](const accounts::BedDues& d) {
             return d.balance() > kv::money::rupees(1);
         }));
@@ -390,6 +397,7 @@ Result measure(int beds, int perBed, int runs)
     }
     r.rules = median(rules);
     r.dues = median(dues);
+    r.every = median(every);
     r.rulesCpu = median(rulesCpu);
     r.before = median(before);
     r.lookup = median(lookup);
@@ -417,16 +425,16 @@ int main(int argc, char** argv)
 
     std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
                 runs);
-    std::printf("%6s %4s %9s %9s %6s %15s %8s %10s %15s %9s %9s %17s %8s %9s\n", "beds", "adm", "schedule",
-                "receipts", "owing", "rules ms (cpu)", "dues ms", "before ms", "screen ms (cpu)", "us/bed",
+    std::printf("%6s %4s %9s %9s %6s %15s %8s %7s %10s %15s %9s %9s %17s %8s %9s\n", "beds", "adm", "schedule",
+                "receipts", "owing", "rules ms (cpu)", "dues ms", "all ms", "before ms", "screen ms (cpu)", "us/bed",
                 "lookup ms", "find ms (median)", "key cpu", "paint cpu");
     for (int n : sizes) {
         for (int perBed : perBeds) {
             const Result r = measure(n, perBed, runs);
-            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
+            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %7.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
                         "(%5.1f) %8.1f %9.1f%s%s\n",
                         r.beds, r.perBed, r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu,
-                        r.dues, r.before, r.screen, r.screenCpu, r.screen * 1000 / std::max(1, r.beds),
+                        r.dues, r.every, r.before, r.screen, r.screenCpu, r.screen * 1000 / std::max(1, r.beds),
                         r.lookup, r.findWorst, r.findMedian, r.findCpu, r.paintCpu,
                         r.identical ? "" : "  DIFFERENT FIGURES",
                         r.findWorst < 50 ? "" : "  (find over 50 ms)");

@@ -32,13 +32,19 @@ struct BedDues {
 QDate duesWindowStart();
 QDate duesWindowEnd(const QDate& today);
 
-// LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given: reads the current rent
-// rows and the active receipts once each and adds them up per bed. `flag` is the Status of
+// LoadSdfewfdssfefrtgfsdfsd: one record per bed, in the order given. The live figures come
+// from the totals the database keeps per bed (core/BedTotals) when they count through this
+// month's end; otherwise, and for closed records, the current rent rows and the active
+// receipts are read once each and added up per bed. `flag` is the Status of
 // the schedule rows and the Active of the receipts counted: "Yes" for what is owed now, "No"
 // for closed tenancies (the report screen's closed records). A failed read leaves its figures
 // empty; `error`, when given, then says why.
 std::vector<BedDues> duesOfBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
                                 const QString& flag = QStringLiteral("Yes"), QString* error = nullptr);
+// The beds of `beds` (in that order) whose live balance exceeds `minBalance`, as duesOfBeds
+// gives them; reads only those beds' totals when the database keeps them for this month.
+std::vector<BedDues> owingBeds(Db& db, const std::vector<QString>& beds, const QDate& today,
+                               money::Paise minBalance);
 // The statements duesOfBeds runs for the live figures ("Yes"): each reads only its table's
 // live partial index (tests and benchmarks check their query plans). Parameters of the rent
 // one: the window's first and last day.

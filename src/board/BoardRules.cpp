@@ -162,7 +162,7 @@ QString duesTickerText(const std::vector<accounts::BedDues>& dues)
 {
     QString text;
     for (const accounts::BedDues& r : dues) {
-        if (r.balance() > money::rupees(1))
+        if (r.balance() > kTickerBalance)
             text += QStringLiteral(" [ ") + r.bed + QStringLiteral(" | ") + r.name + QStringLiteral(" | ")
                 + r.mobile + QStringLiteral(" | Rs. ") + money::text(r.balance()) + QStringLiteral(" ] ");
     }

@@ -74,8 +74,11 @@ QDate vacancyHorizon(const QDate& today, int vacantShowDays);
 // gives an empty grid.
 BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view = GridView::Normal);
 
+// The dues ticker names the beds whose balance exceeds this.
+inline constexpr money::Paise kTickerBalance = money::rupees(1);
+
 // getrecivedamo: the beds whose balance is greater than 1, from the dues of the board's beds
-// (accounts::duesOfBeds).
+// (accounts::duesOfBeds, or accounts::owingBeds with kTickerBalance).
 QString duesTickerText(const std::vector<accounts::BedDues>& dues);
 
 } // namespace kv::board

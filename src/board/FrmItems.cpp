@@ -8,6 +8,7 @@
 #include "BoardMessages.h"
 #include "messaging/Delivery.h"
 #include "backup/BackupActions.h"
+#include "core/BedTotals.h"
 #include "core/Db.h"
 #include "ui/ChatOfferButton.h"
 #include "ui/MainWindow.h"
@@ -384,8 +385,17 @@ void FrmItems::runLoadStep(int step)
         beds.reserve(m_model->rows().size());
         for (const BoardRow& r : m_model->rows())
             beds.push_back(r.bed);
-        m_summary =
-            m_ctx.db ? accounts::duesOfBeds(*m_ctx.db, beds, m_today) : std::vector<accounts::BedDues>{};
+        if (m_ctx.db) {
+            // A new month moves every bed's totals on, once.
+            try {
+                bed_totals::bringTo(*m_ctx.db, accounts::duesWindowEnd(m_today));
+            } catch (const DbError&) {
+                // The dues are added up from the rows instead.
+            }
+            m_summary = accounts::owingBeds(*m_ctx.db, beds, m_today, kTickerBalance);
+        } else {
+            m_summary.clear();
+        }
         setProgress(60);
         m_dues->setText(duesTickerText(m_summary));
         m_dues->setScrolling(true);

@@ -90,6 +90,7 @@ public:
     AXScrolling* leavingTicker() const { return m_leaving; }
     AXScrolling* duesTicker() const { return m_dues; }
     AXScrolling* birthdayTicker() const { return m_birthdays; }
+    // The beds the dues ticker names (balance over kTickerBalance), in board order.
     const std::vector<accounts::BedDues>& duesSummary() const { return m_summary; }
     // The values the load window's bar went through, in order.
     const QList<int>& progressTrail() const { return m_trail; }

@@ -1,5 +1,6 @@
 #include "AppContext.h"
 
+#include "BedTotals.h"
 #include "Beds.h"
 #include "OutboxStore.h"
 
@@ -68,7 +69,7 @@ bool openDatabase(AppContext& ctx, QString* error, const std::function<void()>& 
             // An older database that cannot be changed (read-only file) still opens; what
             // needs the new columns reports its own failure.
         }
-        if (beforeLongWork && missingLookupIndexes(*ctx.db) > 0)
+        if (beforeLongWork && (missingLookupIndexes(*ctx.db) > 0 || !bed_totals::through(*ctx.db)))
             beforeLongWork();
         ensureLookupIndexes(*ctx.db);
         // An installation from before the outbox gets its table; without it no message can be
@@ -85,6 +86,15 @@ bool openDatabase(AppContext& ctx, QString* error, const std::function<void()>& 
             repairBedNumbersOnce(*ctx.db);
         } catch (const DbError&) {
             // Left for the next start: the rows stay as they were, the program works on.
+        }
+        // A database from before the beds' totals gets them (on a large house this takes a
+        // moment, which the note above covers); the board moves them on each month.
+        if (ctx.clock && !bed_totals::through(*ctx.db)) {
+            try {
+                bed_totals::bringTo(*ctx.db, bed_totals::monthEnd(ctx.today()));
+            } catch (const DbError&) {
+                // The board and the Due report add the rows up themselves.
+            }
         }
     }
     return ctx.db != nullptr;

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "BedTotals.h"
 #include "Db.h"
 #include "MessageChannels.h"
 #include "OutboxStore.h"
@@ -347,6 +348,8 @@ void createSchema(Db& db)
     db.script(kUniqueIndexes);
     outbox::ensureTable(db);
     message_channels::ensureTable(db);
+    bed_totals::ensureTable(db);
+    bed_totals::bringTo(db, bed_totals::monthEnd(QDate::currentDate())); // nothing to add up yet
     db.script(kUpgradeTable);
     for (const char* step : kUpgradeSteps)
         markUpgradeDone(db, step);
@@ -369,6 +372,7 @@ void upgradeSchema(Db& db)
     }
     db.script(kCollectionTables);
     message_channels::ensureTable(db);
+    bed_totals::ensureTable(db);
     db.script(kUpgradeTable);
     tx.commit();
 }

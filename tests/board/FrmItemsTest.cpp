@@ -134,7 +134,8 @@ TEST_F(BoardScreen, LoadFillsGridCountersAndTickers)
     EXPECT_TRUE(board->leavingTicker()->scrolling());
     EXPECT_EQ(s(board->duesTicker()->text()), " [ 102 A | Ravi | 9811111111 | Rs. 5000 ] ");
     EXPECT_TRUE(board->duesTicker()->scrolling());
-    EXPECT_EQ(board->duesSummary().size(), 4u);
+    ASSERT_EQ(board->duesSummary().size(), 1u);
+    EXPECT_EQ(s(board->duesSummary()[0].bed), "102 A");
 }
 
 TEST_F(BoardScreen, BoardClosedDuringItsLoadTakesTheLoadWindowAlong)

@@ -1,6 +1,9 @@
 #include "demo/DemoData.h"
+#include "accounts/Dues.h"
+#include "core/BedTotals.h"
 #include "core/Db.h"
 #include "core/Schema.h"
+#include "support/DuesByLookup.h"
 #include "support/TestInstallation.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +70,29 @@ protected:
 
 kvtest::TestInstallation* DemoDataSet::inst = nullptr;
 DemoSummary DemoDataSet::summary;
+
+// The house is written row by row with its history: the totals the database keeps per bed
+// must match every bed's rows added up, as the board and the Due report read them.
+TEST_F(DemoDataSet, EveryBedsTotalsAddUpAsItsRows)
+{
+    bed_totals::bringTo(db(), accounts::duesWindowEnd(kToday));
+    std::vector<QString> beds;
+    for (const Row& r : rows("SELECT MasterRoomNo || RoomNo AS Bed FROM RoomGraph"))
+        beds.push_back(r.text(u"Bed"));
+    const auto kept = accounts::duesOfBeds(db(), beds, kToday);
+    const auto added = kvtest::duesOfBedsByLookup(db(), beds, kToday);
+    int owing = 0;
+    for (size_t i = 0; i < beds.size(); ++i) {
+        SCOPED_TRACE(beds[i].toStdString());
+        EXPECT_EQ(kept[i].due, added[i].due);
+        EXPECT_EQ(kept[i].received, added[i].received);
+        EXPECT_EQ(kept[i].receipts, added[i].receipts);
+        EXPECT_EQ(kept[i].hasDue, added[i].hasDue);
+        EXPECT_EQ(kept[i].name + kept[i].mobile + kept[i].email, added[i].name + added[i].mobile + added[i].email);
+        owing += added[i].balance() > money::rupees(1) ? 1 : 0;
+    }
+    EXPECT_GT(owing, 0);
+}
 
 TEST_F(DemoDataSet, CountsFollowTheOptionsAndSettingsAreSensible)
 {

@@ -38,8 +38,10 @@ inline std::vector<kv::accounts::BedDues> duesOfBedsByLookup(kv::Db& db, const s
         } catch (const kv::DbError&) {
         }
         try {
-            for (const kv::Row& r : db.query(kActiveReceipts, {bed}))
+            for (const kv::Row& r : db.query(kActiveReceipts, {bed})) {
                 rec.received += r.paise(u"Amount");
+                ++rec.receipts;
+            }
         } catch (const kv::DbError&) {
         }
         summary.push_back(std::move(rec));
