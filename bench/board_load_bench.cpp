@@ -10,6 +10,9 @@
 // figure per bed.
 // KV_BENCH_PLANS=1 prints the query plans of the live sums.
 //
+// "first ms" is the rules on a connection just opened (its page cache empty, as after a
+// login); "rules ms" the loads after it.
+//
 // Beside the program's figures, in the same run on the same file:
 //   "before ms"  the rules as they were read before: every bed row into a Row, every current
 //                schedule row and active receipt into a Row, added up in the program;
@@ -76,17 +79,10 @@ board::BoardGrid beforeGrid(Db& db, const QDate& horizon)
     const Rows rows = db.query("SELECT * FROM RoomGraph ORDER BY MasterRoomNo, RoomNo");
     grid.rows.reserve(rows.size());
     for (const Row& r : rows) {
-        board::BoardRow b;
-        b.bed = r.text(u"MasterRoomNo") + r.text(u"RoomNo");
-        b.cells[0] = b.bed;
-        b.cells[1] = r.text(u"StudentName");
-        b.cells[2] = r.text(u"Mobile");
-        b.cells[3] = beforeDateCell(r, u"IntimatedOn");
-        b.cells[4] = beforeDateCell(r, u"LeavingOn");
-        b.cells[5] = r.text(u"PreName");
-        b.cells[6] = r.text(u"PReMobile");
-        b.cells[7] = beforeDateCell(r, u"WillJoin");
-        b.cells[8] = r.text(u"Amount");
+        const QString bed = r.text(u"MasterRoomNo") + r.text(u"RoomNo");
+        board::BoardRow b({bed, r.text(u"StudentName"), r.text(u"Mobile"), beforeDateCell(r, u"IntimatedOn"),
+                           beforeDateCell(r, u"LeavingOn"), r.text(u"PreName"), r.text(u"PReMobile"),
+                           beforeDateCell(r, u"WillJoin"), r.text(u"Amount")});
         const QString vacant = r.text(u"Vacant");
         const QDate leavingOn = r.date(u"LeavingOn");
         if (vacant == QLatin1String("No"))
@@ -104,8 +100,8 @@ board::BoardGrid beforeGrid(Db& db, const QDate& horizon)
             ++grid.counts.vacant;
         if (b.leaving) {
             ++grid.counts.willBeVacant;
-            grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
-                + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed + QStringLiteral(" ] ");
+            grid.leavingTicker += QStringLiteral("    ") + b.cellText(1) + QStringLiteral(" [ Mobile No : ")
+                + b.cellText(2) + QStringLiteral(" | Room No : ") + bed + QStringLiteral(" ] ");
         }
         grid.rows.push_back(std::move(b));
     }
@@ -224,6 +220,7 @@ struct Result {
     int dueBeds = 0;
     double rules = 0;
     double rulesCpu = 0;
+    double first = 0; // the rules on a connection just opened
     double dues = 0; // the dues ticker's part of the rules
     double every = 0; // every bed's dues (the Due report's read)
     double before = 0;
@@ -292,7 +289,7 @@ bool sameGrid(const board::BoardGrid& a, const board::BoardGrid& b)
         && a.counts.willBeVacant == b.counts.willBeVacant && a.leavingTicker == b.leavingTicker
         && a.rows.size() == b.rows.size()
         && std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), [](const auto& x, const auto& y) {
-               return x.bed == y.bed && x.cells == y.cells && x.state == y.state && x.leaving == y.leaving;
+               return x.sameCells(y) && x.state == y.state && x.leaving == y.leaving;
            });
 }
 
@@ -308,37 +305,58 @@ Result measure(int beds, int perBed, int runs)
     r.scheduleRows = db->first("SELECT count(*) AS n FROM RepaymentSchedule").integer(u"n");
     r.receiptRows = db->first("SELECT count(*) AS n FROM Reciepts").integer(u"n");
 
+    // The program's rules first, load after load as the board runs them; the first is read
+    // on a connection just opened, its page cache empty, as after a login.
+    db.reset();
+    db = Db::open(dir.filePath("kve.mdb"), kDemoKey, Db::Mode::OpenExisting);
     std::vector<double> rules, rulesCpu, dues, every, before, lookup, screen, screenCpu;
-    for (int i = 0; i < runs; ++i) {
+    board::BoardGrid grid;
+    std::vector<QString> bedNumbers;
+    QString duesText;
+    for (int i = 0; i < runs + 1; ++i) {
         QElapsedTimer t;
         t.start();
         double cpu = cpuMs();
+        // The previous load's rows are let go before the clock starts: a board loads once.
+        grid = {};
+        bedNumbers = {};
+        t.restart();
+        cpu = cpuMs();
         const QDate horizon = board::vacancyHorizon(kToday, board::vacantShowDays(*db));
-        const board::BoardGrid grid = board::loadBoardGrid(*db, horizon);
-        std::vector<QString> bedNumbers;
+        grid = board::loadBoardGrid(*db, horizon);
         bedNumbers.reserve(grid.rows.size());
         for (const board::BoardRow& row : grid.rows)
-            bedNumbers.push_back(row.bed);
+            bedNumbers.push_back(row.bed().toString());
         const double gridMs = t.nsecsElapsed() / 1e6;
         // The board reads only the beds its dues ticker names.
         const auto owing = accounts::owingBeds(*db, bedNumbers, kToday, board::kTickerBalance);
-        const QString duesText = board::duesTickerText(owing);
+        duesText = board::duesTickerText(owing);
+        if (i == 0) {
+            r.first = t.nsecsElapsed() / 1e6;
+            continue;
+        }
         dues.push_back(t.nsecsElapsed() / 1e6 - gridMs);
         rules.push_back(t.nsecsElapsed() / 1e6);
         rulesCpu.push_back(cpuMs() - cpu);
-        t.restart();
+    }
+    // Every bed's dues (the Due report's read), then the comparisons, which read the whole
+    // history and so are kept out of the loop above.
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
         const auto summary = accounts::duesOfBeds(*db, bedNumbers, kToday);
         every.push_back(t.nsecsElapsed() / 1e6);
         r.dueBeds = int(std::count_if(summary.begin(), summary.end(), [](const accounts::BedDues& d) {
             return d.balance() > kv::money::rupees(1);
         }));
 
+        const QDate horizon = board::vacancyHorizon(kToday, board::vacantShowDays(*db));
         t.restart();
         const board::BoardGrid oldGrid = beforeGrid(*db, horizon);
         std::vector<QString> oldBeds;
         oldBeds.reserve(oldGrid.rows.size());
         for (const board::BoardRow& row : oldGrid.rows)
-            oldBeds.push_back(row.bed);
+            oldBeds.push_back(row.bed().toString());
         const auto oldSummary = beforeDues(*db, oldBeds, kToday);
         const QString oldDues = board::duesTickerText(oldSummary);
         before.push_back(t.nsecsElapsed() / 1e6);
@@ -386,10 +404,11 @@ Result measure(int beds, int perBed, int runs)
         // common to many, a mobile number and the bed number.
         const auto& rows = shown.model()->rows();
         const board::BoardRow* middle = &rows[rows.size() / 2];
-        for (size_t i = rows.size() / 2; i < rows.size() && middle->cells[1].isEmpty(); ++i)
+        for (size_t i = rows.size() / 2; i < rows.size() && middle->cell(1).isEmpty(); ++i)
             middle = &rows[i];
         const KeyTimes keys =
-            timeFind(shown, {middle->cells[1], QStringLiteral("a"), middle->cells[2].left(6), middle->bed});
+            timeFind(shown, {middle->cellText(1), QStringLiteral("a"), middle->cellText(2).left(6),
+                             middle->bed().toString()});
         r.findWorst = *std::max_element(keys.wall.begin(), keys.wall.end());
         r.findMedian = median(keys.wall);
         r.findCpu = *std::max_element(keys.cpuWithoutPaint.begin(), keys.cpuWithoutPaint.end());
@@ -425,15 +444,15 @@ int main(int argc, char** argv)
 
     std::printf("board load (demo data plus settled history), median of %d; wall ms, thread cpu ms in ()\n",
                 runs);
-    std::printf("%6s %4s %9s %9s %6s %15s %8s %7s %10s %15s %9s %9s %17s %8s %9s\n", "beds", "adm", "schedule",
-                "receipts", "owing", "rules ms (cpu)", "dues ms", "all ms", "before ms", "screen ms (cpu)", "us/bed",
+    std::printf("%6s %4s %9s %9s %6s %8s %15s %8s %7s %10s %15s %9s %9s %17s %8s %9s\n", "beds", "adm", "schedule",
+                "receipts", "owing", "first ms", "rules ms (cpu)", "dues ms", "all ms", "before ms", "screen ms (cpu)", "us/bed",
                 "lookup ms", "find ms (median)", "key cpu", "paint cpu");
     for (int n : sizes) {
         for (int perBed : perBeds) {
             const Result r = measure(n, perBed, runs);
-            std::printf("%6d %4d %9lld %9lld %6d %7.1f (%5.1f) %8.1f %7.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
+            std::printf("%6d %4d %9lld %9lld %6d %8.1f %7.1f (%5.1f) %8.1f %7.1f %10.1f %7.1f (%5.1f) %9.1f %9.1f %8.1f "
                         "(%5.1f) %8.1f %9.1f%s%s\n",
-                        r.beds, r.perBed, r.scheduleRows, r.receiptRows, r.dueBeds, r.rules, r.rulesCpu,
+                        r.beds, r.perBed, r.scheduleRows, r.receiptRows, r.dueBeds, r.first, r.rules, r.rulesCpu,
                         r.dues, r.every, r.before, r.screen, r.screenCpu, r.screen * 1000 / std::max(1, r.beds),
                         r.lookup, r.findWorst, r.findMedian, r.findCpu, r.paintCpu,
                         r.identical ? "" : "  DIFFERENT FIGURES",

@@ -45,7 +45,7 @@ QVariant BoardModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return col < 0 ? QVariant() : QVariant(row.cells[size_t(col)]);
+        return col < 0 ? QVariant() : QVariant(row.cellText(col));
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(m_rowPicture) : QVariant();
     case Qt::BackgroundRole:

@@ -6,25 +6,75 @@
 #include "core/Money.h"
 
 namespace kv::board {
-namespace {
 
-constexpr const char* kBeds =
+const char* const kBoardBeds =
     "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
     "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY MasterRoomNo, RoomNo";
+
+namespace {
+
 constexpr const char* kBedsByVacancy =
     "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
     "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
 
-// A stored date in the board's form; text that is no date is shown as stored.
-QString dateCell(const Cursor& c, int column)
-{
-    const QDate d = c.date(column);
-    return d.isValid() ? dates::message(d) : c.text(column);
-}
-
 bool textIs(const Cursor& c, int column, QByteArrayView value) { return c.utf8(column) == value; }
 
 } // namespace
+
+// Gathers a row's cells as stored (UTF-8) and makes the row's one string at the end.
+class BoardRowBuilder {
+public:
+    void append(QByteArrayView utf8) { m_bytes.append(utf8.data(), utf8.size()); }
+    // A stored date in the board's form; text that is no date is shown as stored.
+    void appendDate(const Cursor& c, int column, const QDate& date)
+    {
+        if (date.isValid())
+            append(dates::message(date).toLatin1());
+        else
+            append(c.utf8(column));
+    }
+    void endCell() { m_at[++m_cells] = int(m_bytes.size()); }
+    void endCells()
+    {
+        while (m_cells < kDataColumns)
+            endCell();
+    }
+
+    BoardRow finish()
+    {
+        BoardRow row;
+        row.m_text = QString::fromUtf8(m_bytes);
+        if (row.m_text.size() == m_bytes.size()) {
+            row.m_at = m_at; // ASCII: a character a byte
+        } else {
+            // Each cell read on its own, as every text column is.
+            row.m_text.clear();
+            for (int i = 0; i < kDataColumns; ++i) {
+                row.m_at[size_t(i)] = int(row.m_text.size());
+                row.m_text += QString::fromUtf8(
+                    QByteArrayView(m_bytes.constData() + m_at[size_t(i)], m_at[size_t(i) + 1] - m_at[size_t(i)]));
+            }
+            row.m_at[kDataColumns] = int(row.m_text.size());
+        }
+        m_bytes.clear();
+        m_cells = 0;
+        return row;
+    }
+
+private:
+    QByteArray m_bytes;
+    std::array<int, kDataColumns + 1> m_at{};
+    int m_cells = 0;
+};
+
+BoardRow::BoardRow(const std::array<QString, kDataColumns>& cells)
+{
+    for (int i = 0; i < kDataColumns; ++i) {
+        m_at[size_t(i)] = int(m_text.size());
+        m_text += cells[size_t(i)];
+    }
+    m_at[kDataColumns] = int(m_text.size());
+}
 
 const std::array<GridColumn, kDataColumns>& dataColumns()
 {
@@ -98,7 +148,8 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
     BoardGrid grid;
     const bool full = view == GridView::Normal;
     try {
-        Cursor c = db.cursor(full ? kBeds : kBedsByVacancy);
+        grid.rows.reserve(size_t(db.first("SELECT count(*) AS n FROM RoomGraph").integer(u"n")));
+        Cursor c = db.cursor(full ? kBoardBeds : kBedsByVacancy);
         const int room = c.column(u"MasterRoomNo");
         const int letter = c.column(u"RoomNo");
         const int name = c.column(u"StudentName");
@@ -111,21 +162,31 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
         const int amount = c.column(u"Amount");
         const int vacantColumn = c.column(u"Vacant");
         const int preBooked = c.column(u"PreBooked");
+        BoardRowBuilder builder;
         while (c.next()) {
-            BoardRow b;
-            b.bed = c.text(room) + c.text(letter);
-            b.cells[0] = b.bed;
-            b.cells[1] = c.text(name);
-            b.cells[2] = c.text(mobile);
-            b.cells[3] = dateCell(c, intimated);
+            builder.append(c.utf8(room));
+            builder.append(c.utf8(letter));
+            builder.endCell();
+            builder.append(c.utf8(name));
+            builder.endCell();
+            builder.append(c.utf8(mobile));
+            builder.endCell();
+            builder.appendDate(c, intimated, c.date(intimated));
+            builder.endCell();
             const QDate leavingOn = c.date(leaving);
-            b.cells[4] = leavingOn.isValid() ? dates::message(leavingOn) : c.text(leaving);
+            builder.appendDate(c, leaving, leavingOn);
+            builder.endCell();
             if (full) {
-                b.cells[5] = c.text(preName);
-                b.cells[6] = c.text(preMobile);
-                b.cells[7] = dateCell(c, willJoin);
-                b.cells[8] = c.text(amount);
+                builder.append(c.utf8(preName));
+                builder.endCell();
+                builder.append(c.utf8(preMobile));
+                builder.endCell();
+                builder.appendDate(c, willJoin, c.date(willJoin));
+                builder.endCell();
+                builder.append(c.utf8(amount));
             }
+            builder.endCells();
+            BoardRow b = builder.finish();
 
             // "Yes" and "No" as stored, exactly (the states compare case and all).
             const bool vacantNo = textIs(c, vacantColumn, QByteArrayView("No"));
@@ -146,8 +207,9 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
                 ++grid.counts.vacant;
             if (b.leaving) {
                 ++grid.counts.willBeVacant;
-                grid.leavingTicker += QStringLiteral("    ") + b.cells[1] + QStringLiteral(" [ Mobile No : ")
-                    + b.cells[2] + QStringLiteral(" | Room No : ") + b.bed + QStringLiteral(" ] ");
+                grid.leavingTicker.append(QLatin1String("    ")).append(b.cell(1));
+                grid.leavingTicker.append(QLatin1String(" [ Mobile No : ")).append(b.cell(2));
+                grid.leavingTicker.append(QLatin1String(" | Room No : ")).append(b.bed()).append(QLatin1String(" ] "));
             }
             grid.rows.push_back(std::move(b));
         }

@@ -40,11 +40,30 @@ struct LegendEntry {
 };
 const std::array<LegendEntry, 4>& legend();
 
-struct BoardRow {
-    QString bed; // full bed number: MasterRoomNo + RoomNo
-    std::array<QString, kDataColumns> cells;
+// One bed's line. Its cells are kept one after another in one string: a board of 20,000 beds
+// is read at every load, and one string a row is what makes that read fast.
+class BoardRow {
+public:
+    BoardRow() = default;
+    explicit BoardRow(const std::array<QString, kDataColumns>& cells);
+
+    // Cell i (0 to kDataColumns - 1) as shown; cell 0 is the full bed number
+    // (MasterRoomNo + RoomNo).
+    QStringView cell(int i) const
+    {
+        return QStringView(m_text).mid(m_at[size_t(i)], m_at[size_t(i) + 1] - m_at[size_t(i)]);
+    }
+    QString cellText(int i) const { return cell(i).toString(); }
+    QStringView bed() const { return cell(0); }
+    bool sameCells(const BoardRow& other) const { return m_text == other.m_text && m_at == other.m_at; }
+
     BedState state = BedState::None;
     bool leaving = false; // matched the will-be-vacant rule
+
+private:
+    friend class BoardRowBuilder;
+    QString m_text;
+    std::array<int, kDataColumns + 1> m_at{}; // where each cell starts; the last is the end
 };
 
 struct BoardCounts {
@@ -69,6 +88,10 @@ enum class GridView { Normal, SortedByVacancy };
 int vacantShowDays(Db& db);
 // Beds leaving on or before this day are shown as will-be-vacant.
 QDate vacancyHorizon(const QDate& today, int vacantShowDays);
+
+// The board's rows in its order with every column it shows. It reads one covering index
+// (IX_RoomGraph_Board), never the table row by row: a test checks its query plan.
+extern const char* const kBoardBeds;
 
 // GetMSCValues: every bed row with its cells, state and the leaving ticker. A failed read
 // gives an empty grid.

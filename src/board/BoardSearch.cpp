@@ -13,6 +13,22 @@ QString withoutBlanks(const QString& text)
     return out;
 }
 
+// Whether `cell`, its blanks left out, starts with `wanted` (which has none), in any case.
+bool startsWithoutBlanks(QStringView cell, QStringView wanted)
+{
+    qsizetype at = 0;
+    for (QChar c : cell) {
+        if (at == wanted.size())
+            return true;
+        if (c.isSpace())
+            continue;
+        if (c.toCaseFolded() != wanted[at].toCaseFolded())
+            return false;
+        ++at;
+    }
+    return at == wanted.size();
+}
+
 // The cells a search looks in: bed number, then the names and mobiles of tenant and pre-booker.
 constexpr int kBed = 0;
 constexpr std::array<int, 4> kTextCells = {1, 2, 5, 6};
@@ -28,9 +44,9 @@ std::vector<int> findBeds(const std::vector<BoardRow>& rows, const QString& text
     const QString bedStart = withoutBlanks(wanted);
     for (size_t i = 0; i < rows.size(); ++i) {
         const BoardRow& r = rows[i];
-        bool match = withoutBlanks(r.cells[kBed]).startsWith(bedStart, Qt::CaseInsensitive);
+        bool match = startsWithoutBlanks(r.cell(kBed), bedStart);
         for (size_t k = 0; !match && k < kTextCells.size(); ++k)
-            match = r.cells[size_t(kTextCells[k])].contains(wanted, Qt::CaseInsensitive);
+            match = r.cell(kTextCells[k]).contains(wanted, Qt::CaseInsensitive);
         if (match)
             found.push_back(int(i));
     }

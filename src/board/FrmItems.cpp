@@ -384,7 +384,7 @@ void FrmItems::runLoadStep(int step)
         std::vector<QString> beds;
         beds.reserve(m_model->rows().size());
         for (const BoardRow& r : m_model->rows())
-            beds.push_back(r.bed);
+            beds.push_back(r.bed().toString());
         if (m_ctx.db) {
             // A new month moves every bed's totals on, once.
             try {
@@ -541,7 +541,7 @@ bool FrmItems::whatsappTenant(int row)
     const auto& rows = m_model->rows();
     if (row < 0 || row >= int(rows.size()) || !m_ctx.db)
         return false;
-    const QString bed = rows[size_t(row)].bed;
+    const QString bed = rows[size_t(row)].bed().toString();
     std::optional<ChatOffer> offer;
     try {
         offer = board::tenantChat(*m_ctx.db, bed, m_chatOffers);

@@ -95,7 +95,10 @@ std::unique_ptr<Db> Db::open(const QString& path, const QByteArray& key, Mode mo
     }
     std::unique_ptr<Db> db(new Db);
     db->m_path = path;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    // A connection serves one thread at a time: the window's thread has the shared one, and
+    // every background read opens its own (ReadConnection) or a copy's own. Without SQLite's
+    // lock around every call, reading the board's 20,000 rows is a sixth faster.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     const QByteArray file = QFile::encodeName(path);

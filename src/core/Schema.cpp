@@ -219,6 +219,9 @@ std::vector<TableDef> buildTables()
 // The live tenant and receipt searches read theirs the same way: every column the lists show.
 constexpr const char* kIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS IX_RoomGraph_Bed ON RoomGraph (MasterRoomNo, RoomNo);
+CREATE INDEX IF NOT EXISTS IX_RoomGraph_Board
+    ON RoomGraph (MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile,
+                  WillJoin, Amount, Vacant, PreBooked);
 CREATE INDEX IF NOT EXISTS IX_RoomBasics_Room ON RoomBasics (MasterRoomNo);
 CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Room ON RepaymentSchedule (RoomNo);
 CREATE INDEX IF NOT EXISTS IX_RepaymentSchedule_Due ON RepaymentSchedule (DueDate);

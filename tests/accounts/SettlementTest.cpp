@@ -157,7 +157,7 @@ TEST_F(SettlementRules, TheBoardShowsTheBedVacantWithNothingOwed)
     ASSERT_EQ(saveSettlement(db(), input("900"), kToday, 30).status, SettlementStatus::Settled);
     const board::BoardGrid grid = board::loadBoardGrid(db(), kToday.addDays(15));
     ASSERT_EQ(grid.rows.size(), 2u);
-    EXPECT_EQ(grid.rows[0].bed, "101 A");
+    EXPECT_EQ(grid.rows[0].bed(), u"101 A");
     EXPECT_EQ(grid.rows[0].state, board::BedState::Vacant);
     EXPECT_EQ(grid.counts.vacant, 2);
     EXPECT_EQ(grid.leavingTicker, "");

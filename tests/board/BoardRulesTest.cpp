@@ -21,6 +21,14 @@ const QDate kHorizon = kToday.addDays(15);
 
 std::string s(const QString& q) { return q.toStdString(); }
 
+std::array<QString, kDataColumns> cellsOf(const BoardRow& row)
+{
+    std::array<QString, kDataColumns> cells;
+    for (int i = 0; i < kDataColumns; ++i)
+        cells[size_t(i)] = row.cellText(i);
+    return cells;
+}
+
 } // namespace
 
 TEST(BoardGrid, StateRulesApplyInOrder)
@@ -113,20 +121,43 @@ TEST(BoardGrid, RowsInRoomOrderWithEveryCell)
     boardtest::addBed(inst.db(), {.room = "105", .vacant = "Yes"});
     const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
     ASSERT_EQ(g.rows.size(), 3u);
-    EXPECT_EQ(s(g.rows[0].bed), "105 A");
-    EXPECT_EQ(s(g.rows[1].bed), "201 A");
-    EXPECT_EQ(s(g.rows[2].bed), "201 B");
-    const auto& anil = g.rows[1].cells;
+    EXPECT_EQ(s(g.rows[0].bed().toString()), "105 A");
+    EXPECT_EQ(s(g.rows[1].bed().toString()), "201 A");
+    EXPECT_EQ(s(g.rows[2].bed().toString()), "201 B");
+    const auto anil = cellsOf(g.rows[1]);
     EXPECT_EQ(s(anil[0]), "201 A");
     EXPECT_EQ(s(anil[1]), "Anil");
     EXPECT_EQ(s(anil[2]), "9855555555");
     EXPECT_EQ(anil[3], dates::message(QDate(2026, 12, 1)));
     EXPECT_EQ(anil[4], dates::message(QDate(2026, 12, 31)));
-    const auto& pre = g.rows[2].cells;
+    const auto pre = cellsOf(g.rows[2]);
     EXPECT_EQ(s(pre[5]), "Kiran");
     EXPECT_EQ(s(pre[6]), "9844444444");
     EXPECT_EQ(pre[7], dates::message(QDate(2027, 1, 2)));
     EXPECT_EQ(s(pre[8]), "2500");
+}
+
+// A row's cells are kept in one string; letters beyond ASCII (several bytes as stored) must
+// not move the cells' bounds.
+TEST(BoardGrid, CellsBeyondAsciiKeepTheirBounds)
+{
+    kvtest::TestInstallation inst(kToday);
+    boardtest::addBed(inst.db(), {.room = QString::fromUtf8("3é"),
+                                  .name = QString::fromUtf8("Zoë Ḑ'Souza 😀"),
+                                  .mobile = "9811111111",
+                                  .leaving = QDate(2026, 12, 20)});
+    const BoardGrid g = loadBoardGrid(inst.db(), kHorizon);
+    ASSERT_EQ(g.rows.size(), 1u);
+    const auto cells = cellsOf(g.rows[0]);
+    EXPECT_EQ(cells[0], QString::fromUtf8("3é A"));
+    EXPECT_EQ(cells[1], QString::fromUtf8("Zoë Ḑ'Souza 😀"));
+    EXPECT_EQ(s(cells[2]), "9811111111");
+    EXPECT_EQ(cells[3], QString());
+    EXPECT_EQ(cells[4], dates::message(QDate(2026, 12, 20)));
+    EXPECT_EQ(findBeds(g.rows, QString::fromUtf8("ZOË")), std::vector<int>{0});
+    EXPECT_EQ(findBeds(g.rows, QString::fromUtf8("3 é")), std::vector<int>{0});
+    EXPECT_EQ(s(g.leavingTicker), QString::fromUtf8("    Zoë Ḑ'Souza 😀 [ Mobile No : 9811111111 | Room No : 3é A ] ")
+                                      .toStdString());
 }
 
 TEST(BoardGrid, SortedViewPutsOccupiedFirstWithoutPreBookings)
@@ -138,11 +169,11 @@ TEST(BoardGrid, SortedViewPutsOccupiedFirstWithoutPreBookings)
     boardtest::addBed(inst.db(), {.room = "104", .name = "Meena", .leaving = kToday});
     const BoardGrid g = loadBoardGrid(inst.db(), kHorizon, GridView::SortedByVacancy);
     ASSERT_EQ(g.rows.size(), 4u);
-    const std::vector<std::string> order = {s(g.rows[0].bed), s(g.rows[1].bed), s(g.rows[2].bed),
-                                            s(g.rows[3].bed)};
+    const std::vector<std::string> order = {s(g.rows[0].bed().toString()), s(g.rows[1].bed().toString()), s(g.rows[2].bed().toString()),
+                                            s(g.rows[3].bed().toString())};
     EXPECT_EQ(order, (std::vector<std::string>{"102 A", "104 A", "101 A", "103 A"}));
     EXPECT_EQ(g.rows[2].state, BedState::Vacant); // no pre-booked colour in this view
-    EXPECT_TRUE(g.rows[2].cells[5].isEmpty()); // and no pre-booking columns
+    EXPECT_TRUE(g.rows[2].cell(5).isEmpty()); // and no pre-booking columns
     EXPECT_EQ(g.rows[1].state, BedState::WillBeVacant);
     EXPECT_EQ(g.counts.willBeVacant, 1);
 }
@@ -329,7 +360,8 @@ TEST(Dues, SettledHistoryChangesNoFigureAndIsNotRead)
         Params params;
         const char* index;
     } plans[] = {{accounts::kLiveRentByBed, window, "COVERING INDEX IX_RepaymentSchedule_Live"},
-                 {accounts::kLiveReceiptsByBed, {}, "COVERING INDEX IX_Reciepts_Live"}};
+                 {accounts::kLiveReceiptsByBed, {}, "COVERING INDEX IX_Reciepts_Live"},
+                 {board::kBoardBeds, {}, "COVERING INDEX IX_RoomGraph_Board"}};
     for (const auto& p : plans) {
         QString plan;
         for (const Row& r : db.query(std::string("EXPLAIN QUERY PLAN ") + p.sql, p.params))
@@ -343,15 +375,8 @@ TEST(BoardSearch, FindsNamesMobilesAndBedNumbers)
 {
     auto row = [](const QString& bed, const QString& name, const QString& mobile, const QString& preName = {},
                   const QString& preMobile = {}) {
-        BoardRow r;
-        r.bed = bed;
-        r.cells[0] = bed;
-        r.cells[1] = name;
-        r.cells[2] = mobile;
-        r.cells[5] = preName;
-        r.cells[6] = preMobile;
-        r.cells[7] = "15-12-2026"; // dates and amounts are not searched
-        return r;
+        // Dates and amounts are not searched.
+        return BoardRow({bed, name, mobile, QString(), QString(), preName, preMobile, "15-12-2026", QString()});
     };
     const std::vector<BoardRow> rows = {
         row("101 A", "Asha Rao", "9811100001"),   row("101 B", "", "", "Kiran D'Souza", "9822200002"),

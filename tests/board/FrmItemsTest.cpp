@@ -215,8 +215,8 @@ TEST_F(BoardScreen, VacantLegendShowsSortedViewWithoutDoublingTheTicker)
     EXPECT_EQ(board->leavingTicker()->text(), once);
     EXPECT_EQ(s(once), "    Meena [ Mobile No : 9822222222 | Room No : 102 B ] ");
     BoardModel* m = board->model();
-    EXPECT_EQ(s(m->rows()[0].bed), "102 A");
-    EXPECT_EQ(s(m->rows()[3].bed), "101 B");
+    EXPECT_EQ(s(m->rows()[0].bed().toString()), "102 A");
+    EXPECT_EQ(s(m->rows()[3].bed().toString()), "101 B");
     EXPECT_EQ(m->rows()[3].state, BedState::Vacant);
     EXPECT_EQ(s(board->totalCounter()->text()), "Total : 4");
 }
@@ -244,7 +244,7 @@ TEST_F(BoardScreen, FindMarksTheBedsCyclesWithEnterAndClearsWithEscape)
     auto foundBeds = [&] {
         QStringList beds;
         for (int r : board->foundRows())
-            beds << m->rows()[size_t(r)].bed;
+            beds << m->rows()[size_t(r)].bed().toString();
         return beds;
     };
     auto onView = [&](int row) {
@@ -294,7 +294,7 @@ TEST_F(BoardScreen, FindMarksTheBedsCyclesWithEnterAndClearsWithEscape)
     QTest::keyClicks(field, "meena");
     board->showSortedView();
     EXPECT_EQ(foundBeds(), QStringList({"102 B"}));
-    EXPECT_EQ(m->rows()[size_t(grid->currentIndex().row())].bed, "102 B");
+    EXPECT_EQ(m->rows()[size_t(grid->currentIndex().row())].bed().toString(), "102 B");
 
     // Escape clears the text and the marks.
     QTest::keyClick(field, Qt::Key_Escape);

@@ -26,7 +26,7 @@ int rowOf(FrmItems* board, const QString& bed)
 {
     const auto& rows = board->model()->rows();
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].bed == bed)
+        if (rows[i].bed() == bed)
             return int(i);
     return -1;
 }

@@ -73,7 +73,7 @@ inline kv::board::BedState boardState(kv::Db& db, const QDate& today, const QStr
 {
     const QDate horizon = kv::board::vacancyHorizon(today, kv::board::vacantShowDays(db));
     for (const kv::board::BoardRow& r : kv::board::loadBoardGrid(db, horizon).rows)
-        if (r.bed == bed)
+        if (r.bed() == bed)
             return r.state;
     return kv::board::BedState::None;
 }
