@@ -21,59 +21,22 @@ bool textIs(const Cursor& c, int column, QByteArrayView value) { return c.utf8(c
 
 } // namespace
 
-// Gathers a row's cells as stored (UTF-8) and makes the row's one string at the end.
-class BoardRowBuilder {
-public:
-    void append(QByteArrayView utf8) { m_bytes.append(utf8.data(), utf8.size()); }
-    // A stored date in the board's form; text that is no date is shown as stored.
-    void appendDate(const Cursor& c, int column, const QDate& date)
-    {
-        if (date.isValid())
-            append(dates::message(date).toLatin1());
-        else
-            append(c.utf8(column));
-    }
-    void endCell() { m_at[++m_cells] = int(m_bytes.size()); }
-    void endCells()
-    {
-        while (m_cells < kDataColumns)
-            endCell();
-    }
+namespace {
 
-    BoardRow finish()
-    {
-        BoardRow row;
-        row.m_text = QString::fromUtf8(m_bytes);
-        if (row.m_text.size() == m_bytes.size()) {
-            row.m_at = m_at; // ASCII: a character a byte
-        } else {
-            // Each cell read on its own, as every text column is.
-            row.m_text.clear();
-            for (int i = 0; i < kDataColumns; ++i) {
-                row.m_at[size_t(i)] = int(row.m_text.size());
-                row.m_text += QString::fromUtf8(
-                    QByteArrayView(m_bytes.constData() + m_at[size_t(i)], m_at[size_t(i) + 1] - m_at[size_t(i)]));
-            }
-            row.m_at[kDataColumns] = int(row.m_text.size());
-        }
-        m_bytes.clear();
-        m_cells = 0;
-        return row;
-    }
+// A stored date in the board's form; text that is no date is shown as stored.
+void appendDate(CellRowBuilder& row, const Cursor& c, int column, const QDate& date)
+{
+    if (date.isValid())
+        row.append(dates::message(date));
+    else
+        row.appendColumn(c, column);
+}
 
-private:
-    QByteArray m_bytes;
-    std::array<int, kDataColumns + 1> m_at{};
-    int m_cells = 0;
-};
+} // namespace
 
 BoardRow::BoardRow(const std::array<QString, kDataColumns>& cells)
+    : m_cells(QStringList(cells.begin(), cells.end()))
 {
-    for (int i = 0; i < kDataColumns; ++i) {
-        m_at[size_t(i)] = int(m_text.size());
-        m_text += cells[size_t(i)];
-    }
-    m_at[kDataColumns] = int(m_text.size());
 }
 
 const std::array<GridColumn, kDataColumns>& dataColumns()
@@ -162,31 +125,34 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
         const int amount = c.column(u"Amount");
         const int vacantColumn = c.column(u"Vacant");
         const int preBooked = c.column(u"PreBooked");
-        BoardRowBuilder builder;
+        CellRowBuilder builder;
         while (c.next()) {
-            builder.append(c.utf8(room));
-            builder.append(c.utf8(letter));
+            builder.appendColumn(c, room);
+            builder.appendColumn(c, letter);
             builder.endCell();
-            builder.append(c.utf8(name));
+            builder.appendColumn(c, name);
             builder.endCell();
-            builder.append(c.utf8(mobile));
+            builder.appendColumn(c, mobile);
             builder.endCell();
-            builder.appendDate(c, intimated, c.date(intimated));
+            appendDate(builder, c, intimated, c.date(intimated));
             builder.endCell();
             const QDate leavingOn = c.date(leaving);
-            builder.appendDate(c, leaving, leavingOn);
+            appendDate(builder, c, leaving, leavingOn);
             builder.endCell();
             if (full) {
-                builder.append(c.utf8(preName));
+                builder.appendColumn(c, preName);
                 builder.endCell();
-                builder.append(c.utf8(preMobile));
+                builder.appendColumn(c, preMobile);
                 builder.endCell();
-                builder.appendDate(c, willJoin, c.date(willJoin));
+                appendDate(builder, c, willJoin, c.date(willJoin));
                 builder.endCell();
-                builder.append(c.utf8(amount));
+                builder.appendColumn(c, amount);
+                builder.endCell();
+            } else {
+                for (int i = 5; i < kDataColumns; ++i)
+                    builder.endCell();
             }
-            builder.endCells();
-            BoardRow b = builder.finish();
+            BoardRow b(builder.finish());
 
             // "Yes" and "No" as stored, exactly (the states compare case and all).
             const bool vacantNo = textIs(c, vacantColumn, QByteArrayView("No"));

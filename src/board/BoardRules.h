@@ -3,6 +3,7 @@
 // the counters, the leaving ticker and the dues ticker.
 
 #include "accounts/Dues.h"
+#include "core/CellRow.h"
 
 #include <QColor>
 #include <QDate>
@@ -40,30 +41,25 @@ struct LegendEntry {
 };
 const std::array<LegendEntry, 4>& legend();
 
-// One bed's line. Its cells are kept one after another in one string: a board of 20,000 beds
-// is read at every load, and one string a row is what makes that read fast.
+// One bed's line.
 class BoardRow {
 public:
     BoardRow() = default;
     explicit BoardRow(const std::array<QString, kDataColumns>& cells);
+    explicit BoardRow(CellRow cells) : m_cells(std::move(cells)) {}
 
     // Cell i (0 to kDataColumns - 1) as shown; cell 0 is the full bed number
     // (MasterRoomNo + RoomNo).
-    QStringView cell(int i) const
-    {
-        return QStringView(m_text).mid(m_at[size_t(i)], m_at[size_t(i) + 1] - m_at[size_t(i)]);
-    }
-    QString cellText(int i) const { return cell(i).toString(); }
+    QStringView cell(int i) const { return m_cells.at(i); }
+    QString cellText(int i) const { return m_cells.value(i); }
     QStringView bed() const { return cell(0); }
-    bool sameCells(const BoardRow& other) const { return m_text == other.m_text && m_at == other.m_at; }
+    bool sameCells(const BoardRow& other) const { return m_cells == other.m_cells; }
 
     BedState state = BedState::None;
     bool leaving = false; // matched the will-be-vacant rule
 
 private:
-    friend class BoardRowBuilder;
-    QString m_text;
-    std::array<int, kDataColumns + 1> m_at{}; // where each cell starts; the last is the end
+    CellRow m_cells;
 };
 
 struct BoardCounts {

@@ -337,6 +337,14 @@ QByteArrayView Cursor::utf8(int column) const
     return QByteArrayView(t, sqlite3_column_bytes(m_st, column));
 }
 
+bool Cursor::utf8IsText(int column) const
+{
+    if (!valid(column))
+        return true;
+    const int type = sqlite3_column_type(m_st, column);
+    return type != SQLITE_FLOAT && type != SQLITE_BLOB;
+}
+
 QString Cursor::text(int column) const
 {
     if (!valid(column))

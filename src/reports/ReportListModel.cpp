@@ -62,7 +62,7 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= m_list.rows.size())
         return {};
-    const QStringList& row = m_list.rows[size_t(index.row())];
+    const CellRow& row = m_list.rows[size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return row.value(index.column());
     if (role == Qt::DecorationRole && index.column() == 0)
@@ -85,10 +85,11 @@ std::vector<QStringList> longestTexts(const ReportList& list, int perColumn)
     for (size_t c = 0; c < list.columns.size(); ++c) {
         QStringList& keep = out[c];
         auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
-        for (const QStringList& row : list.rows) {
-            const QString text = row.value(qsizetype(c));
-            if (keep.size() == perColumn && text.size() <= keep.last().size())
+        for (const CellRow& row : list.rows) {
+            const QStringView cell = row.at(int(c));
+            if (keep.size() == perColumn && cell.size() <= keep.last().size())
                 continue;
+            const QString text = cell.toString();
             keep.insert(std::upper_bound(keep.begin(), keep.end(), text, longer), text);
             if (keep.size() > perColumn)
                 keep.removeLast();

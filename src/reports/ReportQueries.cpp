@@ -228,18 +228,19 @@ struct CellColumns {
 };
 
 // A stored value as the list shows it: a date in the screens' form, anything else as stored.
-QString cellText(const Cursor& c, const ColumnDef& def, CellColumns at)
+void appendCell(CellRowBuilder& row, const Cursor& c, const ColumnDef& def, CellColumns at)
 {
-    QString text;
     if (def.kind == CellKind::Date) {
-        const QDate d = c.date(at.first);
-        text = d.isValid() ? dates::screen(d) : c.text(at.first);
+        if (const QDate d = c.date(at.first); d.isValid())
+            row.append(dates::screen(d));
+        else
+            row.appendColumn(c, at.first);
     } else {
-        text = c.text(at.first);
+        row.appendColumn(c, at.first);
     }
     if (at.second >= 0)
-        text += c.text(at.second);
-    return text;
+        row.appendColumn(c, at.second);
+    row.endCell();
 }
 
 ReportList startList(const Defs& defs)
@@ -259,12 +260,11 @@ void fill(ReportList& list, const Defs& defs, Db& db, const char* from, const Pa
         for (const ColumnDef& d : defs)
             at.push_back({c.column(QString::fromLatin1(d.source.column)),
                           d.source.second ? c.column(QString::fromLatin1(d.source.second)) : -1});
+        CellRowBuilder row;
         while (c.next()) {
-            QStringList cells;
-            cells.reserve(qsizetype(defs.size()));
             for (size_t i = 0; i < defs.size(); ++i)
-                cells << cellText(c, defs[i], at[i]);
-            list.rows.push_back(std::move(cells));
+                appendCell(row, c, defs[i], at[i]);
+            list.rows.push_back(row.finish());
         }
     } catch (const DbError& e) {
         list.rows.clear();

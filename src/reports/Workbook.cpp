@@ -131,9 +131,9 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     for (size_t r = 0; r < sheet.rows.size() && rc == LXW_NO_ERROR; ++r) {
         if (r < sheet.skipped.size() && sheet.skipped[r])
             continue; // a ticked row takes no sheet row
-        const QStringList& cells = sheet.rows[r];
+        const CellRow& cells = sheet.rows[r];
         for (int c = 0; c < cells.size() && rc == LXW_NO_ERROR; ++c) {
-            const QString& text = cells[c];
+            const QString text = cells.value(c);
             if (text.isEmpty())
                 continue;
             const lxw_col_t col = lxw_col_t(c);

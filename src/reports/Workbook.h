@@ -2,6 +2,8 @@
 // The workbook export (Data_Export): one sheet "Student Info" with the title in A1, the
 // headers in row 2, row 3 empty and the rows from row 4, written with libxlsxwriter.
 
+#include "core/CellRow.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,7 @@ struct Sheet {
     QString title;
     QStringList headers;
     std::vector<CellKind> kinds; // one per header; missing entries count as Text
-    std::vector<QStringList> rows; // the list's texts, in list order
+    std::vector<CellRow> rows; // the list's texts, in list order
     std::vector<bool> skipped; // rows ticked in the list (not written); may be empty
 };
 

@@ -1,3 +1,4 @@
+#include "core/CellRow.h"
 #include "core/Db.h"
 #include "core/Money.h"
 #include "core/Schema.h"
@@ -223,4 +224,46 @@ TEST(Db, CursorReadsWhatRowsReadAndAmountsAddUpAsThePrograms)
     EXPECT_EQ(db.first("SELECT sum(kv_paise(Amount)) AS s FROM Reciepts").integer(u"s"), total);
     EXPECT_EQ(total, 50000 + 125050 + 0 + 0 - 70000 + 1200 + 0);
     EXPECT_THROW(db.cursor("SELECT * FROM NoSuchTable"), DbError);
+}
+
+// A list line keeps its cells in one string; the cells must come back exactly, whatever they
+// hold, and a column read from its stored bytes must read as the column's text does.
+TEST(CellRows, CellsComeBackAsTheyWereGiven)
+{
+    const std::vector<QStringList> cases = {
+        {},
+        {""},
+        {"", "", ""},
+        {"101 A", "Asha Rao", "", "15-Dec-2026"},
+        {QString::fromUtf8("Zoë"), QString::fromUtf8("😀 x"), "plain"},
+        {QString(70000, QChar('a')), "after a long cell"},
+    };
+    for (const QStringList& cells : cases) {
+        SCOPED_TRACE(cells.join('|').left(40).toStdString());
+        const CellRow row(cells);
+        EXPECT_EQ(row.size(), cells.size());
+        EXPECT_EQ(row.toList(), cells);
+        EXPECT_EQ(row.value(int(cells.size())), QString()); // past the last cell
+        EXPECT_EQ(row.value(-1), QString());
+        CellRowBuilder built;
+        for (const QString& c : cells) {
+            built.append(QStringView(c));
+            built.endCell();
+        }
+        EXPECT_TRUE(built.finish() == row);
+    }
+    EXPECT_TRUE(CellRow() == CellRow(QStringList{}));
+    EXPECT_FALSE(CellRow(QStringList{"ab", "c"}) == CellRow(QStringList{"a", "bc"}));
+
+    kvtest::TestInstallation inst;
+    Cursor c = inst.db().cursor("SELECT 'Zoë' AS t, 42 AS i, 2.0 AS r, NULL AS n, x'41' AS b");
+    ASSERT_TRUE(c.next());
+    CellRowBuilder fromColumns;
+    for (int i = 0; i < 5; ++i) {
+        fromColumns.appendColumn(c, i);
+        fromColumns.endCell();
+    }
+    const CellRow read = fromColumns.finish();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(read.value(i), c.text(i)) << i;
 }

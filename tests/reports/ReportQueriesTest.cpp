@@ -14,7 +14,7 @@ namespace {
 QStringList firstCells(const ReportList& l)
 {
     QStringList out;
-    for (const QStringList& r : l.rows)
+    for (const CellRow& r : l.rows)
         out << r.value(0);
     return out;
 }
@@ -22,7 +22,7 @@ QStringList firstCells(const ReportList& l)
 QStringList column(const ReportList& l, int c)
 {
     QStringList out;
-    for (const QStringList& r : l.rows)
+    for (const CellRow& r : l.rows)
         out << r.value(c);
     return out;
 }
@@ -140,7 +140,7 @@ TEST_F(ReportQueriesTest, DatedReportsIncludeBothEndsOfTheRangeInTheirOrder)
     const ReportList doj = runReport(inst.db(), Report::Doj, range());
     EXPECT_EQ(doj.rows[0].value(3), "20-Dec-2026");
     const ReportList settled = runReport(inst.db(), Report::Settlement, range());
-    EXPECT_EQ(settled.rows[0].mid(10, 3), QStringList({"100", "200", "9700"}));
+    EXPECT_EQ(settled.rows[0].toList().mid(10, 3), QStringList({"100", "200", "9700"}));
     EXPECT_EQ(settled.rows[0].value(15), "20-Dec-2026");
 }
 

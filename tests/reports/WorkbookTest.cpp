@@ -45,9 +45,9 @@ TEST_F(WorkbookTest, LaysOutTitleHeadersAndRowsFromRowFourSkippingTickedRows)
     EXPECT_EQ(s.title, "Result for Searched Text -   Due"); // three blanks when nothing was typed
     s.headers = {"Room No", "Student Name", "Rent", "Due Date"};
     s.kinds = {CellKind::Text, CellKind::Text, CellKind::Number, CellKind::Date};
-    s.rows = {{"101 A", "Asha Rao", "5000", "05-Jan-2027"},
-              {"101 B", "ticked away", "1", "01-Jan-2027"},
-              {"102 A", "Bala Krishnamurthy Venkataraman", "1,250.50", "2027-02-10"}};
+    s.rows = {QStringList{"101 A", "Asha Rao", "5000", "05-Jan-2027"},
+              QStringList{"101 B", "ticked away", "1", "01-Jan-2027"},
+              QStringList{"102 A", "Bala Krishnamurthy Venkataraman", "1,250.50", "2027-02-10"}};
     s.skipped = {false, true, false};
     const QJsonObject book = written(s);
 
@@ -89,8 +89,8 @@ TEST_F(WorkbookTest, TextStaysTextEvenWhenItLooksLikeAFormulaOrANumber)
     s.title = "=1+1";
     s.headers = {"Name", "Mobile", "Rent"};
     s.kinds = {CellKind::Text, CellKind::Text, CellKind::Number};
-    s.rows = {{"=HYPERLINK(\"http://x.invalid\",\"click\")", "09876543210", "five thousand"},
-              {"@SUM(A1:A2)", "+91 98765", "-"}};
+    s.rows = {QStringList{"=HYPERLINK(\"http://x.invalid\",\"click\")", "09876543210", "five thousand"},
+              QStringList{"@SUM(A1:A2)", "+91 98765", "-"}};
     const QJsonObject book = written(s);
     EXPECT_EQ(cell(book, "A1")["t"].toString(), "s");
     EXPECT_EQ(cell(book, "A1")["v"].toString(), "=1+1");
@@ -123,7 +123,7 @@ TEST_F(WorkbookTest, ReplacesAnOlderFileAndLeavesNoTemporaryBehind)
     Sheet s;
     s.title = "t";
     s.headers = {"h"};
-    s.rows = {{"v"}};
+    s.rows = {QStringList{"v"}};
     written(s);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"list.xlsx"}));
 }
@@ -134,7 +134,7 @@ TEST_F(WorkbookTest, IsReadableByItsOwnerOnlyWhateverTheUmask)
     Sheet s;
     s.title = "t";
     s.headers = {"h"};
-    s.rows = {{"Asha Rao"}};
+    s.rows = {QStringList{"Asha Rao"}};
     written(s);
     EXPECT_EQ(kvtest::modeOf(path()), 0600);
     written(s); // replacing keeps it private
