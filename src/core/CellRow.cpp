@@ -81,7 +81,8 @@ void CellRowBuilder::appendColumn(const Cursor& c, int column)
 CellRow CellRowBuilder::finish()
 {
     CellRow row;
-    std::vector<int> bounds{0};
+    std::vector<int>& bounds = m_bounds;
+    bounds.assign(1, 0);
     bounds.insert(bounds.end(), m_ends.begin(), m_ends.end());
     const qsizetype bytes = m_bytes.size();
     bool ascii = true;
@@ -104,7 +105,8 @@ CellRow CellRowBuilder::finish()
                 QByteArrayView(m_bytes.constData() + bounds[i], bounds[i + 1] - bounds[i]));
         row = CellRow(cells);
     }
-    m_bytes.clear();
+    // Emptied, keeping their room for the next row.
+    m_bytes.resize(0);
     m_ends.clear();
     return row;
 }

@@ -60,6 +60,7 @@ public:
 private:
     QByteArray m_bytes;
     std::vector<int> m_ends;
+    std::vector<int> m_bounds;
 };
 
 } // namespace kv

@@ -20,7 +20,8 @@ constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
 // Years outside four digits go through Qt's own formatting.
 QString dayMonthYear(const QDate& d, bool monthName)
 {
-    const int year = d.year();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one conversion for the three
     if (year < 1000 || year > 9999)
         return monthName ? english().toString(d, QStringLiteral("dd-MMM-yyyy"))
                          : d.toString(QStringLiteral("dd-MM-yyyy"));
@@ -30,13 +31,13 @@ QString dayMonthYear(const QDate& d, bool monthName)
         *p++ = QLatin1Char(char('0' + n / 10));
         *p++ = QLatin1Char(char('0' + n % 10));
     };
-    two(d.day());
+    two(day);
     *p++ = u'-';
     if (monthName) {
-        for (const char* m = kShortMonths[d.month() - 1]; *m; ++m)
+        for (const char* m = kShortMonths[month - 1]; *m; ++m)
             *p++ = QLatin1Char(*m);
     } else {
-        two(d.month());
+        two(month);
     }
     *p++ = u'-';
     two(year / 100);

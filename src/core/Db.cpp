@@ -371,6 +371,19 @@ QDate Cursor::date(int column) const
     const QByteArrayView t = utf8(column);
     if (t.isEmpty())
         return {};
+    // The stored form, yyyy-MM-dd, read directly (a long list reads one a row); anything else
+    // as Qt reads an ISO date.
+    const auto digit = [&t](int i) { return t[i] >= '0' && t[i] <= '9'; };
+    if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3)
+        && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto number = [&t](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i)
+                n = n * 10 + (t[i] - '0');
+            return n;
+        };
+        return QDate(number(0, 4), number(5, 2), number(8, 2));
+    }
     return QDate::fromString(QLatin1String(t.data(), std::min<qsizetype>(t.size(), 10)), Qt::ISODate);
 }
 

@@ -51,9 +51,10 @@ std::string searchFrom(const char* column, bool receipts, bool live)
     if (column)
         sql += std::string(column) + " LIKE ? ESCAPE '\\' AND ";
     if (receipts)
-        // Receipts by series, then by number: "RR 9999" before "RR 10000".
-        return sql + (live ? "Active = 'Yes'" : "Active = ?")
-            + " ORDER BY Type, SerialNumber, SerialNo, rowid";
+        // Receipts by series, then by number: "RR 9999" before "RR 10000". A number is given
+        // once per series, so this is the order of the receipts' number indexes and nothing
+        // is sorted (ending the order on rowid had SQLite sort every live receipt again).
+        return sql + (live ? "Active = 'Yes'" : "Active = ?") + " ORDER BY Type, SerialNumber, SerialNo";
     return sql + (live ? "Status = 'Active'" : "Status = ?") + " ORDER BY StudentName, rowid";
 }
 

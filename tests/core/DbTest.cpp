@@ -267,3 +267,18 @@ TEST(CellRows, CellsComeBackAsTheyWereGiven)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(read.value(i), c.text(i)) << i;
 }
+
+// Stored dates are read directly in their stored form; every other text reads as Qt reads
+// an ISO date, and an impossible day is no date.
+TEST(Db, StoredDatesReadAsIsoDates)
+{
+    kvtest::TestInstallation inst;
+    const char* texts[] = {"2026-12-15", "2026-12-15 10:30:00", "2026-02-30", "2024-02-29", "0000-01-01",
+                           "2026-1-5",   "15-12-2026",          "",           "2026-12-1x", "９９９９-01-01"};
+    for (const char* text : texts) {
+        Cursor c = inst.db().cursor("SELECT ? AS d", {QString::fromUtf8(text)});
+        ASSERT_TRUE(c.next());
+        const QString t = QString::fromUtf8(text);
+        EXPECT_EQ(c.date(0), QDate::fromString(t.left(10), Qt::ISODate)) << text;
+    }
+}
