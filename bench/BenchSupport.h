@@ -26,7 +26,12 @@ inline double median(std::vector<double> v)
 
 class NoPrompt final : public kv::Prompt {
 public:
-    kv::PromptAnswer ask(const kv::PromptRequest& r) override { return r.defaultAnswer; }
+    kv::PromptAnswer ask(const kv::PromptRequest& r) override
+    {
+        if (qEnvironmentVariableIsSet("KV_BENCH_PROMPTS"))
+            std::fprintf(stderr, "prompt: %s\n", qPrintable(r.text));
+        return r.defaultAnswer;
+    }
 };
 
 } // namespace kvbench

@@ -2,6 +2,7 @@
 
 #include "core/BedTotals.h"
 #include "core/Db.h"
+#include "core/OutboxStore.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
 
@@ -55,6 +56,7 @@ QString keptDemoHouse(int beds, const QDate& today)
         auto db = kv::Db::open(path, kDemoKey, kv::Db::Mode::OpenExisting);
         kv::upgradeSchema(*db);
         kv::ensureLookupIndexes(*db);
+        kv::outbox::ensureTable(*db); // the outbox's later columns, as the program's open adds them
         kv::bed_totals::bringTo(*db, kv::bed_totals::monthEnd(today));
     }
     return path;

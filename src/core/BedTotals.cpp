@@ -76,23 +76,35 @@ std::string trigger(const std::string& name, const char* event, const char* tabl
         + " END;";
 }
 
+struct TriggerDef {
+    const char* name;
+    const char* event; // INSERT, DELETE or UPDATE (of the columns that move a figure)
+    const char* table;
+    const char* row;
+};
+
+constexpr TriggerDef kTriggers[] = {
+    {"TR_BedTotals_RentAdded", "INSERT", "RepaymentSchedule", "NEW"},
+    {"TR_BedTotals_RentRemoved", "DELETE", "RepaymentSchedule", "OLD"},
+    {"TR_BedTotals_RentChangedFrom", "UPDATE", "RepaymentSchedule", "OLD"},
+    {"TR_BedTotals_RentChangedTo", "UPDATE", "RepaymentSchedule", "NEW"},
+    {"TR_BedTotals_ReceiptAdded", "INSERT", "Reciepts", "NEW"},
+    {"TR_BedTotals_ReceiptRemoved", "DELETE", "Reciepts", "OLD"},
+    {"TR_BedTotals_ReceiptChangedFrom", "UPDATE", "Reciepts", "OLD"},
+    {"TR_BedTotals_ReceiptChangedTo", "UPDATE", "Reciepts", "NEW"},
+};
+
 std::string triggers()
 {
-    const std::string rentUpdate = std::string("UPDATE OF ") + kRentColumns;
-    const std::string receiptUpdate = std::string("UPDATE OF ") + kReceiptColumns;
     std::string sql;
-    sql += trigger("TR_BedTotals_RentAdded", "INSERT", "RepaymentSchedule", "NEW", "Status", kRentOfBed);
-    sql += trigger("TR_BedTotals_RentRemoved", "DELETE", "RepaymentSchedule", "OLD", "Status", kRentOfBed);
-    sql += trigger("TR_BedTotals_RentChangedFrom", rentUpdate.c_str(), "RepaymentSchedule", "OLD", "Status",
-                   kRentOfBed);
-    sql += trigger("TR_BedTotals_RentChangedTo", rentUpdate.c_str(), "RepaymentSchedule", "NEW", "Status",
-                   kRentOfBed);
-    sql += trigger("TR_BedTotals_ReceiptAdded", "INSERT", "Reciepts", "NEW", "Active", kReceiptsOfBed);
-    sql += trigger("TR_BedTotals_ReceiptRemoved", "DELETE", "Reciepts", "OLD", "Active", kReceiptsOfBed);
-    sql += trigger("TR_BedTotals_ReceiptChangedFrom", receiptUpdate.c_str(), "Reciepts", "OLD", "Active",
-                   kReceiptsOfBed);
-    sql += trigger("TR_BedTotals_ReceiptChangedTo", receiptUpdate.c_str(), "Reciepts", "NEW", "Active",
-                   kReceiptsOfBed);
+    for (const TriggerDef& t : kTriggers) {
+        const bool rent = std::string(t.table) == "RepaymentSchedule";
+        std::string event = t.event;
+        if (event == "UPDATE")
+            event += std::string(" OF ") + (rent ? kRentColumns : kReceiptColumns);
+        sql += trigger(t.name, event.c_str(), t.table, t.row, rent ? "Status" : "Active",
+                       rent ? kRentOfBed : kReceiptsOfBed);
+    }
     return sql;
 }
 
@@ -143,8 +155,20 @@ std::optional<QDate> through(Db& db)
 
 void bringTo(Db& db, const QDate& monthEnd)
 {
-    if (through(db) == monthEnd)
-        return;
+    if (through(db) != monthEnd)
+        rebuild(db, monthEnd);
+}
+
+void dropTriggers(Db& db)
+{
+    db.script(kTables);
+    db.exec(kClearThrough);
+    for (const TriggerDef& t : kTriggers)
+        db.exec(std::string("DROP TRIGGER IF EXISTS ") + t.name);
+}
+
+void rebuild(Db& db, const QDate& monthEnd)
+{
     Db::Transaction tx(db);
     ensureTable(db);
     db.exec(kClear);

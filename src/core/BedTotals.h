@@ -32,6 +32,14 @@ std::optional<QDate> through(Db& db);
 // count through it. Throws DbError.
 void bringTo(Db& db, const QDate& monthEnd);
 
+// Always rebuilds them (and the triggers) through `monthEnd`, in one transaction.
+void rebuild(Db& db, const QDate& monthEnd);
+
+// For a bulk load that writes a whole house in one transaction: the triggers go and the
+// totals count through no month, so nothing reads them, until rebuild() in the same
+// transaction. Throws DbError.
+void dropTriggers(Db& db);
+
 // The read of the totals: RoomNo, DueRows (rent rows counted), Due and Received in paise,
 // Receipts, and the StudentName, Mobile and Email of the bed's last rent row counted. Takes
 // one parameter: the least balance (Due - Received, paise) a row must exceed; pass a very low

@@ -3,6 +3,7 @@
 #include "accounts/AmountInWords.h"
 #include "accounts/ReceiptNumbers.h"
 #include "core/Dates.h"
+#include "core/BedTotals.h"
 #include "core/Db.h"
 #include "core/Money.h"
 #include "tenancy/RentSchedule.h"
@@ -917,6 +918,8 @@ DemoSummary Generator::run()
 
     Db::Transaction tx(m_db);
     checkEmpty();
+    // Every bed's totals are made once at the end, not row by row as the house is written.
+    bed_totals::dropTriggers(m_db);
     planRooms();
     planTenancies();
     planPeople();
@@ -930,6 +933,7 @@ DemoSummary Generator::run()
     writeTenants();
     writeReceipts();
     writeSettlements();
+    bed_totals::rebuild(m_db, bed_totals::monthEnd(m_today));
     tx.commit();
 
     m_summary.rooms = int(m_rooms.size());

@@ -75,7 +75,12 @@ DemoSummary DemoDataSet::summary;
 // must match every bed's rows added up, as the board and the Due report read them.
 TEST_F(DemoDataSet, EveryBedsTotalsAddUpAsItsRows)
 {
-    bed_totals::bringTo(db(), accounts::duesWindowEnd(kToday));
+    // Made once at the end of the fill, with the triggers back in place for what follows.
+    EXPECT_EQ(bed_totals::through(db()), accounts::duesWindowEnd(kToday));
+    EXPECT_EQ(db().first("SELECT count(*) AS n FROM sqlite_master WHERE type = 'trigger' "
+                         "AND name LIKE 'TR_BedTotals_%'")
+                  .integer(u"n"),
+              8);
     std::vector<QString> beds;
     for (const Row& r : rows("SELECT MasterRoomNo || RoomNo AS Bed FROM RoomGraph"))
         beds.push_back(r.text(u"Bed"));
