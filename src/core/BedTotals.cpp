@@ -25,62 +25,67 @@ CREATE TABLE IF NOT EXISTS BedTotalsThrough (
     Through DATE NOT NULL);
 )SQL";
 
-// A bed's rent side from its live rows, as the board adds them up: count, sum, and the
-// contact of the row with the highest rowid. "@" stands for the bed; its row is made first
-// when it has none. (Plain scalar subqueries: the SQLite this program links crashes on a
-// row-value assignment inside a trigger, and has no upsert.)
-#define KV_LIVE_RENT_OF_BED                                                                          \
-    " FROM RepaymentSchedule WHERE Status = 'Yes' AND RoomNo = @ AND DueDate BETWEEN '1800-01-01' " \
-    "AND (SELECT Through FROM BedTotalsThrough WHERE Id = 1))"
-#define KV_LAST_RENT_ROW(column) \
-    column " = (SELECT " column " FROM RepaymentSchedule WHERE rowid = BedTotals.LastRow)"
-#define KV_NEW_BED "INSERT INTO BedTotals (RoomNo) SELECT @ WHERE NOT EXISTS (SELECT 1 FROM BedTotals WHERE RoomNo = @); "
+// The triggers keep each bed's figures by adding what a counted row brings and taking away
+// what it took, so a write costs a few updates of one row whatever the bed's history. A
+// counted row is a live one (Status or Active "Yes") with a bed; a rent row also has to fall
+// due by the month end. "@" stands for the row (NEW or OLD). The contact is the counted rent
+// row's with the highest rowid, looked up again only when that row goes.
+// (Plain statements: the SQLite this program links has no upsert and crashes on a row-value
+// assignment inside a trigger.)
+constexpr const char* kNewBed =
+    "INSERT INTO BedTotals (RoomNo) SELECT @.RoomNo "
+    "WHERE NOT EXISTS (SELECT 1 FROM BedTotals WHERE RoomNo = @.RoomNo); ";
 
-constexpr const char* kRentOfBed =
-    KV_NEW_BED
-    "UPDATE BedTotals SET DueRows = (SELECT count(*)" KV_LIVE_RENT_OF_BED
-    ", Due = (SELECT coalesce(sum(kv_paise(Rent)), 0)" KV_LIVE_RENT_OF_BED
-    ", LastRow = (SELECT max(rowid)" KV_LIVE_RENT_OF_BED " WHERE RoomNo = @; "
-    "UPDATE BedTotals SET " KV_LAST_RENT_ROW("StudentName") ", " KV_LAST_RENT_ROW("Mobile") ", "
-    KV_LAST_RENT_ROW("Email") " WHERE RoomNo = @;";
+#define KV_THROUGH "(SELECT Through FROM BedTotalsThrough WHERE Id = 1)"
+#define KV_LATER "LastRow IS NULL OR @.rowid > LastRow"
+#define KV_LAST_OF_BED                                                                            \
+    "(SELECT max(rowid) FROM RepaymentSchedule WHERE Status = 'Yes' AND RoomNo = @.RoomNo "        \
+    "AND DueDate BETWEEN '1800-01-01' AND " KV_THROUGH ")"
+#define KV_CONTACT_OF_LAST(column) \
+    column " = (SELECT " column " FROM RepaymentSchedule WHERE rowid = " KV_LAST_OF_BED ")"
 
-#define KV_LIVE_RECEIPTS_OF_BED " FROM Reciepts WHERE Active = 'Yes' AND RoomNo = @)"
-constexpr const char* kReceiptsOfBed =
-    KV_NEW_BED
-    "UPDATE BedTotals SET Receipts = (SELECT count(*)" KV_LIVE_RECEIPTS_OF_BED
-    ", Received = (SELECT coalesce(sum(kv_paise(Amount)), 0)" KV_LIVE_RECEIPTS_OF_BED " WHERE RoomNo = @;";
+constexpr const char* kRentCounted = "@.Status = 'Yes' COLLATE NOCASE AND @.RoomNo IS NOT NULL "
+                                     "AND @.DueDate BETWEEN '1800-01-01' AND " KV_THROUGH;
+constexpr const char* kRentAdded =
+    "UPDATE BedTotals SET DueRows = DueRows + 1, Due = Due + kv_paise(@.Rent), "
+    "StudentName = CASE WHEN " KV_LATER " THEN @.StudentName ELSE StudentName END, "
+    "Mobile = CASE WHEN " KV_LATER " THEN @.Mobile ELSE Mobile END, "
+    "Email = CASE WHEN " KV_LATER " THEN @.Email ELSE Email END, "
+    "LastRow = CASE WHEN " KV_LATER " THEN @.rowid ELSE LastRow END WHERE RoomNo = @.RoomNo;";
+constexpr const char* kRentTaken =
+    "UPDATE BedTotals SET DueRows = DueRows - 1, Due = Due - kv_paise(@.Rent) WHERE RoomNo = @.RoomNo; "
+    "UPDATE BedTotals SET " KV_CONTACT_OF_LAST("StudentName") ", " KV_CONTACT_OF_LAST("Mobile") ", "
+    KV_CONTACT_OF_LAST("Email") ", LastRow = " KV_LAST_OF_BED " WHERE RoomNo = @.RoomNo AND LastRow = @.rowid;";
+
+constexpr const char* kReceiptCounted = "@.Active = 'Yes' COLLATE NOCASE AND @.RoomNo IS NOT NULL";
+constexpr const char* kReceiptAdded =
+    "UPDATE BedTotals SET Receipts = Receipts + 1, Received = Received + kv_paise(@.Amount) "
+    "WHERE RoomNo = @.RoomNo;";
+constexpr const char* kReceiptTaken =
+    "UPDATE BedTotals SET Receipts = Receipts - 1, Received = Received - kv_paise(@.Amount) "
+    "WHERE RoomNo = @.RoomNo;";
 
 // The columns whose change can move a bed's figures; a reminder's flag (SMSSent) is not one.
 constexpr const char* kRentColumns = "RoomNo, StudentName, Mobile, Email, Rent, DueDate, Status";
 constexpr const char* kReceiptColumns = "RoomNo, Amount, Active";
 
-std::string withBed(const char* body, const std::string& bed)
+std::string withRow(const std::string& text, const char* row)
 {
     std::string sql;
-    for (const char* p = body; *p; ++p) {
-        if (*p == '@')
-            sql += bed;
+    for (char c : text) {
+        if (c == '@')
+            sql += row;
         else
-            sql += *p;
+            sql += c;
     }
     return sql;
-}
-
-// A trigger that refreshes the bed of `row` (NEW or OLD) when that row is live.
-std::string trigger(const std::string& name, const char* event, const char* table, const char* row,
-                    const char* flag, const char* body)
-{
-    const std::string bed = std::string(row) + ".RoomNo";
-    return "CREATE TRIGGER IF NOT EXISTS " + name + " AFTER " + event + " ON " + table + " FOR EACH ROW WHEN "
-        + row + "." + flag + " = 'Yes' COLLATE NOCASE AND " + bed + " IS NOT NULL BEGIN " + withBed(body, bed)
-        + " END;";
 }
 
 struct TriggerDef {
     const char* name;
     const char* event; // INSERT, DELETE or UPDATE (of the columns that move a figure)
     const char* table;
-    const char* row;
+    const char* row; // NEW: the row comes into the figures; OLD: it leaves them
 };
 
 constexpr TriggerDef kTriggers[] = {
@@ -99,11 +104,15 @@ std::string triggers()
     std::string sql;
     for (const TriggerDef& t : kTriggers) {
         const bool rent = std::string(t.table) == "RepaymentSchedule";
+        const bool comes = std::string(t.row) == "NEW";
         std::string event = t.event;
         if (event == "UPDATE")
             event += std::string(" OF ") + (rent ? kRentColumns : kReceiptColumns);
-        sql += trigger(t.name, event.c_str(), t.table, t.row, rent ? "Status" : "Active",
-                       rent ? kRentOfBed : kReceiptsOfBed);
+        const std::string body = comes ? std::string(kNewBed) + (rent ? kRentAdded : kReceiptAdded)
+                                       : std::string(rent ? kRentTaken : kReceiptTaken);
+        sql += "CREATE TRIGGER IF NOT EXISTS " + std::string(t.name) + " AFTER " + event + " ON " + t.table
+            + " FOR EACH ROW WHEN " + withRow(rent ? kRentCounted : kReceiptCounted, t.row) + " BEGIN "
+            + withRow(body, t.row) + " END;";
     }
     return sql;
 }
