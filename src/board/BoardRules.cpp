@@ -126,28 +126,27 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
         const int vacantColumn = c.column(u"Vacant");
         const int preBooked = c.column(u"PreBooked");
         CellRowBuilder builder;
+        const auto cell = [&](int column) {
+            builder.appendColumn(c, column);
+            builder.endCell();
+        };
+        const auto dateCell = [&](int column, const QDate& date) {
+            appendDate(builder, c, column, date);
+            builder.endCell();
+        };
         while (c.next()) {
-            builder.appendColumn(c, room);
-            builder.appendColumn(c, letter);
-            builder.endCell();
-            builder.appendColumn(c, name);
-            builder.endCell();
-            builder.appendColumn(c, mobile);
-            builder.endCell();
-            appendDate(builder, c, intimated, c.date(intimated));
-            builder.endCell();
+            builder.appendColumn(c, room); // the bed: room and letter in one cell
+            cell(letter);
+            cell(name);
+            cell(mobile);
+            dateCell(intimated, c.date(intimated));
             const QDate leavingOn = c.date(leaving);
-            appendDate(builder, c, leaving, leavingOn);
-            builder.endCell();
+            dateCell(leaving, leavingOn);
             if (full) {
-                builder.appendColumn(c, preName);
-                builder.endCell();
-                builder.appendColumn(c, preMobile);
-                builder.endCell();
-                appendDate(builder, c, willJoin, c.date(willJoin));
-                builder.endCell();
-                builder.appendColumn(c, amount);
-                builder.endCell();
+                cell(preName);
+                cell(preMobile);
+                dateCell(willJoin, c.date(willJoin));
+                cell(amount);
             } else {
                 for (int i = 5; i < kDataColumns; ++i)
                     builder.endCell();
