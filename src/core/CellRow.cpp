@@ -72,8 +72,10 @@ void CellRowBuilder::append(QStringView text)
 
 void CellRowBuilder::appendColumn(const Cursor& c, int column)
 {
-    if (c.utf8IsText(column))
-        append(c.utf8(column));
+    bool same = true;
+    const QByteArrayView bytes = c.utf8IfText(column, &same);
+    if (same)
+        append(bytes);
     else
         append(c.text(column));
 }

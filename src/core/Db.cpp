@@ -337,12 +337,23 @@ QByteArrayView Cursor::utf8(int column) const
     return QByteArrayView(t, sqlite3_column_bytes(m_st, column));
 }
 
-bool Cursor::utf8IsText(int column) const
+QByteArrayView Cursor::utf8IfText(int column, bool* same) const
 {
+    *same = true;
     if (!valid(column))
-        return true;
-    const int type = sqlite3_column_type(m_st, column);
-    return type != SQLITE_FLOAT && type != SQLITE_BLOB;
+        return {};
+    switch (sqlite3_column_type(m_st, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_FLOAT:
+    case SQLITE_BLOB:
+        *same = false;
+        return {};
+    default: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
+        return QByteArrayView(t, sqlite3_column_bytes(m_st, column));
+    }
+    }
 }
 
 QString Cursor::text(int column) const

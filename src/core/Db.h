@@ -84,9 +84,10 @@ public:
     QString text(int column) const;
     // The column's UTF-8 bytes, valid until the next call on the cursor; empty for NULL.
     QByteArrayView utf8(int column) const;
-    // Whether utf8() gives the same text as text(): true for text, whole numbers and NULL
-    // (a real number or a blob is written out differently).
-    bool utf8IsText(int column) const;
+    // utf8() when it gives the same text as text(), with `same` true: for text, whole numbers
+    // and NULL; a real number or a blob is written out differently (`same` false, nothing
+    // given). One look at the column's type, for lists that read every cell this way.
+    QByteArrayView utf8IfText(int column, bool* same) const;
     // A date column (ISO text); invalid for NULL or anything unparsable.
     QDate date(int column) const;
     qlonglong integer(int column) const;
