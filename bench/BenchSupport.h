@@ -24,6 +24,8 @@ inline double median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Answers every message box with its default; KV_BENCH_PROMPTS=1 prints each box's text, to
+// see why a timed step did not do what it should.
 class NoPrompt final : public kv::Prompt {
 public:
     kv::PromptAnswer ask(const kv::PromptRequest& r) override
