@@ -105,7 +105,7 @@ private:
 
 } // namespace
 
-QDate duesWindowStart() { return QDate(1800, 1, 1); }
+QDate duesWindowStart() { return bed_totals::firstDueDay(); }
 
 QDate duesWindowEnd(const QDate& today) { return bed_totals::monthEnd(today); }
 

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The first day of the dues window: a rent row counts from here to the month end.
+#define KV_FIRST_DUE_DAY "1800-01-01"
+
 namespace kv::bed_totals {
 namespace {
 
@@ -40,12 +43,12 @@ constexpr const char* kNewBed =
 #define KV_LATER "LastRow IS NULL OR @.rowid > LastRow"
 #define KV_LAST_OF_BED                                                                            \
     "(SELECT max(rowid) FROM RepaymentSchedule WHERE Status = 'Yes' AND RoomNo = @.RoomNo "        \
-    "AND DueDate BETWEEN '1800-01-01' AND " KV_THROUGH ")"
+    "AND DueDate BETWEEN '" KV_FIRST_DUE_DAY "' AND " KV_THROUGH ")"
 #define KV_CONTACT_OF_LAST(column) \
     column " = (SELECT " column " FROM RepaymentSchedule WHERE rowid = " KV_LAST_OF_BED ")"
 
 constexpr const char* kRentCounted = "@.Status = 'Yes' COLLATE NOCASE AND @.RoomNo IS NOT NULL "
-                                     "AND @.DueDate BETWEEN '1800-01-01' AND " KV_THROUGH;
+                                     "AND @.DueDate BETWEEN '" KV_FIRST_DUE_DAY "' AND " KV_THROUGH;
 constexpr const char* kRentAdded =
     "UPDATE BedTotals SET DueRows = DueRows + 1, Due = Due + kv_paise(@.Rent), "
     "StudentName = CASE WHEN " KV_LATER " THEN @.StudentName ELSE StudentName END, "
@@ -124,7 +127,7 @@ constexpr const char* kClear = "DELETE FROM BedTotals";
 constexpr const char* kRentOfAll =
     "INSERT INTO BedTotals (RoomNo, DueRows, Due, LastRow, StudentName, Mobile, Email) "
     "SELECT RoomNo, count(*), sum(kv_paise(Rent)), max(rowid), StudentName, Mobile, Email "
-    "FROM RepaymentSchedule WHERE Status = 'Yes' AND DueDate BETWEEN '1800-01-01' AND ? "
+    "FROM RepaymentSchedule WHERE Status = 'Yes' AND DueDate BETWEEN '" KV_FIRST_DUE_DAY "' AND ? "
     "AND RoomNo IS NOT NULL GROUP BY RoomNo";
 // Beds with receipts but no rent counted get their row, then every row its receipts.
 constexpr const char* kReceiptBeds =
@@ -139,6 +142,8 @@ constexpr const char* kReceiptsOfAll = "UPDATE BedTotals SET Receipts = (SELECT 
 
 const char* const kRead = "SELECT RoomNo, DueRows, Due, StudentName, Mobile, Email, Receipts, Received "
                           "FROM BedTotals WHERE Due - Received > ?";
+
+QDate firstDueDay() { return QDate::fromString(QStringLiteral(KV_FIRST_DUE_DAY), Qt::ISODate); }
 
 QDate monthEnd(const QDate& day) { return QDate(day.year(), day.month(), day.daysInMonth()); }
 

@@ -22,7 +22,9 @@ namespace kv::bed_totals {
 // totals nobody reads until bringTo builds them.
 void ensureTable(Db& db);
 
-// The last day of the month of `day`: the end of the board's dues window.
+// The board's dues window: from the first day any rent can fall due to the last day of the
+// month of `day`.
+QDate firstDueDay();
 QDate monthEnd(const QDate& day);
 
 // The month end the totals count rent through; none when they were never built.

@@ -19,7 +19,7 @@ using namespace acctest;
 
 namespace {
 
-const std::vector<QString> kBeds{"101 A", "101 B", "102 A", "103 A", "104 A"};
+const std::vector<QString> kBeds{"101 A", "101 B", "102 A", "103 A", "104 A", "10'3 A"};
 
 std::string describe(const accounts::BedDues& d)
 {
@@ -86,6 +86,12 @@ TEST(BedTotals, EveryWriteToTheScheduleOrTheReceiptsKeepsTheBedsFiguresAsTheRows
         {"a bed number typed in other case",
          sql("INSERT INTO RepaymentSchedule (RoomNo, StudentName, Mobile, Type, Rent, DueDate, Status) "
              "VALUES ('101 a', 'ASHA', '9800000001', 'Rent', '100', '2026-12-20', 'yes')")},
+        {"amounts that are no number, and a bed number with a quote", [](Db& d) {
+             addReceipt(d, "103 A", "five hundred", 7);
+             addReceipt(d, "10'3 A", "500", 8);
+             d.exec("INSERT INTO RepaymentSchedule (RoomNo, Type, Rent, DueDate, Status) "
+                    "VALUES ('103 A', 'Rent', '12,50x', '2026-12-05', 'Yes')");
+         }},
         {"a receipt cancelled", sql("UPDATE Reciepts SET Active = 'No' WHERE Type = 'Rent' AND SerialNumber = 1")},
         {"a receipt's amount corrected", sql("UPDATE Reciepts SET Amount = '6300' WHERE SerialNumber = 2")},
         {"a rent changed", sql("UPDATE RepaymentSchedule SET Rent = '9999' WHERE RoomNo = '101 A' "
