@@ -470,17 +470,12 @@ void FrmReciepts::save()
     m_number->setText(shownNumber(saved.number));
     m_words->setText(saved.words);
 
-    const reports::DocumentResult doc = reports::makeDocument(
-        m_ctx, reports::DocumentKind::Receipt, saved.documentKey, [this](int v) { setProgress(v); });
-    QString viewError;
-    if (doc.ok) {
-        reports::ViewerOptions view;
-        view.pdfPath = doc.path;
-        view.progress = [this](int v) { setProgress(v); };
-        view.error = &viewError;
-        m_viewer = reports::showDocument(
-            m_ctx, reports::DocumentKind::Receipt, this, [this] { reset(); }, view);
-    }
+    const reports::ShownDocument shown = reports::makeAndShowDocument(
+        m_ctx, reports::DocumentKind::Receipt, saved.documentKey, this, [this] { reset(); },
+        [this](int v) { setProgress(v); });
+    const reports::DocumentResult& doc = shown.file;
+    const QString& viewError = shown.viewError;
+    m_viewer = shown.viewer;
     if (m_steps.back() != 100)
         setProgress(100);
     m_progress->close();

@@ -333,19 +333,12 @@ void FrmSettlement::save()
     m_timer.stop();
     m_save->setEnabled(false);
 
-    const reports::DocumentResult doc =
-        reports::makeDocument(m_ctx, reports::DocumentKind::Settlement, settlementFileBase(in.bed, m_today),
-                              [this](int v) { setProgress(v); });
+    const reports::ShownDocument shown = reports::makeAndShowDocument(
+        m_ctx, reports::DocumentKind::Settlement, settlementFileBase(in.bed, m_today), this, [this] { reset(); },
+        [this](int v) { setProgress(v); });
+    const reports::DocumentResult& doc = shown.file;
     m_documentPath = doc.ok ? doc.path : QString();
-    QString viewError;
-    if (doc.ok) {
-        reports::ViewerOptions view;
-        view.pdfPath = doc.path;
-        view.progress = [this](int v) { setProgress(v); };
-        view.error = &viewError;
-        m_viewer = reports::showDocument(
-            m_ctx, reports::DocumentKind::Settlement, this, [this] { reset(); }, view);
-    }
+    m_viewer = shown.viewer;
     if (m_steps.back() != 100)
         setProgress(100);
     m_progress->close();

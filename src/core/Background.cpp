@@ -15,4 +15,16 @@ QThreadPool* backgroundPool()
     return &pool;
 }
 
+QThreadPool* documentPool()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)sized;
+    return &pool;
+}
+
 } // namespace kv

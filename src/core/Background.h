@@ -22,6 +22,10 @@ namespace kv {
 // not hold up the header bar's internet check.
 QThreadPool* backgroundPool();
 
+// The one thread documents are laid out and written on while a screen shows them. It stays
+// for the whole run, so the fonts it has loaded stay loaded from one document to the next.
+QThreadPool* documentPool();
+
 template <class Work, class Done>
 void runInBackground(QObject* receiver, Work work, Done done)
 {

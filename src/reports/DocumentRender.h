@@ -44,6 +44,13 @@ QPageLayout documentPageLayout();
 // The laid-out document for a PDF or a printer: A4, DejaVu fonts, the logo attached.
 std::unique_ptr<QTextDocument> layoutDocument(const PreparedDocument& doc);
 
+// Why no PDF can be written at `path` (its folder cannot be made or written to), or nullopt.
+std::optional<DocumentResult> documentFolderProblem(DocumentKind kind, const QString& path);
+
+// Lays the document out and writes its PDF atomically at `path`, in a folder that is there.
+// Touches no database or widget, so it may run off the user-interface thread.
+DocumentResult writePdfFile(const PreparedDocument& prepared, const QString& path);
+
 // The document of what the kind's work table holds now.
 std::optional<PreparedDocument> prepareFromWorkTable(AppContext& ctx, DocumentKind kind, QString* error);
 

@@ -225,18 +225,24 @@ QByteArray pdfBytes(const PreparedDocument& prepared)
     return buffer.data();
 }
 
-// The PDF written atomically at `path`, its folder made when missing.
-DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
+} // namespace
+
+std::optional<DocumentResult> documentFolderProblem(DocumentKind kind, const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const QString shown = QDir::toNativeSeparators(folder);
     if (!files::makePrivateFolder(folder))
-        return {false, {}, QStringLiteral("The folder %1 could not be made.").arg(shown)};
+        return DocumentResult{false, {}, QStringLiteral("The folder %1 could not be made.").arg(shown)};
     if (!QFileInfo(folder).isWritable())
-        return {false,
-                {},
-                QStringLiteral("The %1 could not be saved: the folder %2 cannot be written to.")
-                    .arg(documentWord(prepared.kind), shown)};
+        return DocumentResult{false,
+                              {},
+                              QStringLiteral("The %1 could not be saved: the folder %2 cannot be written to.")
+                                  .arg(documentWord(kind), shown)};
+    return std::nullopt;
+}
+
+DocumentResult writePdfFile(const PreparedDocument& prepared, const QString& path)
+{
     const QByteArray pdf = pdfBytes(prepared);
     if (pdf.isEmpty())
         return {false,
@@ -247,6 +253,16 @@ DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
         return {
             false, {}, QStringLiteral("The %1 could not be saved. %2").arg(documentWord(prepared.kind), why)};
     return {true, path, {}};
+}
+
+namespace {
+
+// The PDF written atomically at `path`, its folder made when missing.
+DocumentResult writePdf(const PreparedDocument& prepared, const QString& path)
+{
+    if (std::optional<DocumentResult> problem = documentFolderProblem(prepared.kind, path))
+        return *problem;
+    return writePdfFile(prepared, path);
 }
 
 Row workRecord(AppContext& ctx, DocumentKind kind)

@@ -71,17 +71,22 @@ QString templateFileName(DocumentKind kind);
 // operator has a starting point to edit. False with a reason when the folder is unwritable.
 bool writeDefaultTemplates(const QString& programFolder, QString* error = nullptr);
 
-struct ViewerOptions {
-    QString pdfPath; // the file "Open in PDF viewer" opens; none: disabled
-    std::function<void(int)> progress; // gets viewerProgress() in order
-    QString* error = nullptr; // why no panel was shown
+// What a save shows (ExpoforEmail, then ViewSlips): the PDF of what the kind's work table
+// holds and, once that is made, the viewer panel FrmReportL (zoom, pages, print, open in the
+// desktop's PDF viewer, close picture PicFront) over `screen` for the same record; `closed`
+// runs when the operator closes the panel, which `screen` owns. The record is read once; the file is
+// written on the document thread while the panel is laid out here, so a save waits for the
+// longer of the two rather than for both. `progress` gets the export's bar values (or
+// `exportValues`) and then, when `viewerSteps`, the viewer's. No panel is left when the file
+// could not be made; `viewError` says why a made file could not be shown.
+struct ShownDocument {
+    DocumentResult file;
+    QWidget* viewer = nullptr;
+    QString viewError;
 };
-
-// ViewSlips: the viewer panel FrmReportL (zoom, pages, print, open in the desktop's PDF
-// viewer, close picture PicFront) over `screen`, built afresh from the database. `closed`
-// runs when the operator closes it. Returns the panel (owned by `screen`), or nullptr with
-// the reason in options.error when the document could not be made.
-QWidget* showDocument(AppContext& ctx, DocumentKind kind, QWidget* screen,
-                      const std::function<void()>& closed = {}, const ViewerOptions& options = {});
+ShownDocument makeAndShowDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget* screen,
+                                  const std::function<void()>& closed = {},
+                                  const std::function<void(int)>& progress = {},
+                                  const std::vector<int>& exportValues = {}, bool viewerSteps = true);
 
 } // namespace kv::reports

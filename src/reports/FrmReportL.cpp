@@ -1,11 +1,13 @@
 #include "FrmReportL.h"
 
 #include "core/AppContext.h"
+#include "core/Background.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -55,8 +57,8 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("LblPage"));
     auto* printButton = toolButton(QStringLiteral("Print..."), QStringLiteral("CmdPrint"), this);
-    auto* open = toolButton(QStringLiteral("Open in PDF Viewer"), QStringLiteral("CmdOpenPdf"), this);
-    open->setEnabled(!m_pdfPath.isEmpty() && QFileInfo::exists(m_pdfPath));
+    m_open = toolButton(QStringLiteral("Open in PDF Viewer"), QStringLiteral("CmdOpenPdf"), this);
+    setPdfPath(m_pdfPath);
     m_close = new QLabel(QStringLiteral("\u2715"), this);
     m_close->setObjectName(QStringLiteral("PicFront"));
     m_close->setToolTip(QStringLiteral("Close"));
@@ -71,7 +73,7 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     for (QWidget* w :
          {static_cast<QWidget*>(zoomOut), static_cast<QWidget*>(zoomIn), static_cast<QWidget*>(fit),
           static_cast<QWidget*>(prev), static_cast<QWidget*>(m_pageLabel), static_cast<QWidget*>(next),
-          static_cast<QWidget*>(printButton), static_cast<QWidget*>(open)})
+          static_cast<QWidget*>(printButton), static_cast<QWidget*>(m_open)})
         bar->addWidget(w);
     bar->addSpacing(12);
     bar->addWidget(m_close);
@@ -94,7 +96,7 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     connect(next, &QPushButton::clicked, this, &FrmReportL::nextPage);
     connect(prev, &QPushButton::clicked, this, &FrmReportL::previousPage);
     connect(printButton, &QPushButton::clicked, this, &FrmReportL::print);
-    connect(open, &QPushButton::clicked, this, &FrmReportL::openInDesktopViewer);
+    connect(m_open, &QPushButton::clicked, this, &FrmReportL::openInDesktopViewer);
 
     // Over the whole screen, following its size.
     setGeometry(screen->rect());
@@ -106,6 +108,12 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
 }
 
 FrmReportL::~FrmReportL() = default;
+
+void FrmReportL::setPdfPath(const QString& path)
+{
+    m_pdfPath = path;
+    m_open->setEnabled(!m_pdfPath.isEmpty() && QFileInfo::exists(m_pdfPath));
+}
 
 void FrmReportL::paintPages(QPrinter* printer)
 {
@@ -178,34 +186,56 @@ bool FrmReportL::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-QWidget* showDocument(AppContext& ctx, DocumentKind kind, QWidget* screen,
-                      const std::function<void()>& closed, const ViewerOptions& options)
+ShownDocument makeAndShowDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget* screen,
+                                  const std::function<void()>& closed, const std::function<void(int)>& progress,
+                                  const std::vector<int>& exportValues, bool viewerSteps)
 {
-    const std::vector<int> bar = viewerProgress();
-    auto step = [&](size_t i) {
-        if (options.progress && i < bar.size())
-            options.progress(bar[i]);
+    const std::vector<int> exportBar = exportValues.empty() ? exportProgress(kind) : exportValues;
+    const std::vector<int> viewBar = viewerSteps ? viewerProgress() : std::vector<int>{};
+    auto step = [&](const std::vector<int>& bar, size_t i) {
+        if (progress && i < bar.size())
+            progress(bar[i]);
     };
-    step(0);
+    ShownDocument shown;
+    step(exportBar, 0);
+    std::optional<PreparedDocument> doc = prepareFromWorkTable(ctx, kind, &shown.file.error);
+    if (!doc)
+        return shown;
+    step(exportBar, 1);
+    const QString path = documentPath(ctx.programFolder, kind, fileBase);
+    if (path.isEmpty()) {
+        shown.file.error = QStringLiteral("No file name could be made for the %1.").arg(documentWord(kind));
+        return shown;
+    }
+    if (std::optional<DocumentResult> problem = documentFolderProblem(kind, path)) {
+        shown.file = *problem;
+        return shown;
+    }
+    QFuture<DocumentResult> written =
+        QtConcurrent::run(documentPool(), [prepared = *doc, path] { return writePdfFile(prepared, path); });
+    step(exportBar, 2);
+
+    step(viewBar, 0);
+    FrmReportL* panel = nullptr;
     if (!screen) {
-        if (options.error)
-            *options.error = QStringLiteral("There is no screen to show the %1 on.").arg(documentWord(kind));
-        return nullptr;
+        shown.viewError = QStringLiteral("There is no screen to show the %1 on.").arg(documentWord(kind));
+    } else {
+        step(viewBar, 1);
+        step(viewBar, 2);
+        panel = new FrmReportL(ctx, std::move(*doc), QString(), screen, closed);
+        panel->show();
+        step(viewBar, 3);
     }
-    step(1);
-    QString error;
-    std::optional<PreparedDocument> doc = prepareFromWorkTable(ctx, kind, &error);
-    if (!doc) {
-        if (options.error)
-            *options.error = error;
-        return nullptr;
+    shown.file = written.result();
+    if (!shown.file.ok) {
+        delete panel; // nothing is shown of a document that could not be saved
+        return shown;
     }
-    step(2);
-    auto* panel = new FrmReportL(ctx, std::move(*doc), options.pdfPath, screen, closed);
-    panel->show();
-    step(3);
-    step(4);
-    return panel;
+    if (panel)
+        panel->setPdfPath(shown.file.path);
+    shown.viewer = panel;
+    step(viewBar, 4);
+    return shown;
 }
 
 } // namespace kv::reports

@@ -13,6 +13,7 @@
 class QLabel;
 class QPrintPreviewWidget;
 class QPrinter;
+class QPushButton;
 class QTextDocument;
 
 namespace kv {
@@ -40,6 +41,8 @@ public:
     void print();
     bool openInDesktopViewer();
     void closePanel();
+    // The PDF "Open in PDF Viewer" opens, once it is written.
+    void setPdfPath(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +59,7 @@ private:
     QPrintPreviewWidget* m_viewer = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_close = nullptr;
+    QPushButton* m_open = nullptr;
 };
 
 } // namespace kv::reports

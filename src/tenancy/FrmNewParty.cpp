@@ -565,9 +565,17 @@ void FrmNewParty::save()
     if (outcome.scansStored > 0)
         m_proofsStatus->setText(QString::fromLatin1(kStoredText));
 
-    const reports::DocumentResult doc =
-        reports::makeDocument(m_ctx, reports::DocumentKind::Application, applicationFileBase(saved),
-                              [progress](int v) { progress->setValue(v); });
+    const reports::ShownDocument shown = reports::makeAndShowDocument(
+        m_ctx, reports::DocumentKind::Application, applicationFileBase(saved), this,
+        [this] {
+            // A fresh screen for the next admission.
+            if (m_ctx.navigator && m_ctx.navigator->open(Screen::Admission))
+                return;
+            close();
+        },
+        [progress](int v) { progress->setValue(v); }, {}, false);
+    const reports::DocumentResult& doc = shown.file;
+    m_viewer = shown.viewer;
     progress->setValue(100);
     endBusy(progress);
 
@@ -578,23 +586,10 @@ void FrmNewParty::save()
     if (!outcome.warnings.isEmpty())
         m_ctx.prompt->warning(outcome.warnings.join(u'\n'));
 
-    if (!doc.ok) {
+    if (!doc.ok)
         m_ctx.prompt->warning(QStringLiteral("The admission is saved, but its application could not be made:"
                                              "\n%1")
                                   .arg(doc.error));
-        return;
-    }
-    reports::ViewerOptions view;
-    view.pdfPath = doc.path;
-    m_viewer = reports::showDocument(
-        m_ctx, reports::DocumentKind::Application, this,
-        [this] {
-            // A fresh screen for the next admission.
-            if (m_ctx.navigator && m_ctx.navigator->open(Screen::Admission))
-                return;
-            close();
-        },
-        view);
 }
 
 SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)

@@ -4,6 +4,8 @@
 
 #include "core/Db.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -34,17 +36,16 @@ protected:
 
 TEST_F(FrmReportLTest, ShowsTheDocumentOverTheScreenAndClosesOnPicFront)
 {
-    const DocumentResult pdf = makeDocument(inst.ctx, DocumentKind::Receipt, "AR0012");
-    ASSERT_TRUE(pdf.ok) << pdf.error.toStdString();
     std::vector<int> seen;
     int closed = 0;
-    ViewerOptions options;
-    options.pdfPath = pdf.path;
-    options.progress = [&](int v) { seen.push_back(v); };
-    QPointer<QWidget> panel = showDocument(
-        inst.ctx, DocumentKind::Receipt, &screen, [&] { ++closed; }, options);
+    const ShownDocument shown = makeAndShowDocument(
+        inst.ctx, DocumentKind::Receipt, "AR0012", &screen, [&] { ++closed; }, [&](int v) { seen.push_back(v); });
+    ASSERT_TRUE(shown.file.ok) << shown.file.error.toStdString();
+    EXPECT_EQ(shown.file.path, inst.file("Documents/Receipts/AR0012.pdf"));
+    EXPECT_TRUE(QFile::exists(shown.file.path));
+    QPointer<QWidget> panel = shown.viewer;
     ASSERT_TRUE(panel);
-    EXPECT_EQ(seen, std::vector<int>({75, 85, 90, 95, 100}));
+    EXPECT_EQ(seen, std::vector<int>({50, 55, 65, 75, 85, 90, 95, 100}));
     EXPECT_EQ(panel->objectName(), "FrmReportL");
     EXPECT_EQ(panel->parentWidget(), &screen);
     EXPECT_EQ(panel->geometry(), screen.rect());
@@ -82,11 +83,22 @@ TEST_F(FrmReportLTest, ShowsTheDocumentOverTheScreenAndClosesOnPicFront)
 TEST_F(FrmReportLTest, NothingToShowIsReportedAndNoPanelAppears)
 {
     inst.db().exec("DELETE FROM TempReciepts");
-    QString error;
-    ViewerOptions options;
-    options.error = &error;
-    EXPECT_EQ(showDocument(inst.ctx, DocumentKind::Receipt, &screen, {}, options), nullptr);
-    EXPECT_EQ(error, "There is no receipt to print: no record has been saved for it.");
+    const ShownDocument shown = makeAndShowDocument(inst.ctx, DocumentKind::Receipt, "AR0012", &screen);
+    EXPECT_FALSE(shown.file.ok);
+    EXPECT_EQ(shown.viewer, nullptr);
+    EXPECT_EQ(shown.file.error, "There is no receipt to print: no record has been saved for it.");
+    EXPECT_TRUE(screen.findChildren<FrmReportL*>().isEmpty());
+}
+
+// The file is written while the panel is laid out: when writing it fails, the panel that was
+// being made goes again and the failure is what the save hears.
+TEST_F(FrmReportLTest, AFileThatCannotBeWrittenLeavesNoPanel)
+{
+    ASSERT_TRUE(QDir().mkpath(inst.file("Documents/Receipts/AR0012.pdf/in the way")));
+    const ShownDocument shown = makeAndShowDocument(inst.ctx, DocumentKind::Receipt, "AR0012", &screen);
+    EXPECT_FALSE(shown.file.ok);
+    EXPECT_TRUE(shown.file.error.startsWith("The receipt could not be saved.")) << shown.file.error.toStdString();
+    EXPECT_EQ(shown.viewer, nullptr);
     EXPECT_TRUE(screen.findChildren<FrmReportL*>().isEmpty());
 }
 
