@@ -10,6 +10,7 @@
 #include "accounts/Receipts.h"
 #include "accounts/Settlement.h"
 #include "core/AppContext.h"
+#include "core/Background.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
             cpu.push_back(cpuMs() - c0);
         }
     };
-    Step chooseReceipt, saveReceipt, chooseSettle, saveSettle;
+    Step chooseReceipt, saveReceipt, receiptFile, chooseSettle, saveSettle, settleFile;
     {
         accounts::FrmReciepts screen(ctx);
         screen.show();
@@ -99,8 +100,11 @@ int main(int argc, char** argv)
             chooseReceipt.stop();
             screen.amountBox()->setText(QStringLiteral("4500"));
             saveReceipt.start();
+            receiptFile.start();
             screen.save();
             saveReceipt.stop();
+            kv::finishDocumentWork();
+            receiptFile.stop();
         }
     }
     {
@@ -114,17 +118,22 @@ int main(int argc, char** argv)
             screen.chooseBed(bed);
             chooseSettle.stop();
             saveSettle.start();
+            settleFile.start();
             screen.save();
             saveSettle.stop();
+            kv::finishDocumentWork();
+            settleFile.stop();
         }
     }
     std::printf("median of %d beds, ms: wall (max), thread cpu\n", runs);
     for (const auto& [name, step] :
          {std::pair<const char*, const Step*>{"receipt: choose a bed", &chooseReceipt},
           {"receipt: save up to the document", &saveReceipt},
+          {"receipt: save until its file is written", &receiptFile},
           {"settlement: choose a bed", &chooseSettle},
-          {"settlement: save up to the document", &saveSettle}})
-        std::printf("%-36s %8.1f  (max %6.1f)  cpu %7.1f\n", name, median(step->wall),
+          {"settlement: save up to the document", &saveSettle},
+          {"settlement: save until its file is written", &settleFile}})
+        std::printf("%-44s %8.1f  (max %6.1f)  cpu %7.1f\n", name, median(step->wall),
                     *std::max_element(step->wall.begin(), step->wall.end()), median(step->cpu));
     return 0;
 }

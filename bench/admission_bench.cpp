@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "DemoHouse.h"
 #include "core/AppContext.h"
+#include "core/Background.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
         timeIt("form number proposal", [&] { tenancy::proposeFormNo(d, "0"); });
         timeIt("admission count", [&] { tenancy::admissionCount(d); });
     }
-    std::vector<double> open, openCpu, save, saveCpu, rules;
+    std::vector<double> open, openCpu, save, saveCpu, saveFile, rules;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         double c = cpuMs();
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
         screen->save();
         save.push_back(t.nsecsElapsed() / 1e6);
         saveCpu.push_back(cpuMs() - c);
+        kv::finishDocumentWork();
+        saveFile.push_back(t.nsecsElapsed() / 1e6);
         if (ctx.db->first("SELECT count(*) AS n FROM TenantDetails").integer(u"n") != before + 1) {
             std::fprintf(stderr, "the admission was not saved\n");
             return 1;
@@ -146,8 +149,9 @@ int main(int argc, char** argv)
     std::printf("admission screen, %lld beds, %lld admissions, median of %d runs:\n", beds, tenants, runs);
     std::printf("  open (lists filled)        %8.1f ms wall  %8.1f ms cpu   (target < 200 ms)\n",
                 median(open), median(openCpu));
-    std::printf("  save to the document shown %8.1f ms wall  %8.1f ms cpu   (target < 200 ms)\n",
+    std::printf("  save to the document shown %8.1f ms wall  %8.1f ms cpu   (target < 100 ms)\n",
                 median(save), median(saveCpu));
+    std::printf("  save until its file is written %8.1f ms wall\n", median(saveFile));
     std::printf("  save, rules' transaction   %8.1f ms wall\n", median(rules));
     return 0;
 }

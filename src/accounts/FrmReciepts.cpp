@@ -470,25 +470,26 @@ void FrmReciepts::save()
     m_number->setText(shownNumber(saved.number));
     m_words->setText(saved.words);
 
-    const reports::ShownDocument shown = reports::makeAndShowDocument(
-        m_ctx, reports::DocumentKind::Receipt, saved.documentKey, this, [this] { reset(); },
-        [this](int v) { setProgress(v); });
-    const reports::DocumentResult& doc = shown.file;
-    const QString& viewError = shown.viewError;
-    m_viewer = shown.viewer;
+    // The receipt is shown at once; its file is written meanwhile, and the messages that
+    // attach it go once it is there.
+    m_viewer = reports::showAndWriteDocument(
+        m_ctx, reports::DocumentKind::Receipt, saved.documentKey, *this, [this] { reset(); },
+        [this](int v) { setProgress(v); },
+        [this, serialNo = saved.serialNo](const reports::DocumentResult& doc) {
+            sendStored(m_ctx);
+            if (doc.ok)
+                return;
+            if (m_viewer)
+                reset();
+            m_ctx.prompt->warning(QStringLiteral("Receipt ") + serialNo
+                                  + QStringLiteral(" is saved, but its document could not be made: ")
+                                  + doc.error);
+        });
     if (m_steps.back() != 100)
         setProgress(100);
     m_progress->close();
     m_progress = nullptr;
-    sendStored(m_ctx);
     m_whatsapp->setOffers(std::move(offers));
-    if (!doc.ok)
-        m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo
-                              + QStringLiteral(" is saved, but its document could not be made: ")
-                              + doc.error);
-    else if (!m_viewer)
-        m_ctx.prompt->warning(QStringLiteral("Receipt ") + saved.serialNo + QStringLiteral(" is saved as ")
-                              + doc.path + QStringLiteral(", but it cannot be shown: ") + viewError);
     updateSaveState();
     emit receiptSaved(saved.serialNo);
     if (!m_viewer)

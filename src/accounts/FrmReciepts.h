@@ -5,6 +5,7 @@
 
 #include "Receipts.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -123,7 +124,7 @@ private:
     QString m_editSerial; // SerialNo being corrected
     QString m_editBed; // its bed
     QString m_signature;
-    QWidget* m_viewer = nullptr;
+    QPointer<QWidget> m_viewer;
     ProgressWindow* m_progress = nullptr;
     std::vector<int> m_steps;
 };

@@ -333,24 +333,29 @@ void FrmSettlement::save()
     m_timer.stop();
     m_save->setEnabled(false);
 
-    const reports::ShownDocument shown = reports::makeAndShowDocument(
-        m_ctx, reports::DocumentKind::Settlement, settlementFileBase(in.bed, m_today), this, [this] { reset(); },
-        [this](int v) { setProgress(v); });
-    const reports::DocumentResult& doc = shown.file;
-    m_documentPath = doc.ok ? doc.path : QString();
-    m_viewer = shown.viewer;
+    // The statement is shown at once; its file is written meanwhile, and its path is told
+    // and the messages that attach it go once it is there.
+    m_documentPath.clear();
+    m_viewer = reports::showAndWriteDocument(
+        m_ctx, reports::DocumentKind::Settlement, settlementFileBase(in.bed, m_today), *this, [this] { reset(); },
+        [this](int v) { setProgress(v); },
+        [this, bed = in.bed](const reports::DocumentResult& doc) {
+            if (doc.ok) {
+                m_documentPath = doc.path;
+                m_ctx.prompt->plain(doc.path);
+            } else {
+                if (m_viewer)
+                    reset();
+                m_ctx.prompt->warning(QStringLiteral("The account of bed ") + bed
+                                      + QStringLiteral(" is settled, but its document could not be made: ")
+                                      + doc.error);
+            }
+            sendStored(m_ctx);
+        });
     if (m_steps.back() != 100)
         setProgress(100);
     m_progress->close();
     m_progress = nullptr;
-
-    if (doc.ok)
-        m_ctx.prompt->plain(doc.path);
-    else
-        m_ctx.prompt->warning(QStringLiteral("The account of bed ") + in.bed
-                              + QStringLiteral(" is settled, but its document could not be made: ")
-                              + doc.error);
-    sendStored(m_ctx);
     m_whatsapp->setOffers(std::move(offers));
     emit settled(in.bed);
     if (!m_viewer)

@@ -4,6 +4,7 @@
 
 #include "Settlement.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -100,7 +101,7 @@ private:
     QDate m_today;
     QString m_signature;
     QString m_documentPath;
-    QWidget* m_viewer = nullptr;
+    QPointer<QWidget> m_viewer;
     ProgressWindow* m_progress = nullptr;
     std::vector<int> m_steps;
 };

@@ -7,6 +7,7 @@
 #include "backup/RestoreActions.h"
 
 #include "core/AppContext.h"
+#include "core/Background.h"
 #include "core/Installation.h"
 #include "demo/DemoData.h"
 #include "ui/MessageBoxPrompt.h"
@@ -25,6 +26,8 @@ namespace {
 
 [[noreturn]] void endNow(int status)
 {
+    // A document a save is still writing is finished first.
+    kv::documentPool()->waitForDone();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(status);
@@ -166,5 +169,7 @@ int main(int argc, char** argv)
             {benchAt, cli.value(benchUserOpt), cli.isSet(benchUserOpt) ? kvapp::benchPassword() : QString()},
             &sinceStart);
     session.start(!benchAt.isEmpty());
-    return app.exec();
+    const int status = app.exec();
+    kv::documentPool()->waitForDone();
+    return status;
 }

@@ -1,6 +1,10 @@
 #include "Background.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QThreadPool>
+
+#include <atomic>
 
 namespace kv {
 
@@ -25,6 +29,28 @@ QThreadPool* documentPool()
     }();
     (void)sized;
     return &pool;
+}
+
+namespace {
+std::atomic<int> g_documentWork{0};
+}
+
+DocumentWorkMark::DocumentWorkMark() { ++g_documentWork; }
+DocumentWorkMark::~DocumentWorkMark() { --g_documentWork; }
+int documentWorkPending() { return g_documentWork.load(); }
+
+bool finishDocumentWork(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (g_documentWork.load() > 0) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents();
+        if (g_documentWork.load() > 0)
+            QThread::msleep(1);
+    }
+    return true;
 }
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -27,7 +28,7 @@ QThreadPool* backgroundPool();
 QThreadPool* documentPool();
 
 template <class Work, class Done>
-void runInBackground(QObject* receiver, Work work, Done done)
+void runInBackground(QObject* receiver, Work work, Done done, QThreadPool* pool = backgroundPool())
 {
     using Result = std::invoke_result_t<Work>;
     auto* watcher = new QFutureWatcher<Result>(receiver);
@@ -40,8 +41,36 @@ void runInBackground(QObject* receiver, Work work, Done done)
                              done(watcher->future().takeResult());
                          watcher->deleteLater();
                      });
-    watcher->setFuture(QtConcurrent::run(backgroundPool(), std::move(work)));
+    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
 }
+
+// Document work counts from its start until its `done` has run or its receiver is gone.
+class DocumentWorkMark {
+public:
+    DocumentWorkMark();
+    ~DocumentWorkMark();
+    DocumentWorkMark(const DocumentWorkMark&) = delete;
+    DocumentWorkMark& operator=(const DocumentWorkMark&) = delete;
+};
+int documentWorkPending();
+
+// As runInBackground, on the document thread.
+template <class Work, class Done>
+void runOnDocumentThread(QObject* receiver, Work work, Done done)
+{
+    auto mark = std::make_shared<DocumentWorkMark>();
+    runInBackground(
+        receiver, std::move(work),
+        [mark, done = std::move(done)](auto&&... result) mutable {
+            done(std::forward<decltype(result)>(result)...);
+            mark.reset();
+        },
+        documentPool());
+}
+
+// Runs the event loop until every piece of document work has come back (true), or for at
+// most `timeoutMs` (false): for the program's exit, and for a look at what a save made.
+bool finishDocumentWork(int timeoutMs = 30000);
 
 // From background work: runs `fn` on the user-interface thread, after everything posted
 // before it, while `receiver` (taken on that thread) still exists. For progress notices; the

@@ -71,22 +71,20 @@ QString templateFileName(DocumentKind kind);
 // operator has a starting point to edit. False with a reason when the folder is unwritable.
 bool writeDefaultTemplates(const QString& programFolder, QString* error = nullptr);
 
-// What a save shows (ExpoforEmail, then ViewSlips): the PDF of what the kind's work table
-// holds and, once that is made, the viewer panel FrmReportL (zoom, pages, print, open in the
-// desktop's PDF viewer, close picture PicFront) over `screen` for the same record; `closed`
-// runs when the operator closes the panel, which `screen` owns. The record is read once; the file is
-// written on the document thread while the panel is laid out here, so a save waits for the
-// longer of the two rather than for both. `progress` gets the export's bar values (or
-// `exportValues`) and then, when `viewerSteps`, the viewer's. No panel is left when the file
-// could not be made; `viewError` says why a made file could not be shown.
-struct ShownDocument {
-    DocumentResult file;
-    QWidget* viewer = nullptr;
-    QString viewError;
-};
-ShownDocument makeAndShowDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget* screen,
-                                  const std::function<void()>& closed = {},
-                                  const std::function<void(int)>& progress = {},
-                                  const std::vector<int>& exportValues = {}, bool viewerSteps = true);
+// What a save shows (ExpoforEmail, then ViewSlips): the viewer panel FrmReportL (zoom, pages,
+// print, open in the desktop's PDF viewer, close picture PicFront) over `screen`, owned by
+// it, for what the kind's work table holds, and the PDF of the same record. The record is
+// read once. The panel is up when this returns; the file is written on the document thread
+// meanwhile, so a save does not wait for it. `written` gets the file's result on this thread
+// once it is there (always later, through the event loop, also when no file could be
+// started), unless `screen` is gone by then; the panel's "Open in PDF Viewer" waits for it.
+// When the file could not be made the panel stays for `written` to take down. `closed` runs
+// when the operator closes the panel. `progress` gets the export's bar values (or
+// `exportValues`) and then, when `viewerSteps`, the viewer's.
+// Returns the panel, or nullptr when nothing could be read or no file can be written there.
+QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget& screen,
+                              const std::function<void()>& closed, const std::function<void(int)>& progress,
+                              std::function<void(const DocumentResult&)> written,
+                              const std::vector<int>& exportValues = {}, bool viewerSteps = true);
 
 } // namespace kv::reports

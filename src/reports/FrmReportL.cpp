@@ -7,14 +7,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
@@ -78,12 +77,11 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     bar->addSpacing(12);
     bar->addWidget(m_close);
 
-    // The preview lays out the same document a printer gets, so what is seen is what prints.
-    m_viewer = new QPrintPreviewWidget(this);
+    // The pages are drawn from the same laid-out document a printer gets, so what is seen is
+    // what prints.
+    m_viewer = new DocumentPages(m_layout.get(), documentPageLayout(), this);
     m_viewer->setObjectName(QStringLiteral("CrvDeedFirst"));
-    m_viewer->setViewMode(QPrintPreviewWidget::SinglePageView);
-    connect(m_viewer, &QPrintPreviewWidget::paintRequested, this, &FrmReportL::paintPages);
-    connect(m_viewer, &QPrintPreviewWidget::previewChanged, this, &FrmReportL::showPageNumber);
+    connect(m_viewer, &DocumentPages::viewChanged, this, &FrmReportL::showPageNumber);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(8, 6, 8, 8);
@@ -92,7 +90,7 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
 
     connect(zoomIn, &QPushButton::clicked, this, &FrmReportL::zoomIn);
     connect(zoomOut, &QPushButton::clicked, this, &FrmReportL::zoomOut);
-    connect(fit, &QPushButton::clicked, m_viewer, &QPrintPreviewWidget::fitToWidth);
+    connect(fit, &QPushButton::clicked, m_viewer, &DocumentPages::fitToWidth);
     connect(next, &QPushButton::clicked, this, &FrmReportL::nextPage);
     connect(prev, &QPushButton::clicked, this, &FrmReportL::previousPage);
     connect(printButton, &QPushButton::clicked, this, &FrmReportL::print);
@@ -102,8 +100,6 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     setGeometry(screen->rect());
     screen->installEventFilter(this);
     raise();
-    m_viewer->updatePreview();
-    m_viewer->fitToWidth();
     showPageNumber();
 }
 
@@ -124,7 +120,7 @@ void FrmReportL::paintPages(QPrinter* printer)
 
 int FrmReportL::pageCount() const { return m_viewer->pageCount(); }
 int FrmReportL::currentPage() const { return m_viewer->currentPage(); }
-double FrmReportL::zoom() const { return m_viewer->zoomFactor(); }
+double FrmReportL::zoom() const { return m_viewer->zoom(); }
 
 void FrmReportL::zoomIn() { m_viewer->zoomIn(1.25); }
 void FrmReportL::zoomOut() { m_viewer->zoomOut(1.25); }
@@ -186,9 +182,10 @@ bool FrmReportL::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-ShownDocument makeAndShowDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget* screen,
-                                  const std::function<void()>& closed, const std::function<void(int)>& progress,
-                                  const std::vector<int>& exportValues, bool viewerSteps)
+QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget& screen,
+                              const std::function<void()>& closed, const std::function<void(int)>& progress,
+                              std::function<void(const DocumentResult&)> written,
+                              const std::vector<int>& exportValues, bool viewerSteps)
 {
     const std::vector<int> exportBar = exportValues.empty() ? exportProgress(kind) : exportValues;
     const std::vector<int> viewBar = viewerSteps ? viewerProgress() : std::vector<int>{};
@@ -196,46 +193,54 @@ ShownDocument makeAndShowDocument(AppContext& ctx, DocumentKind kind, const QStr
         if (progress && i < bar.size())
             progress(bar[i]);
     };
-    ShownDocument shown;
+    QObject* receiver = &screen;
+    // A file that cannot even be started is told the same way as one that failed, after this
+    // returns, so a caller has one place for the outcome.
+    auto notWritten = [&](const QString& error) {
+        auto mark = std::make_shared<DocumentWorkMark>();
+        QMetaObject::invokeMethod(
+            receiver,
+            [mark, written, error]() mutable {
+                if (written)
+                    written(DocumentResult{false, {}, error});
+                mark.reset();
+            },
+            Qt::QueuedConnection);
+        return nullptr;
+    };
+
     step(exportBar, 0);
-    std::optional<PreparedDocument> doc = prepareFromWorkTable(ctx, kind, &shown.file.error);
+    QString error;
+    std::optional<PreparedDocument> doc = prepareFromWorkTable(ctx, kind, &error);
     if (!doc)
-        return shown;
+        return notWritten(error);
     step(exportBar, 1);
     const QString path = documentPath(ctx.programFolder, kind, fileBase);
-    if (path.isEmpty()) {
-        shown.file.error = QStringLiteral("No file name could be made for the %1.").arg(documentWord(kind));
-        return shown;
-    }
-    if (std::optional<DocumentResult> problem = documentFolderProblem(kind, path)) {
-        shown.file = *problem;
-        return shown;
-    }
-    QFuture<DocumentResult> written =
-        QtConcurrent::run(documentPool(), [prepared = *doc, path] { return writePdfFile(prepared, path); });
+    if (path.isEmpty())
+        return notWritten(QStringLiteral("No file name could be made for the %1.").arg(documentWord(kind)));
+    if (std::optional<DocumentResult> problem = documentFolderProblem(kind, path))
+        return notWritten(problem->error);
+
+    // The file's work starts first; the panel it enables is made meanwhile.
+    auto panel = std::make_shared<QPointer<FrmReportL>>();
+    runOnDocumentThread(
+        receiver, [prepared = *doc, path] { return writePdfFile(prepared, path); },
+        [panel, written = std::move(written)](const DocumentResult& r) {
+            if (r.ok && *panel)
+                (*panel)->setPdfPath(r.path);
+            if (written)
+                written(r);
+        });
     step(exportBar, 2);
 
     step(viewBar, 0);
-    FrmReportL* panel = nullptr;
-    if (!screen) {
-        shown.viewError = QStringLiteral("There is no screen to show the %1 on.").arg(documentWord(kind));
-    } else {
-        step(viewBar, 1);
-        step(viewBar, 2);
-        panel = new FrmReportL(ctx, std::move(*doc), QString(), screen, closed);
-        panel->show();
-        step(viewBar, 3);
-    }
-    shown.file = written.result();
-    if (!shown.file.ok) {
-        delete panel; // nothing is shown of a document that could not be saved
-        return shown;
-    }
-    if (panel)
-        panel->setPdfPath(shown.file.path);
-    shown.viewer = panel;
+    step(viewBar, 1);
+    *panel = new FrmReportL(ctx, std::move(*doc), QString(), &screen, closed);
+    step(viewBar, 2);
+    (*panel)->show();
+    step(viewBar, 3);
     step(viewBar, 4);
-    return shown;
+    return panel->data();
 }
 
 } // namespace kv::reports

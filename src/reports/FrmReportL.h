@@ -3,6 +3,7 @@
 // document laid out as it prints, with zoom, pages, printing and the PDF in the desktop's
 // viewer. The close picture PicFront hands control back to the screen.
 
+#include "DocumentPages.h"
 #include "DocumentRender.h"
 
 #include <QFrame>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QPrintPreviewWidget;
 class QPrinter;
 class QPushButton;
 class QTextDocument;
@@ -29,7 +29,7 @@ public:
                std::function<void()> closed);
     ~FrmReportL() override;
 
-    QPrintPreviewWidget* viewer() const { return m_viewer; }
+    DocumentPages* pages() const { return m_viewer; }
     int pageCount() const;
     int currentPage() const;
     double zoom() const;
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<QTextDocument> m_layout;
     QString m_pdfPath;
     std::function<void()> m_closed;
-    QPrintPreviewWidget* m_viewer = nullptr;
+    DocumentPages* m_viewer = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_close = nullptr;
     QPushButton* m_open = nullptr;

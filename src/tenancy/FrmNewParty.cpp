@@ -565,31 +565,36 @@ void FrmNewParty::save()
     if (outcome.scansStored > 0)
         m_proofsStatus->setText(QString::fromLatin1(kStoredText));
 
-    const reports::ShownDocument shown = reports::makeAndShowDocument(
-        m_ctx, reports::DocumentKind::Application, applicationFileBase(saved), this,
+    // The application is shown at once; its file is written meanwhile. The messages stored
+    // with the admission go once it is there (a click-to-chat one waits for the operator's
+    // "Send on WhatsApp").
+    m_viewer = reports::showAndWriteDocument(
+        m_ctx, reports::DocumentKind::Application, applicationFileBase(saved), *this,
         [this] {
             // A fresh screen for the next admission.
             if (m_ctx.navigator && m_ctx.navigator->open(Screen::Admission))
                 return;
             close();
         },
-        [progress](int v) { progress->setValue(v); }, {}, false);
-    const reports::DocumentResult& doc = shown.file;
-    m_viewer = shown.viewer;
+        [progress](int v) { progress->setValue(v); },
+        [this](const reports::DocumentResult& doc) {
+            sendStored(m_ctx);
+            if (doc.ok)
+                return;
+            if (m_viewer) {
+                m_viewer->hide();
+                m_viewer->deleteLater();
+                m_viewer = nullptr;
+            }
+            m_ctx.prompt->warning(
+                QStringLiteral("The admission is saved, but its application could not be made:\n%1").arg(doc.error));
+        },
+        {}, false);
     progress->setValue(100);
     endBusy(progress);
-
-    // The messages stored with the admission go now that its application is made; a
-    // click-to-chat one waits for the operator's "Send on WhatsApp".
-    sendStored(m_ctx);
     m_whatsapp->setOffers(std::exchange(m_chatOffers, {}));
     if (!outcome.warnings.isEmpty())
         m_ctx.prompt->warning(outcome.warnings.join(u'\n'));
-
-    if (!doc.ok)
-        m_ctx.prompt->warning(QStringLiteral("The admission is saved, but its application could not be made:"
-                                             "\n%1")
-                                  .arg(doc.error));
 }
 
 SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)

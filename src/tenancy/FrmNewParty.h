@@ -4,6 +4,7 @@
 
 #include "Admission.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -137,7 +138,7 @@ private:
     ChatOfferButton* m_whatsapp = nullptr;
     std::vector<ChatOffer> m_chatOffers; // made by the save under way
     QPushButton* m_save3 = nullptr;
-    QWidget* m_viewer = nullptr;
+    QPointer<QWidget> m_viewer;
 
     // Every field in Enter order, with the column it fills ("" for none).
     struct Field {

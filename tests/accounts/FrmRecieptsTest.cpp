@@ -1,4 +1,5 @@
 #include "AccountsFixture.h"
+#include "core/Background.h"
 
 #include "accounts/FrmReciepts.h"
 #include "support/TestInstallation.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QFrame>
@@ -175,6 +177,27 @@ TEST_F(RecieptsScreen, TheOperatorSavesARentReceiptWithTheKeyboard)
     EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM TempReciepts"), 0);
 }
 
+// The receipt is shown while its file is written: when the file cannot be written, the
+// operator is told, the panel goes and the screen is fresh again; the receipt stays saved.
+TEST_F(RecieptsScreen, AReceiptWhoseFileCannotBeWrittenIsToldAndItsPanelGoes)
+{
+    ASSERT_TRUE(QDir().mkpath(inst.file("Documents/Receipts/RR0101.pdf/in the way")));
+    open();
+    kvtest::click(screen->rentButton());
+    chooseBed("101 A");
+    kvtest::typeInto(screen->amountBox(), "1000");
+    screen->save();
+    EXPECT_NE(screen->viewer(), nullptr); // on view before the file is there
+    ASSERT_TRUE(kv::finishDocumentWork());
+    EXPECT_EQ(screen->viewer(), nullptr);
+    ASSERT_EQ(inst.prompt.texts().size(), 1);
+    EXPECT_TRUE(inst.prompt.texts()[0].startsWith("Receipt RR 101 is saved, but its document could not be made: "))
+        << inst.prompt.texts()[0].toStdString();
+    EXPECT_TRUE(screen->kindPanel()->isVisible());
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts WHERE SerialNo = 'RR 101'"), 1);
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM TempReciepts"), 0);
+}
+
 TEST_F(RecieptsScreen, EmptyBedOrAmountMovesTheCursorAndBadAmountsAreRefused)
 {
     open();
@@ -229,6 +252,7 @@ TEST_F(RecieptsScreen, EditLoadsAReceiptOfItsOwnBedOnly)
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     screen->amountBox()->setText("5500");
     screen->save();
+    ASSERT_TRUE(kv::finishDocumentWork());
     const Rows rows = inst.db().query("SELECT * FROM Reciepts WHERE SerialNo = 'AR 1'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(u"Amount"), "5500");
@@ -247,6 +271,7 @@ TEST_F(RecieptsScreen, NumbersRunOnPastTheSixteenBitRange)
     chooseBed("101 A");
     kvtest::typeInto(screen->amountBox(), "10");
     screen->save();
+    ASSERT_TRUE(kv::finishDocumentWork());
     const Row r = inst.db().first("SELECT * FROM Reciepts WHERE SerialNumber = 32768");
     EXPECT_EQ(r.text(u"SerialNo"), "RR 32768");
     EXPECT_EQ(r.text(u"Type"), "Rent");
@@ -266,6 +291,7 @@ TEST_F(RecieptsScreen, AFullSeriesIsToldAndNothingIsSaved)
     chooseBed("101 A");
     kvtest::typeInto(screen->amountBox(), "10");
     screen->save();
+    ASSERT_TRUE(kv::finishDocumentWork());
     EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts"), 2);
     EXPECT_TRUE(sms.sent().empty());
 }

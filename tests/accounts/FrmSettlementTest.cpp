@@ -1,4 +1,5 @@
 #include "AccountsFixture.h"
+#include "core/Background.h"
 
 #include "accounts/FrmSettlement.h"
 #include "board/BoardRules.h"
@@ -155,6 +156,7 @@ TEST_F(SettlementScreen, SaveAsksThenSettlesOnceAndTheBedLeavesTheList)
     // Whatever the screen shows next, the bed is no longer offered and a second save
     // writes nothing.
     screen->save();
+    ASSERT_TRUE(kv::finishDocumentWork());
     EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Settelements"), 1);
     screen->reset();
     EXPECT_EQ(screen->roomBox()->count(), 1);

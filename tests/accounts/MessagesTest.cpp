@@ -7,6 +7,7 @@
 #include "accounts/FrmReciepts.h"
 #include "accounts/UpiPayment.h"
 #include "board/BoardMessages.h"
+#include "core/Background.h"
 #include "reports/DailyReportRun.h"
 #include "accounts/FrmSettlement.h"
 #include "core/OutboxStore.h"
@@ -132,6 +133,7 @@ TEST_F(AccountMessages, ReceiptSmsAndReceiptCopyWithItsPdf)
     kvtest::pressKey(screen.roomBox(), Qt::Key_Return);
     kvtest::typeInto(screen.amountBox(), "9125");
     screen.save();
+    ASSERT_TRUE(kv::finishDocumentWork());
 
     const QString text = "Dear ASHA We confirmed to have received a sum of Rs.  9125 , vide Receipt No RR 1 "
                          "Dated : 15-12-2026 Thank U.";
@@ -176,6 +178,7 @@ TEST_F(AccountMessages, TheReceiptReachesATenantWhoJoinsInALaterMonth)
         ASSERT_TRUE(screen.chooseBed(bed));
         kvtest::typeInto(screen.amountBox(), "5000");
         screen.save();
+        ASSERT_TRUE(kv::finishDocumentWork());
 
         const QJsonObject mail = waitForMail(MailSender::Receipt, before);
         EXPECT_EQ(header(mail, "To"), QString::fromLatin1(c.name) + "<" + c.email + ">");
@@ -196,6 +199,7 @@ TEST_F(AccountMessages, SettlementSmsAndSettlementCopyWithItsPdf)
     screen.loadBed();
     inst.prompt.answerNext(PromptAnswer::Yes);
     screen.save();
+    ASSERT_TRUE(kv::finishDocumentWork());
 
     const QString text =
         "Dear ASHA , we would like to inform you that, we had settled ur account and ur full n "

@@ -1,3 +1,4 @@
+#include "core/Background.h"
 #include "reports/Documents.h"
 #include "reports/FrmReportL.h"
 #include "support/TestInstallation.h"
@@ -7,7 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPrintPreviewWidget>
+#include <QThreadPool>
+#include "reports/DocumentPages.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -38,14 +40,20 @@ TEST_F(FrmReportLTest, ShowsTheDocumentOverTheScreenAndClosesOnPicFront)
 {
     std::vector<int> seen;
     int closed = 0;
-    const ShownDocument shown = makeAndShowDocument(
-        inst.ctx, DocumentKind::Receipt, "AR0012", &screen, [&] { ++closed; }, [&](int v) { seen.push_back(v); });
-    ASSERT_TRUE(shown.file.ok) << shown.file.error.toStdString();
-    EXPECT_EQ(shown.file.path, inst.file("Documents/Receipts/AR0012.pdf"));
-    EXPECT_TRUE(QFile::exists(shown.file.path));
-    QPointer<QWidget> panel = shown.viewer;
+    std::vector<DocumentResult> written;
+    QPointer<QWidget> panel = showAndWriteDocument(
+        inst.ctx, DocumentKind::Receipt, "AR0012", screen, [&] { ++closed; }, [&](int v) { seen.push_back(v); },
+        [&](const DocumentResult& r) { written.push_back(r); });
     ASSERT_TRUE(panel);
     EXPECT_EQ(seen, std::vector<int>({50, 55, 65, 75, 85, 90, 95, 100}));
+    // The panel is up before its file is told: the file comes back through the event loop,
+    // and only then may it be opened in the desktop's viewer.
+    EXPECT_TRUE(written.empty());
+    ASSERT_TRUE(kv::finishDocumentWork());
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_TRUE(written[0].ok) << written[0].error.toStdString();
+    EXPECT_EQ(written[0].path, inst.file("Documents/Receipts/AR0012.pdf"));
+    EXPECT_TRUE(QFile::exists(written[0].path));
     EXPECT_EQ(panel->objectName(), "FrmReportL");
     EXPECT_EQ(panel->parentWidget(), &screen);
     EXPECT_EQ(panel->geometry(), screen.rect());
@@ -53,7 +61,7 @@ TEST_F(FrmReportLTest, ShowsTheDocumentOverTheScreenAndClosesOnPicFront)
 
     auto* frm = qobject_cast<FrmReportL*>(panel.data());
     ASSERT_TRUE(frm);
-    EXPECT_TRUE(kvtest::child<QPrintPreviewWidget>(panel, "CrvDeedFirst"));
+    EXPECT_TRUE(kvtest::child<DocumentPages>(panel, "CrvDeedFirst"));
     EXPECT_EQ(frm->pageCount(), 1);
     EXPECT_EQ(kvtest::child<QLabel>(panel, "LblPage")->text(), "Page 1 of 1");
     EXPECT_EQ(kvtest::child<QLabel>(panel, "LblTitle")->text(), "ADVANCE RECEIPT");
@@ -80,26 +88,91 @@ TEST_F(FrmReportLTest, ShowsTheDocumentOverTheScreenAndClosesOnPicFront)
     EXPECT_FALSE(panel);
 }
 
+// A long template makes a document of several sheets: the page buttons walk them and the
+// label follows; zooming keeps the page on view.
+TEST_F(FrmReportLTest, PagesOfALongDocumentAreWalkedOneByOne)
+{
+    QString body = "<h1>{{Title}}</h1>";
+    for (int i = 1; i <= 150; ++i)
+        body += QString("<p>Line %1 for {{RecievedFrom}}</p>").arg(i);
+    ASSERT_TRUE(QDir().mkpath(inst.file("Templates")));
+    QFile templ(inst.file("Templates/" + templateFileName(DocumentKind::Receipt)));
+    ASSERT_TRUE(templ.open(QIODevice::WriteOnly));
+    templ.write(body.toUtf8());
+    templ.close();
+
+    auto* frm = qobject_cast<FrmReportL*>(
+        showAndWriteDocument(inst.ctx, DocumentKind::Receipt, "AR0012", screen, {}, {}, {}));
+    ASSERT_TRUE(kv::finishDocumentWork());
+    ASSERT_TRUE(frm);
+    const int pages = frm->pageCount();
+    ASSERT_GE(pages, 3);
+    auto* label = kvtest::child<QLabel>(frm, "LblPage");
+    EXPECT_EQ(label->text(), QString("Page 1 of %1").arg(pages));
+    // Fitted to the width: a sheet and its desk fill the view across.
+    auto* view = kvtest::child<DocumentPages>(frm, "CrvDeedFirst");
+    EXPECT_NEAR(view->zoom() * 210.0 / 25.4 * 96.0, view->viewport()->width() - 24, 0.05 * view->viewport()->width());
+
+    kvtest::click(kvtest::child<QPushButton>(frm, "CmdNext"));
+    kvtest::click(kvtest::child<QPushButton>(frm, "CmdNext"));
+    EXPECT_EQ(frm->currentPage(), 3);
+    EXPECT_EQ(label->text(), QString("Page 3 of %1").arg(pages));
+    kvtest::click(kvtest::child<QPushButton>(frm, "CmdZoomIn"));
+    EXPECT_EQ(frm->currentPage(), 3);
+    kvtest::click(kvtest::child<QPushButton>(frm, "CmdPrevious"));
+    EXPECT_EQ(frm->currentPage(), 2);
+    for (int i = 0; i < pages + 2; ++i)
+        kvtest::click(kvtest::child<QPushButton>(frm, "CmdNext"));
+    EXPECT_EQ(frm->currentPage(), pages);
+    EXPECT_EQ(label->text(), QString("Page %1 of %1").arg(pages));
+    if (const QString keep = qEnvironmentVariable("KV_KEEP_DOCUMENTS"); !keep.isEmpty())
+        screen.grab().save(keep + "/viewer-pages.png");
+}
+
 TEST_F(FrmReportLTest, NothingToShowIsReportedAndNoPanelAppears)
 {
     inst.db().exec("DELETE FROM TempReciepts");
-    const ShownDocument shown = makeAndShowDocument(inst.ctx, DocumentKind::Receipt, "AR0012", &screen);
-    EXPECT_FALSE(shown.file.ok);
-    EXPECT_EQ(shown.viewer, nullptr);
-    EXPECT_EQ(shown.file.error, "There is no receipt to print: no record has been saved for it.");
+    std::vector<DocumentResult> written;
+    EXPECT_EQ(showAndWriteDocument(inst.ctx, DocumentKind::Receipt, "AR0012", screen, {}, {},
+                                   [&](const DocumentResult& r) { written.push_back(r); }),
+              nullptr);
+    EXPECT_TRUE(written.empty()); // told later, as a written file is
+    ASSERT_TRUE(kv::finishDocumentWork());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_FALSE(written[0].ok);
+    EXPECT_EQ(written[0].error, "There is no receipt to print: no record has been saved for it.");
     EXPECT_TRUE(screen.findChildren<FrmReportL*>().isEmpty());
 }
 
-// The file is written while the panel is laid out: when writing it fails, the panel that was
-// being made goes again and the failure is what the save hears.
-TEST_F(FrmReportLTest, AFileThatCannotBeWrittenLeavesNoPanel)
+// The file is written while the panel is on view: when writing it fails, the failure is told
+// and the panel never offers a file to open.
+TEST_F(FrmReportLTest, AFileThatCannotBeWrittenIsToldAndNeverOffered)
 {
     ASSERT_TRUE(QDir().mkpath(inst.file("Documents/Receipts/AR0012.pdf/in the way")));
-    const ShownDocument shown = makeAndShowDocument(inst.ctx, DocumentKind::Receipt, "AR0012", &screen);
-    EXPECT_FALSE(shown.file.ok);
-    EXPECT_TRUE(shown.file.error.startsWith("The receipt could not be saved.")) << shown.file.error.toStdString();
-    EXPECT_EQ(shown.viewer, nullptr);
-    EXPECT_TRUE(screen.findChildren<FrmReportL*>().isEmpty());
+    std::vector<DocumentResult> written;
+    QWidget* panel = showAndWriteDocument(inst.ctx, DocumentKind::Receipt, "AR0012", screen, {}, {},
+                                          [&](const DocumentResult& r) { written.push_back(r); });
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(kv::finishDocumentWork());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_FALSE(written[0].ok);
+    EXPECT_TRUE(written[0].error.startsWith("The receipt could not be saved.")) << written[0].error.toStdString();
+    EXPECT_FALSE(kvtest::child<QPushButton>(panel, "CmdOpenPdf")->isEnabled());
+}
+
+// A screen closed while its file is being written hears nothing: the file is still made.
+TEST_F(FrmReportLTest, AScreenGoneBeforeItsFileIsWrittenHearsNothing)
+{
+    auto* gone = new QWidget;
+    int told = 0;
+    ASSERT_TRUE(showAndWriteDocument(inst.ctx, DocumentKind::Receipt, "AR0012", *gone, {}, {},
+                                     [&](const DocumentResult&) { ++told; }));
+    delete gone;
+    ASSERT_TRUE(kv::finishDocumentWork());
+    kv::documentPool()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(QFile::exists(inst.file("Documents/Receipts/AR0012.pdf")));
 }
 
 } // namespace

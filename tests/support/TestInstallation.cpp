@@ -1,9 +1,12 @@
 #include "TestInstallation.h"
 
+#include "core/Background.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QThreadPool>
 
 namespace kvtest {
 
@@ -57,7 +60,13 @@ TestInstallation::TestInstallation(const QDate& today, bool openDb) : clock(QDat
         throw std::runtime_error(error.toStdString());
 }
 
-TestInstallation::~TestInstallation() { ctx.db.reset(); }
+TestInstallation::~TestInstallation()
+{
+    // A document still being written goes into this installation's folder, with the fonts of
+    // the application the test ends with: both stay until it is done.
+    kv::documentPool()->waitForDone();
+    ctx.db.reset();
+}
 
 QString TestInstallation::file(const QString& relative) const
 {
@@ -88,6 +97,7 @@ void pressKey(QWidget* w, Qt::Key key)
 {
     focus(w);
     QTest::keyClick(w, key);
+    kv::finishDocumentWork();
 }
 
 void click(QWidget* w)
@@ -96,6 +106,7 @@ void click(QWidget* w)
         b->click();
     else
         QTest::mouseClick(w, Qt::LeftButton);
+    kv::finishDocumentWork();
 }
 
 } // namespace kvtest

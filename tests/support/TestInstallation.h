@@ -61,7 +61,9 @@ private:
     QString m_secrets;
 };
 
-// Typing and keys as the operator would use them.
+// Typing and keys as the operator would use them. A key or a click then lets the document
+// work it started come back (a save's file is written on the document thread), as the
+// operator's next look would find it.
 void typeInto(QWidget* field, const QString& text);
 void pressKey(QWidget* w, Qt::Key key);
 void click(QWidget* w);

@@ -1,4 +1,5 @@
 #include "AdmissionFixture.h"
+#include "core/Background.h"
 #include "support/PeerProcess.h"
 #include "support/SmtpTestServers.h"
 
@@ -123,6 +124,7 @@ protected:
         static_cast<QDateEdit*>(screen.field("DTPJoiningDATE"))->setDate(QDate(2026, 12, 10));
         static_cast<QComboBox*>(screen.field("CmbBookedBy"))->setEditText("DESK");
         screen.save();
+        ASSERT_TRUE(kv::finishDocumentWork());
     }
 
     kvtest::TestInstallation inst{QDate(2026, 12, 15)};

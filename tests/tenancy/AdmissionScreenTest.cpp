@@ -1,4 +1,5 @@
 #include "AdmissionFixture.h"
+#include "core/Background.h"
 
 #include "tenancy/FrmNewParty.h"
 #include "ui/LimitBox.h"
@@ -221,6 +222,7 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     // The update replaces that admission, nothing else.
     f<QLineEdit>("TxtRent")->setText("9500");
     screen->save();
+    ASSERT_TRUE(kv::finishDocumentWork());
     const Rows tenants = inst.db().query("SELECT * FROM TenantDetails ORDER BY rowid");
     ASSERT_EQ(tenants.size(), 2u);
     EXPECT_EQ(tenants[0].text(u"Rent"), "9500");
@@ -312,8 +314,10 @@ TEST_F(AdmissionScreenTest, TypingKeepsWhatWasTyped)
     for (const Case& c : cases)
         EXPECT_EQ(saved.text(QString::fromLatin1(c.column)), c.stored) << c.field;
 
-    // The admission's viewer opens the saved application in the desktop's PDF viewer.
+    // The admission's viewer opens the saved application in the desktop's PDF viewer once its
+    // file is written.
     ASSERT_NE(screen->viewer(), nullptr);
+    ASSERT_TRUE(kv::finishDocumentWork());
     EXPECT_TRUE(kvtest::child<QPushButton>(screen->viewer(), "CmdOpenPdf")->isEnabled());
 }
 
