@@ -6,9 +6,11 @@
 // report screen itself, shown, reading its longest lists off the window's thread: the time
 // until the list is filled and the window's longest pause (target < 50 ms).
 //   reports_bench [runs] [beds]        (default 5, 2000)
+//   KV_BENCH_ONLY="Search: AR No \"1\"" reports_bench ...   times that one list alone
 
 #include "BenchSupport.h"
 #include "DemoHouse.h"
+#include "core/Background.h"
 #include "core/Db.h"
 #include "core/Schema.h"
 #include "core/SettingsSnapshot.h"
@@ -73,7 +75,11 @@ int main(int argc, char** argv)
     ReportListModel model;
     bool allUnder = true;
     std::printf("%-22s %8s %10s %10s\n", "list", "rows", "ms", "cpu ms");
+    // KV_BENCH_ONLY=<list name> times that list alone (to profile it) and stops there.
+    const QString only = qEnvironmentVariable("KV_BENCH_ONLY");
     auto measure = [&](const QString& name, const std::function<ReportList()>& run) {
+        if (!only.isEmpty() && name != only)
+            return;
         std::vector<double> wall, cpu;
         size_t rows = 0;
         for (int i = 0; i < runs; ++i) {
@@ -85,6 +91,9 @@ int main(int argc, char** argv)
             model.setList(std::move(l));
             cpu.push_back(cpuMs() - c0);
             wall.push_back(t.nsecsElapsed() / 1e6);
+            // The list it replaced is let go of on the background pool; that is done before
+            // the next run, as it is long before an operator's next search.
+            backgroundPool()->waitForDone();
         }
         const double ms = median(wall);
         allUnder = allUnder && ms < 150;
@@ -96,6 +105,8 @@ int main(int argc, char** argv)
     measure("Search: all live", [&] { return runSearch(*db, SearchField::None, {}, {}); });
     measure("Search: Name \"a\"", [&] { return runSearch(*db, SearchField::Name, "a", {}); });
     measure("Search: AR No \"1\"", [&] { return runSearch(*db, SearchField::ArNo, "1", {}); });
+    if (!only.isEmpty())
+        return 0;
 
     // The daily report as the screen runs it: the work on a pool thread with its own
     // connection; the user-interface thread keeps a 5 ms timer and notes its longest gap.

@@ -58,16 +58,26 @@ QStringList CellRow::toList() const
     return cells;
 }
 
-void CellRowBuilder::append(QStringView text)
+void CellRowBuilder::append(QByteArrayView utf8)
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            m_bytes += text.toUtf8();
+    // Stored text is nearly always ASCII: a character a byte, widened as it is copied.
+    const qsizetype start = m_chars.size();
+    m_chars.resize(start + utf8.size());
+    char16_t* out = m_chars.data() + start;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar b = uchar(utf8[i]);
+        if (b >= 0x80) {
+            m_chars.resize(start);
+            append(QStringView(QString::fromUtf8(utf8)));
             return;
         }
+        out[i] = char16_t(b);
     }
-    for (QChar c : text)
-        m_bytes.append(char(c.unicode()));
+}
+
+void CellRowBuilder::append(QStringView text)
+{
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
 }
 
 void CellRowBuilder::appendColumn(const Cursor& c, int column)
@@ -83,32 +93,13 @@ void CellRowBuilder::appendColumn(const Cursor& c, int column)
 CellRow CellRowBuilder::finish()
 {
     CellRow row;
-    std::vector<int>& bounds = m_bounds;
-    bounds.assign(1, 0);
-    bounds.insert(bounds.end(), m_ends.begin(), m_ends.end());
-    const qsizetype bytes = m_bytes.size();
-    bool ascii = true;
-    for (char b : m_bytes)
-        if (uchar(b) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) {
-        // A character a byte: the bounds stand as they are.
-        row.m_text = withHeader(bounds, bytes);
-        QChar* p = row.m_text.data() + row.header();
-        for (qsizetype i = 0; i < bytes; ++i)
-            p[i] = QChar(char16_t(uchar(m_bytes[i])));
-    } else {
-        // Each cell read on its own, as every text column is.
-        QStringList cells;
-        for (size_t i = 0; i + 1 < bounds.size(); ++i)
-            cells << QString::fromUtf8(
-                QByteArrayView(m_bytes.constData() + bounds[i], bounds[i + 1] - bounds[i]));
-        row = CellRow(cells);
-    }
+    m_bounds.assign(1, 0);
+    m_bounds.insert(m_bounds.end(), m_ends.begin(), m_ends.end());
+    const qsizetype length = qsizetype(m_chars.size());
+    row.m_text = withHeader(m_bounds, length);
+    std::copy(m_chars.begin(), m_chars.end(), reinterpret_cast<char16_t*>(row.m_text.data() + row.header()));
     // Emptied, keeping their room for the next row.
-    m_bytes.resize(0);
+    m_chars.clear();
     m_ends.clear();
     return row;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 namespace kv {
@@ -45,20 +46,21 @@ private:
     QString m_text;
 };
 
-// Makes rows from cells read as stored (UTF-8) or as text, one cell after another.
+// Makes rows from cells read as stored (UTF-8) or as text, one cell after another. The
+// characters go straight into the row's own form, so a row is copied once when it is done.
 class CellRowBuilder {
 public:
-    void append(QByteArrayView utf8) { m_bytes.append(utf8.data(), utf8.size()); }
+    void append(QByteArrayView utf8);
     void append(QStringView text);
     // A column of the cursor's row as text() gives it, from its stored bytes where they are
     // the same.
     void appendColumn(const Cursor& c, int column);
-    void endCell() { m_ends.push_back(int(m_bytes.size())); }
+    void endCell() { m_ends.push_back(int(m_chars.size())); }
     // The cells ended so far as a row; the builder starts again empty.
     CellRow finish();
 
 private:
-    QByteArray m_bytes;
+    std::u16string m_chars;
     std::vector<int> m_ends;
     std::vector<int> m_bounds;
 };

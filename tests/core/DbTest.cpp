@@ -251,6 +251,16 @@ TEST(CellRows, CellsComeBackAsTheyWereGiven)
             built.endCell();
         }
         EXPECT_TRUE(built.finish() == row);
+        // The same cells from their stored bytes, each in two pieces.
+        CellRowBuilder fromBytes;
+        for (const QString& c : cells) {
+            const QByteArray utf8 = c.toUtf8();
+            const qsizetype half = c.left(c.size() / 2).toUtf8().size();
+            fromBytes.append(QByteArrayView(utf8).first(half));
+            fromBytes.append(QByteArrayView(utf8).sliced(half));
+            fromBytes.endCell();
+        }
+        EXPECT_EQ(fromBytes.finish().toList(), cells);
     }
     EXPECT_TRUE(CellRow() == CellRow(QStringList{}));
     EXPECT_FALSE(CellRow(QStringList{"ab", "c"}) == CellRow(QStringList{"a", "bc"}));
