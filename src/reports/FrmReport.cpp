@@ -22,7 +22,7 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace kv::reports {
@@ -129,20 +129,27 @@ FrmReport::FrmReport(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_live->setChecked(true);
 
     m_model = new ReportListModel(this);
-    m_list = new QTreeView;
+    // A table of even rows: it keeps nothing per row, so a list of a million lines is shown
+    // as soon as it is read (a tree view lays every line out first).
+    m_list = new QTableView;
     m_list->setObjectName(QStringLiteral("lvwData"));
     m_list->setModel(m_model);
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
     m_list->setAlternatingRowColors(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setToolTip(QStringLiteral("Double click to Export in Excel"));
-    m_list->header()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setHighlightSections(false);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->setMinimumSize(1000, 380);
-    connect(m_list, &QTreeView::doubleClicked, this, [this] { exportList(); });
+    connect(m_list, &QTableView::doubleClicked, this, [this] { exportList(); });
     m_model->setColumns(tenantColumns());
-    m_list->header()->setMinimumSectionSize(24);
+    m_list->horizontalHeader()->setMinimumSectionSize(24);
     fitColumns(longestTexts(m_model->list()));
 
     m_home = new QPushButton(QStringLiteral(" &Home"));
@@ -268,7 +275,7 @@ void FrmReport::fitColumns(const std::vector<QStringList>& longest)
     cell.features = QStyleOptionViewItem::HasDisplay;
     cell.textElideMode = Qt::ElideNone;
     const int icon = m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list);
-    QHeaderView* header = m_list->header();
+    QHeaderView* header = m_list->horizontalHeader();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         int width = header->sectionSizeHint(c);
         QStyleOptionViewItem o = cell;

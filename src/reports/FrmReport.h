@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeView;
+class QTableView;
 
 namespace kv {
 class AppContext;
@@ -41,7 +41,7 @@ public:
     QDateEdit* to() const { return m_to; }
     QRadioButton* live() const { return m_live; }
     QRadioButton* closed() const { return m_closed; }
-    QTreeView* list() const { return m_list; }
+    QTableView* list() const { return m_list; }
     ReportListModel* model() const { return m_model; }
     QLabel* exportLine() const { return m_exportLine; }
 
@@ -86,7 +86,7 @@ private:
     QDateEdit* m_to;
     QRadioButton* m_live;
     QRadioButton* m_closed;
-    QTreeView* m_list;
+    QTableView* m_list;
     ReportListModel* m_model;
     QLabel* m_exportLine;
     QPushButton* m_home;

@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTreeView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -180,25 +180,25 @@ TEST_F(ReportScreenTest, ColumnsFitTheirTextAndTheListScrollsSideways)
     tenant(inst.db(), "F4", "Venkataraghavan Subramaniam Iyer-Krishnamurthy", QDate(2026, 12, 15), "Active");
     search();
     ASSERT_EQ(screen->model()->rowCount(), 3);
-    QTreeView* list = screen->list();
+    QTableView* list = screen->list();
     for (int c = 0; c < screen->model()->columnCount(); ++c) {
         const QString header = screen->model()->list().columns[size_t(c)].header;
         // The widest cell as the list itself measures it, and the header's text.
         EXPECT_GE(list->columnWidth(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
             << header.toStdString();
-        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << header.toStdString();
+        EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) << header.toStdString();
     }
 
     // The settlement's seventeen columns are wider than the list: it scrolls to the payout.
     chooseReport("Settlement");
     ASSERT_EQ(screen->model()->columnCount(), 17);
     QApplication::processEvents();
-    EXPECT_GT(list->header()->length(), list->viewport()->width());
+    EXPECT_GT(list->horizontalHeader()->length(), list->viewport()->width());
     EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
     list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
     const int payout = 12;
     EXPECT_EQ(screen->model()->list().columns[payout].header, "Final Payout");
-    EXPECT_LE(list->header()->sectionViewportPosition(payout) + list->columnWidth(payout),
+    EXPECT_LE(list->horizontalHeader()->sectionViewportPosition(payout) + list->columnWidth(payout),
               list->viewport()->width());
 }
 
