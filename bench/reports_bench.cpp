@@ -105,6 +105,8 @@ int main(int argc, char** argv)
     measure("Search: all live", [&] { return runSearch(*db, SearchField::None, {}, {}); });
     measure("Search: Name \"a\"", [&] { return runSearch(*db, SearchField::Name, "a", {}); });
     measure("Search: AR No \"1\"", [&] { return runSearch(*db, SearchField::ArNo, "1", {}); });
+    // A number as an operator types it: the same scan of every live receipt, few lines.
+    measure("Search: AR No \"4001\"", [&] { return runSearch(*db, SearchField::ArNo, "4001", {}); });
     if (!only.isEmpty())
         return 0;
 

@@ -37,7 +37,6 @@ std::atomic<int> g_documentWork{0};
 
 DocumentWorkMark::DocumentWorkMark() { ++g_documentWork; }
 DocumentWorkMark::~DocumentWorkMark() { --g_documentWork; }
-int documentWorkPending() { return g_documentWork.load(); }
 
 bool finishDocumentWork(int timeoutMs)
 {

@@ -52,7 +52,6 @@ public:
     DocumentWorkMark(const DocumentWorkMark&) = delete;
     DocumentWorkMark& operator=(const DocumentWorkMark&) = delete;
 };
-int documentWorkPending();
 
 // As runInBackground, on the document thread.
 template <class Work, class Done>
