@@ -79,12 +79,12 @@ bool writeDefaultTemplates(const QString& programFolder, QString* error = nullpt
 // once it is there (always later, through the event loop, also when no file could be
 // started), unless `screen` is gone by then; the panel's "Open in PDF Viewer" waits for it.
 // When the file could not be made the panel stays for `written` to take down. `closed` runs
-// when the operator closes the panel. `progress` gets the export's bar values (or
-// `exportValues`) and then, when `viewerSteps`, the viewer's.
+// when the operator closes the panel. `progress` gets the export's bar values and then,
+// when `viewerSteps`, the viewer's.
 // Returns the panel, or nullptr when nothing could be read or no file can be written there.
 QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget& screen,
                               const std::function<void()>& closed, const std::function<void(int)>& progress,
                               std::function<void(const DocumentResult&)> written,
-                              const std::vector<int>& exportValues = {}, bool viewerSteps = true);
+                              bool viewerSteps = true);
 
 } // namespace kv::reports

@@ -185,9 +185,9 @@ bool FrmReportL::eventFilter(QObject* watched, QEvent* event)
 QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget& screen,
                               const std::function<void()>& closed, const std::function<void(int)>& progress,
                               std::function<void(const DocumentResult&)> written,
-                              const std::vector<int>& exportValues, bool viewerSteps)
+                              bool viewerSteps)
 {
-    const std::vector<int> exportBar = exportValues.empty() ? exportProgress(kind) : exportValues;
+    const std::vector<int> exportBar = exportProgress(kind);
     const std::vector<int> viewBar = viewerSteps ? viewerProgress() : std::vector<int>{};
     auto step = [&](const std::vector<int>& bar, size_t i) {
         if (progress && i < bar.size())

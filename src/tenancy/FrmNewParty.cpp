@@ -589,7 +589,7 @@ void FrmNewParty::save()
             m_ctx.prompt->warning(
                 QStringLiteral("The admission is saved, but its application could not be made:\n%1").arg(doc.error));
         },
-        {}, false);
+        false);
     progress->setValue(100);
     endBusy(progress);
     m_whatsapp->setOffers(std::exchange(m_chatOffers, {}));

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrintPreviewWidget>
 
 #include <gtest/gtest.h>
 
