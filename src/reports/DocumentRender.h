@@ -44,8 +44,9 @@ QPageLayout documentPageLayout();
 // The laid-out document for a PDF or a printer: A4, DejaVu fonts, the logo attached.
 std::unique_ptr<QTextDocument> layoutDocument(const PreparedDocument& doc);
 
-// Why no PDF can be written at `path` (its folder cannot be made or written to), or nullopt.
-std::optional<DocumentResult> documentFolderProblem(DocumentKind kind, const QString& path);
+// Where the PDF of the kind's document named `fileBase` goes (ok, with its path), its folder
+// made and found writable; or why it cannot be written (not ok, with the reason).
+DocumentResult documentTarget(AppContext& ctx, DocumentKind kind, const QString& fileBase);
 
 // Lays the document out and writes its PDF atomically at `path`, in a folder that is there.
 // Touches no database or widget, so it may run off the user-interface thread.

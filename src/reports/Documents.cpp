@@ -225,8 +225,6 @@ QByteArray pdfBytes(const PreparedDocument& prepared)
     return buffer.data();
 }
 
-} // namespace
-
 std::optional<DocumentResult> documentFolderProblem(DocumentKind kind, const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -240,6 +238,8 @@ std::optional<DocumentResult> documentFolderProblem(DocumentKind kind, const QSt
                                   .arg(documentWord(kind), shown)};
     return std::nullopt;
 }
+
+} // namespace
 
 DocumentResult writePdfFile(const PreparedDocument& prepared, const QString& path)
 {
@@ -410,6 +410,16 @@ std::optional<PreparedDocument> prepareFromWorkTable(AppContext& ctx, DocumentKi
     }
 }
 
+DocumentResult documentTarget(AppContext& ctx, DocumentKind kind, const QString& fileBase)
+{
+    const QString path = documentPath(ctx.programFolder, kind, fileBase);
+    if (path.isEmpty())
+        return {false, {}, QStringLiteral("No file name could be made for the %1.").arg(documentWord(kind))};
+    if (std::optional<DocumentResult> problem = documentFolderProblem(kind, path))
+        return *problem;
+    return {true, path, {}};
+}
+
 DocumentResult makeDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase,
                             const std::function<void(int)>& progress, const std::vector<int>& values)
 {
@@ -424,10 +434,10 @@ DocumentResult makeDocument(AppContext& ctx, DocumentKind kind, const QString& f
     if (!doc)
         return {false, {}, error};
     step(1);
-    const QString path = documentPath(ctx.programFolder, kind, fileBase);
-    if (path.isEmpty())
-        return {false, {}, QStringLiteral("No file name could be made for the %1.").arg(documentWord(kind))};
-    DocumentResult r = writePdf(*doc, path);
+    const DocumentResult target = documentTarget(ctx, kind, fileBase);
+    if (!target.ok)
+        return target;
+    DocumentResult r = writePdfFile(*doc, target.path);
     if (r.ok)
         step(2);
     return r;

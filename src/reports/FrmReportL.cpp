@@ -34,10 +34,8 @@ QPushButton* toolButton(const QString& text, const QString& name, QWidget* paren
 
 } // namespace
 
-FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, QWidget* screen,
-                       std::function<void()> closed)
-    : QFrame(screen), m_ctx(ctx), m_doc(std::move(doc)), m_pdfPath(std::move(pdfPath)),
-      m_closed(std::move(closed))
+FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QWidget* screen, std::function<void()> closed)
+    : QFrame(screen), m_ctx(ctx), m_doc(std::move(doc)), m_closed(std::move(closed))
 {
     setObjectName(QStringLiteral("FrmReportL"));
     setAutoFillBackground(true);
@@ -57,7 +55,7 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, Q
     m_pageLabel->setObjectName(QStringLiteral("LblPage"));
     auto* printButton = toolButton(QStringLiteral("Print..."), QStringLiteral("CmdPrint"), this);
     m_open = toolButton(QStringLiteral("Open in PDF Viewer"), QStringLiteral("CmdOpenPdf"), this);
-    setPdfPath(m_pdfPath);
+    m_open->setEnabled(false); // until setPdfPath
     m_close = new QLabel(QStringLiteral("\u2715"), this);
     m_close->setObjectName(QStringLiteral("PicFront"));
     m_close->setToolTip(QStringLiteral("Close"));
@@ -215,11 +213,10 @@ QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString&
     if (!doc)
         return notWritten(error);
     step(exportBar, 1);
-    const QString path = documentPath(ctx.programFolder, kind, fileBase);
-    if (path.isEmpty())
-        return notWritten(QStringLiteral("No file name could be made for the %1.").arg(documentWord(kind)));
-    if (std::optional<DocumentResult> problem = documentFolderProblem(kind, path))
-        return notWritten(problem->error);
+    const DocumentResult target = documentTarget(ctx, kind, fileBase);
+    if (!target.ok)
+        return notWritten(target.error);
+    const QString path = target.path;
 
     // The file's work starts first; the panel it enables is made meanwhile.
     auto panel = std::make_shared<QPointer<FrmReportL>>();
@@ -235,7 +232,7 @@ QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString&
 
     step(viewBar, 0);
     step(viewBar, 1);
-    *panel = new FrmReportL(ctx, std::move(*doc), QString(), &screen, closed);
+    *panel = new FrmReportL(ctx, std::move(*doc), &screen, closed);
     step(viewBar, 2);
     (*panel)->show();
     step(viewBar, 3);

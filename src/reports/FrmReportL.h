@@ -25,8 +25,7 @@ namespace kv::reports {
 class FrmReportL : public QFrame {
     Q_OBJECT
 public:
-    FrmReportL(AppContext& ctx, PreparedDocument doc, QString pdfPath, QWidget* screen,
-               std::function<void()> closed);
+    FrmReportL(AppContext& ctx, PreparedDocument doc, QWidget* screen, std::function<void()> closed);
     ~FrmReportL() override;
 
     DocumentPages* pages() const { return m_viewer; }
