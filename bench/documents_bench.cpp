@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         for (int c = 0; c < row.columnCount(); ++c)
             cells << (c == 6 ? row.date(u"PaymentDate").toString(QStringLiteral("dd-MMM-yyyy"))
                              : row.at(c).toString());
-        sheet.rows.push_back(cells);
+        sheet.rows.appendRow(cells);
     }
     std::vector<double> times, cpus;
     const QString out = dir.filePath("Documents/Expo/list.xlsx");

@@ -1,6 +1,5 @@
 #include "BoardRules.h"
 
-#include "core/Dates.h"
 #include "core/Db.h"
 #include "core/SettingsSnapshot.h"
 #include "core/Money.h"
@@ -16,21 +15,6 @@ namespace {
 constexpr const char* kBedsByVacancy =
     "SELECT MasterRoomNo, RoomNo, StudentName, Mobile, IntimatedOn, LeavingOn, PreName, PReMobile, "
     "WillJoin, Amount, Vacant, PreBooked FROM RoomGraph ORDER BY Vacant, MasterRoomNo, RoomNo";
-
-bool textIs(const Cursor& c, int column, QByteArrayView value) { return c.utf8(column) == value; }
-
-} // namespace
-
-namespace {
-
-// A stored date in the board's form; text that is no date is shown as stored.
-void appendDate(CellRowBuilder& row, const Cursor& c, int column, const QDate& date)
-{
-    if (date.isValid())
-        row.append(dates::message(date));
-    else
-        row.appendColumn(c, column);
-}
 
 } // namespace
 
@@ -126,26 +110,27 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
         const int vacantColumn = c.column(u"Vacant");
         const int preBooked = c.column(u"PreBooked");
         CellRowBuilder builder;
-        const auto cell = [&](int column) {
-            builder.appendColumn(c, column);
-            builder.endCell();
-        };
-        const auto dateCell = [&](int column, const QDate& date) {
-            appendDate(builder, c, column, date);
-            builder.endCell();
-        };
-        while (c.next()) {
-            builder.appendColumn(c, room); // the bed: room and letter in one cell
+        readRows(c, [&](const StoredRow& row) {
+            const auto cell = [&](int column) {
+                builder.appendColumn(row, column);
+                builder.endCell();
+            };
+            // A stored date in the board's form; text that is no date is shown as stored.
+            const auto dateCell = [&](int column) {
+                const QDate d = builder.appendDate(row, column, false);
+                builder.endCell();
+                return d;
+            };
+            builder.appendColumn(row, room); // the bed: room and letter in one cell
             cell(letter);
             cell(name);
             cell(mobile);
-            dateCell(intimated, c.date(intimated));
-            const QDate leavingOn = c.date(leaving);
-            dateCell(leaving, leavingOn);
+            dateCell(intimated);
+            const QDate leavingOn = dateCell(leaving);
             if (full) {
                 cell(preName);
                 cell(preMobile);
-                dateCell(willJoin, c.date(willJoin));
+                dateCell(willJoin);
                 cell(amount);
             } else {
                 for (int i = 5; i < kDataColumns; ++i)
@@ -154,8 +139,9 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
             BoardRow b(builder.finish());
 
             // "Yes" and "No" as stored, exactly (the states compare case and all).
-            const bool vacantNo = textIs(c, vacantColumn, QByteArrayView("No"));
-            const bool vacantYes = textIs(c, vacantColumn, QByteArrayView("Yes"));
+            const QByteArrayView vacant = row.utf8(vacantColumn);
+            const bool vacantNo = vacant == QByteArrayView("No");
+            const bool vacantYes = vacant == QByteArrayView("Yes");
             if (vacantNo)
                 b.state = BedState::Occupied;
             if (vacantYes)
@@ -164,7 +150,7 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
                 b.state = BedState::WillBeVacant;
                 b.leaving = true;
             }
-            if (full && textIs(c, preBooked, QByteArrayView("Yes")) && !vacantNo)
+            if (full && row.is(preBooked, "Yes") && !vacantNo)
                 b.state = BedState::PreBooked;
 
             ++grid.counts.total;
@@ -177,7 +163,7 @@ BoardGrid loadBoardGrid(Db& db, const QDate& horizon, GridView view)
                 grid.leavingTicker.append(QLatin1String(" | Room No : ")).append(b.bed()).append(QLatin1String(" ] "));
             }
             grid.rows.push_back(std::move(b));
-        }
+        });
     } catch (const DbError&) {
         // A failed read gives an empty grid, as it did before any row was read.
         return BoardGrid{};

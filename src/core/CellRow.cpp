@@ -1,6 +1,6 @@
 #include "CellRow.h"
 
-#include "Db.h"
+#include "Dates.h"
 
 namespace kv {
 namespace {
@@ -58,11 +58,11 @@ QStringList CellRow::toList() const
     return cells;
 }
 
-void CellRowBuilder::append(QByteArrayView utf8)
+void CellWriter::append(QByteArrayView utf8)
 {
     // Stored text is nearly always ASCII: a character a byte, widened as it is copied.
-    const qsizetype start = m_chars.size();
-    m_chars.resize(start + utf8.size());
+    const size_t start = m_chars.size();
+    m_chars.resize(start + size_t(utf8.size()));
     char16_t* out = m_chars.data() + start;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const uchar b = uchar(utf8[i]);
@@ -75,26 +75,37 @@ void CellRowBuilder::append(QByteArrayView utf8)
     }
 }
 
-void CellRowBuilder::append(QStringView text)
+void CellWriter::append(QStringView text)
 {
-    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    m_chars.append(text.utf16(), size_t(text.size()));
 }
 
-void CellRowBuilder::appendColumn(const Cursor& c, int column)
+QDate CellWriter::appendDate(const StoredRow& row, int column, bool monthName)
 {
-    bool same = true;
-    const QByteArrayView bytes = c.utf8IfText(column, &same);
-    if (same)
-        append(bytes);
+    const QByteArrayView stored = row.utf8(column);
+    int year = 0, month = 0, day = 0;
+    if (dates::storedParts(stored, year, month, day)) {
+        char16_t chars[11];
+        if (const int n = dates::writeDayMonthYear(chars, year, month, day, monthName)) {
+            m_chars.append(chars, size_t(n));
+            return QDate(year, month, day);
+        }
+    }
+    // Any other form Qt reads as a date, else the text as stored.
+    const QDate d = dates::fromStored(stored);
+    if (d.isValid())
+        append(monthName ? dates::screen(d) : dates::message(d));
     else
-        append(c.text(column));
+        append(stored);
+    return d;
 }
 
 CellRow CellRowBuilder::finish()
 {
     CellRow row;
     m_bounds.assign(1, 0);
-    m_bounds.insert(m_bounds.end(), m_ends.begin(), m_ends.end());
+    for (const quint32 end : m_ends)
+        m_bounds.push_back(int(end));
     const qsizetype length = qsizetype(m_chars.size());
     row.m_text = withHeader(m_bounds, length);
     std::copy(m_chars.begin(), m_chars.end(), reinterpret_cast<char16_t*>(row.m_text.data() + row.header()));
@@ -102,6 +113,51 @@ CellRow CellRowBuilder::finish()
     m_chars.clear();
     m_ends.clear();
     return row;
+}
+
+int CellTable::cellCount(size_t row) const
+{
+    return row < size() ? int(m_rowEnds[row] - firstCell(row)) : 0;
+}
+
+QStringView CellTable::at(size_t row, int cell) const
+{
+    if (cell < 0 || cell >= cellCount(row))
+        return {};
+    const size_t k = firstCell(row) + size_t(cell);
+    const quint32 from = k == 0 ? 0 : m_ends[k - 1];
+    return QStringView(m_chars.data() + from, qsizetype(m_ends[k] - from));
+}
+
+QStringList CellTable::row(size_t row) const
+{
+    QStringList cells;
+    cells.reserve(cellCount(row));
+    for (int i = 0; i < cellCount(row); ++i)
+        cells << value(row, i);
+    return cells;
+}
+
+void CellTable::appendRow(const QStringList& cells)
+{
+    for (const QString& c : cells) {
+        append(QStringView(c));
+        endCell();
+    }
+    endRow();
+}
+
+void CellTable::reserve(size_t rows, size_t charsPerRow)
+{
+    m_rowEnds.reserve(m_rowEnds.size() + rows);
+    m_chars.reserve(m_chars.size() + rows * charsPerRow);
+}
+
+void CellTable::clear()
+{
+    m_chars.clear();
+    m_ends.clear();
+    m_rowEnds.clear();
 }
 
 } // namespace kv

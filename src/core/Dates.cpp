@@ -22,29 +22,62 @@ QString dayMonthYear(const QDate& d, bool monthName)
 {
     int year = 0, month = 0, day = 0;
     d.getDate(&year, &month, &day); // one conversion for the three
-    if (year < 1000 || year > 9999)
-        return monthName ? english().toString(d, QStringLiteral("dd-MMM-yyyy"))
-                         : d.toString(QStringLiteral("dd-MM-yyyy"));
-    QString s(monthName ? 11 : 10, Qt::Uninitialized);
-    QChar* p = s.data();
+    char16_t chars[11];
+    if (const int n = writeDayMonthYear(chars, year, month, day, monthName))
+        return QString(reinterpret_cast<const QChar*>(chars), n);
+    return monthName ? english().toString(d, QStringLiteral("dd-MMM-yyyy")) : d.toString(QStringLiteral("dd-MM-yyyy"));
+}
+} // namespace
+
+bool storedParts(QByteArrayView t, int& year, int& month, int& day)
+{
+    const auto digit = [&t](int i) { return t[i] >= '0' && t[i] <= '9'; };
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3)
+        || !digit(5) || !digit(6) || !digit(8) || !digit(9))
+        return false;
+    const auto number = [&t](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i)
+            n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    year = number(0, 4);
+    month = number(5, 2);
+    day = number(8, 2);
+    return true;
+}
+
+QDate fromStored(QByteArrayView stored)
+{
+    if (stored.isEmpty())
+        return {};
+    if (int y, m, d; storedParts(stored, y, m, d))
+        return QDate(y, m, d);
+    return QDate::fromString(QLatin1String(stored.data(), std::min<qsizetype>(stored.size(), 10)), Qt::ISODate);
+}
+
+int writeDayMonthYear(char16_t* out, int year, int month, int day, bool monthName)
+{
+    if (year < 1000 || year > 9999 || !QDate::isValid(year, month, day))
+        return 0;
+    char16_t* p = out;
     auto two = [&p](int n) {
-        *p++ = QLatin1Char(char('0' + n / 10));
-        *p++ = QLatin1Char(char('0' + n % 10));
+        *p++ = char16_t('0' + n / 10);
+        *p++ = char16_t('0' + n % 10);
     };
     two(day);
     *p++ = u'-';
     if (monthName) {
         for (const char* m = kShortMonths[month - 1]; *m; ++m)
-            *p++ = QLatin1Char(*m);
+            *p++ = char16_t(*m);
     } else {
         two(month);
     }
     *p++ = u'-';
     two(year / 100);
     two(year % 100);
-    return s;
+    return int(p - out);
 }
-} // namespace
 
 QString screen(const QDate& d) { return d.isValid() ? dayMonthYear(d, true) : QString(); }
 

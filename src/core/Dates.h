@@ -2,6 +2,7 @@
 // Every way the program writes a date, in one place: screens ("15-Dec-2026", English month
 // names whatever the machine's locale), messages ("15-12-2026"), file names and storage.
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
@@ -19,6 +20,17 @@ QString fileStamp(const QDate& d);
 QString iso(const QDate& d);
 // Reads "yyyy-MM-dd"; invalid for anything else.
 QDate fromIso(const QString& text);
+// The year, month and day of stored text that starts "yyyy-MM-dd" (digits, whatever follows
+// the tenth character), read directly: long lists read one a row. False for other text; the
+// parts are not checked to make a date.
+bool storedParts(QByteArrayView stored, int& year, int& month, int& day);
+// A stored date: storedParts() when they make a date, else the text (its first ten
+// characters) as Qt reads an ISO date; invalid for anything else.
+QDate fromStored(QByteArrayView stored);
+// Writes the date as screen() (monthName true, 11 characters) or message() (10) gives it into
+// `out`, and gives the characters written: 0 when it is no date or its year has not four
+// digits (those go through screen() and message()).
+int writeDayMonthYear(char16_t* out, int year, int month, int day, bool monthName);
 // Reads a date in any form the program writes or an operator types: stored "2026-02-18",
 // shown "18-Feb-2026" (month name in any case) and typed "18-02-2026". Blanks around are
 // ignored; invalid for anything else.

@@ -1,5 +1,6 @@
 #include "Db.h"
 
+#include "Dates.h"
 #include "Money.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -331,10 +332,13 @@ bool Cursor::isNull(int column) const
 
 QByteArrayView Cursor::utf8(int column) const
 {
-    if (isNull(column))
+    if (!valid(column))
         return {};
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
-    return QByteArrayView(t, sqlite3_column_bytes(m_st, column));
+    sqlite3_value* v = sqlite3_column_value(m_st, column); // as in utf8IfText()
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return {};
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QByteArrayView(t, sqlite3_value_bytes(v));
 }
 
 QByteArrayView Cursor::utf8IfText(int column, bool* same) const
@@ -342,7 +346,11 @@ QByteArrayView Cursor::utf8IfText(int column, bool* same) const
     *same = true;
     if (!valid(column))
         return {};
-    switch (sqlite3_column_type(m_st, column)) {
+    // One look up of the column, then its value read directly: a list reads several a row,
+    // and every sqlite3_column_* call looks the column up again. The value is read on the
+    // connection's own thread, before the next step, as the column calls would be.
+    sqlite3_value* v = sqlite3_column_value(m_st, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_FLOAT:
@@ -350,8 +358,8 @@ QByteArrayView Cursor::utf8IfText(int column, bool* same) const
         *same = false;
         return {};
     default: {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
-        return QByteArrayView(t, sqlite3_column_bytes(m_st, column));
+        const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QByteArrayView(t, sqlite3_value_bytes(v));
     }
     }
 }
@@ -377,26 +385,7 @@ QString Cursor::text(int column) const
     }
 }
 
-QDate Cursor::date(int column) const
-{
-    const QByteArrayView t = utf8(column);
-    if (t.isEmpty())
-        return {};
-    // The stored form, yyyy-MM-dd, read directly (a long list reads one a row); anything else
-    // as Qt reads an ISO date.
-    const auto digit = [&t](int i) { return t[i] >= '0' && t[i] <= '9'; };
-    if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3)
-        && digit(5) && digit(6) && digit(8) && digit(9)) {
-        const auto number = [&t](int from, int count) {
-            int n = 0;
-            for (int i = from; i < from + count; ++i)
-                n = n * 10 + (t[i] - '0');
-            return n;
-        };
-        return QDate(number(0, 4), number(5, 2), number(8, 2));
-    }
-    return QDate::fromString(QLatin1String(t.data(), std::min<qsizetype>(t.size(), 10)), Qt::ISODate);
-}
+QDate Cursor::date(int column) const { return dates::fromStored(utf8(column)); }
 
 qlonglong Cursor::integer(int column) const
 {

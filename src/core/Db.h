@@ -77,6 +77,7 @@ public:
 
     // Moves to the next row; false after the last. Throws DbError when the read fails.
     bool next();
+    int columnCount() const { return m_columns; }
     // The index of a column of the result, -1 when there is none (its reads give nothing).
     int column(QStringView name) const;
     bool isNull(int column) const;

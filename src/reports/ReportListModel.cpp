@@ -1,18 +1,13 @@
 #include "ReportListModel.h"
 
-#include "core/Background.h"
-
 #include <algorithm>
 #include <utility>
 
 #include <QPainter>
-#include <QThreadPool>
 #include <QPixmap>
 
 namespace kv::reports {
 namespace {
-
-constexpr size_t kReleaseInBackground = 10000; // rows
 
 QIcon rowIcon()
 {
@@ -33,12 +28,8 @@ ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent),
 void ReportListModel::setList(ReportList list)
 {
     beginResetModel();
-    ReportList old = std::exchange(m_list, std::move(list));
+    m_list = std::move(list);
     endResetModel();
-    // A long list is let go of on the background pool: freeing a million rows of texts holds
-    // the window for a while. Nothing else refers to its rows any more.
-    if (old.rows.size() > kReleaseInBackground)
-        backgroundPool()->start([old = std::move(old)]() mutable { old = ReportList{}; });
 }
 
 void ReportListModel::setColumns(std::vector<ListColumn> columns)
@@ -62,9 +53,8 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= m_list.rows.size())
         return {};
-    const CellRow& row = m_list.rows[size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return row.value(index.column());
+        return m_list.rows.value(size_t(index.row()), index.column());
     if (role == Qt::DecorationRole && index.column() == 0)
         return m_icon;
     return {};
@@ -85,8 +75,8 @@ std::vector<QStringList> longestTexts(const ReportList& list, int perColumn)
     for (size_t c = 0; c < list.columns.size(); ++c) {
         QStringList& keep = out[c];
         auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
-        for (const CellRow& row : list.rows) {
-            const QStringView cell = row.at(int(c));
+        for (size_t r = 0; r < list.rows.size(); ++r) {
+            const QStringView cell = list.rows.at(r, int(c));
             if (keep.size() == perColumn && cell.size() <= keep.last().size())
                 continue;
             const QString text = cell.toString();

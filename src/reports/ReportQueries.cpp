@@ -229,19 +229,15 @@ struct CellColumns {
 };
 
 // A stored value as the list shows it: a date in the screens' form, anything else as stored.
-void appendCell(CellRowBuilder& row, const Cursor& c, const ColumnDef& def, CellColumns at)
+void appendCell(CellTable& rows, const StoredRow& row, const ColumnDef& def, CellColumns at)
 {
-    if (def.kind == CellKind::Date) {
-        if (const QDate d = c.date(at.first); d.isValid())
-            row.append(dates::screen(d));
-        else
-            row.appendColumn(c, at.first);
-    } else {
-        row.appendColumn(c, at.first);
-    }
+    if (def.kind == CellKind::Date)
+        rows.appendDate(row, at.first);
+    else
+        rows.appendColumn(row, at.first);
     if (at.second >= 0)
-        row.appendColumn(c, at.second);
-    row.endCell();
+        rows.appendColumn(row, at.second);
+    rows.endCell();
 }
 
 ReportList startList(const Defs& defs)
@@ -261,12 +257,11 @@ void fill(ReportList& list, const Defs& defs, Db& db, const char* from, const Pa
         for (const ColumnDef& d : defs)
             at.push_back({c.column(QString::fromLatin1(d.source.column)),
                           d.source.second ? c.column(QString::fromLatin1(d.source.second)) : -1});
-        CellRowBuilder row;
-        while (c.next()) {
+        readRows(c, [&](const StoredRow& row) {
             for (size_t i = 0; i < defs.size(); ++i)
-                appendCell(row, c, defs[i], at[i]);
-            list.rows.push_back(row.finish());
-        }
+                appendCell(list.rows, row, defs[i], at[i]);
+            list.rows.endRow();
+        });
     } catch (const DbError& e) {
         list.rows.clear();
         list.ok = false;
@@ -281,20 +276,16 @@ ReportList dueReport(Db& db, const ReportInput& input)
     const std::vector<accounts::BedDues> dues =
         accounts::duesOfBeds(db, input.beds, input.today, input.status.flag(), &list.error);
     list.ok = list.error.isEmpty();
-    list.rows.reserve(dues.size());
+    list.rows.reserve(dues.size(), 48);
     for (const accounts::BedDues& d : dues) {
         // Every line names its bed, a vacant one too; a bed without rent rows in the range
         // has no name, mobile or due amount.
-        QStringList cells;
-        if (d.hasDue) {
-            cells << d.bed << d.name << d.mobile << money::text(d.due);
-            cells << money::text(d.received) << money::text(d.balance());
-        } else {
-            cells << d.bed << QString() << QString() << QString();
-            cells << money::text(d.received);
-            cells << (d.receipts > 0 ? money::text(-d.received) : QString());
-        }
-        list.rows.push_back(std::move(cells));
+        if (d.hasDue)
+            list.rows.appendRow({d.bed, d.name, d.mobile, money::text(d.due), money::text(d.received),
+                                 money::text(d.balance())});
+        else
+            list.rows.appendRow({d.bed, QString(), QString(), QString(), money::text(d.received),
+                                 d.receipts > 0 ? money::text(-d.received) : QString()});
     }
     return list;
 }

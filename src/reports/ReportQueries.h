@@ -80,7 +80,7 @@ struct ListColumn {
 // One filled result list: the headers over the rows, each row one text per column.
 struct ReportList {
     std::vector<ListColumn> columns;
-    std::vector<CellRow> rows;
+    CellTable rows;
     // False when a read failed: the rows are those filled before the failure.
     bool ok = true;
     QString error;

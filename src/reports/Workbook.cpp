@@ -131,9 +131,8 @@ bool writeWorkbook(const Sheet& sheet, const QString& path, QString* error)
     for (size_t r = 0; r < sheet.rows.size() && rc == LXW_NO_ERROR; ++r) {
         if (r < sheet.skipped.size() && sheet.skipped[r])
             continue; // a ticked row takes no sheet row
-        const CellRow& cells = sheet.rows[r];
-        for (int c = 0; c < cells.size() && rc == LXW_NO_ERROR; ++c) {
-            const QString text = cells.value(c);
+        for (int c = 0; c < sheet.rows.cellCount(r) && rc == LXW_NO_ERROR; ++c) {
+            const QString text = sheet.rows.value(r, c);
             if (text.isEmpty())
                 continue;
             const lxw_col_t col = lxw_col_t(c);

@@ -20,7 +20,7 @@ struct Sheet {
     QString title;
     QStringList headers;
     std::vector<CellKind> kinds; // one per header; missing entries count as Text
-    std::vector<CellRow> rows; // the list's texts, in list order
+    CellTable rows; // the list's texts, in list order
     std::vector<bool> skipped; // rows ticked in the list (not written); may be empty
 };
 

@@ -1,4 +1,5 @@
 #include "core/CellRow.h"
+#include "core/Dates.h"
 #include "core/Db.h"
 #include "core/Money.h"
 #include "core/Schema.h"
@@ -262,17 +263,35 @@ TEST(CellRows, CellsComeBackAsTheyWereGiven)
         }
         EXPECT_EQ(fromBytes.finish().toList(), cells);
     }
+    // A table of the same lines gives each line back, and past its cells nothing.
+    CellTable table;
+    for (const QStringList& cells : cases)
+        table.appendRow(cells);
+    ASSERT_EQ(table.size(), cases.size());
+    for (size_t r = 0; r < cases.size(); ++r) {
+        EXPECT_EQ(table[r].toList(), cases[r]) << r;
+        EXPECT_EQ(table.cellCount(r), cases[r].size()) << r;
+        EXPECT_TRUE(table.at(r, int(cases[r].size())).isEmpty()) << r;
+    }
+    EXPECT_TRUE(table.at(cases.size(), 0).isEmpty());
+    EXPECT_TRUE(CellTable({{"ab", "c"}}) == CellTable({{"ab", "c"}}));
+    EXPECT_FALSE(CellTable({{"ab", "c"}}) == CellTable({{"a", "bc"}}));
+    EXPECT_FALSE(CellTable({{"a"}, {"b"}}) == CellTable({{"a", "b"}}));
     EXPECT_TRUE(CellRow() == CellRow(QStringList{}));
     EXPECT_FALSE(CellRow(QStringList{"ab", "c"}) == CellRow(QStringList{"a", "bc"}));
 
     kvtest::TestInstallation inst;
-    Cursor c = inst.db().cursor("SELECT 'Zoë' AS t, 42 AS i, 2.0 AS r, NULL AS n, x'41' AS b");
+    const std::string sql = "SELECT 'Zoë' AS t, 42 AS i, 2.0 AS r, NULL AS n, x'41' AS b";
+    Cursor c = inst.db().cursor(sql);
     ASSERT_TRUE(c.next());
+    Cursor copied = inst.db().cursor(sql + " "); // a statement of its own
     CellRowBuilder fromColumns;
-    for (int i = 0; i < 5; ++i) {
-        fromColumns.appendColumn(c, i);
-        fromColumns.endCell();
-    }
+    readRows(copied, [&](const StoredRow& row) {
+        for (int i = 0; i < 5; ++i) {
+            fromColumns.appendColumn(row, i);
+            fromColumns.endCell();
+        }
+    });
     const CellRow read = fromColumns.finish();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(read.value(i), c.text(i)) << i;
@@ -289,6 +308,60 @@ TEST(Db, StoredDatesReadAsIsoDates)
         Cursor c = inst.db().cursor("SELECT ? AS d", {QString::fromUtf8(text)});
         ASSERT_TRUE(c.next());
         const QString t = QString::fromUtf8(text);
-        EXPECT_EQ(c.date(0), QDate::fromString(t.left(10), Qt::ISODate)) << text;
+        const QDate want = QDate::fromString(t.left(10), Qt::ISODate);
+        EXPECT_EQ(c.date(0), want) << text;
+        // A list writes the date in the screens' form (the board in the messages' form), and
+        // text that is no date as it is stored.
+        Cursor copied = inst.db().cursor("SELECT ? AS d ", {t});
+        CellRowBuilder cells;
+        readRows(copied, [&](const StoredRow& row) {
+            EXPECT_EQ(cells.appendDate(row, 0), want) << text;
+            cells.endCell();
+            EXPECT_EQ(cells.appendDate(row, 0, false), want) << text;
+            cells.endCell();
+        });
+        const CellRow written = cells.finish();
+        EXPECT_EQ(written.value(0), want.isValid() ? dates::screen(want) : t) << text;
+        EXPECT_EQ(written.value(1), want.isValid() ? dates::message(want) : t) << text;
     }
+}
+
+// Long results are copied off the cursor in batches and written on a second thread: every
+// row arrives once, in order, and a read or a write that fails mid-way is told to the caller
+// and stops the other.
+TEST(Db, LongResultsAreReadAndWrittenInOrder)
+{
+    kvtest::TestInstallation inst;
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ";
+    for (const int count : {0, 1, 4096, 4097, 20000}) {
+        Cursor c = inst.db().cursor(numbers + "SELECT i, 'line ' || i, NULL, i / 2.0 FROM n", {count});
+        int seen = 0;
+        bool inOrder = true;
+        readRows(c, [&](const StoredRow& row) {
+            ++seen;
+            inOrder = inOrder && row.utf8(0) == QByteArray::number(seen)
+                && row.utf8(1) == "line " + QByteArray::number(seen) && row.utf8(2).isEmpty()
+                && row.utf8(3) == QVariant(seen / 2.0).toString().toUtf8() && row.utf8(4).isEmpty();
+        });
+        EXPECT_EQ(seen, count == 0 ? 1 : count) << count; // the CTE gives 1 for 0
+        EXPECT_TRUE(inOrder) << count;
+    }
+
+    // The read fails at row 9000 (an integer overflow): the rows before it were written.
+    Cursor failing = inst.db().cursor(
+        numbers + "SELECT CASE WHEN i = 9000 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n", {20000});
+    int written = 0;
+    EXPECT_THROW(readRows(failing, [&](const StoredRow&) { ++written; }), DbError);
+    EXPECT_LT(written, 9000);
+
+    // The write fails at row 5000: reading stops, and its failure is the one told.
+    Cursor c = inst.db().cursor(numbers + "SELECT i FROM n", {50000});
+    int wrote = 0;
+    EXPECT_THROW(readRows(c,
+                          [&](const StoredRow&) {
+                              if (++wrote == 5000)
+                                  throw std::runtime_error("no room");
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(wrote, 5000);
 }

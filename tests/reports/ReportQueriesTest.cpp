@@ -14,7 +14,7 @@ namespace {
 QStringList firstCells(const ReportList& l)
 {
     QStringList out;
-    for (const CellRow& r : l.rows)
+    for (const CellTable::Line r : l.rows)
         out << r.value(0);
     return out;
 }
@@ -22,7 +22,7 @@ QStringList firstCells(const ReportList& l)
 QStringList column(const ReportList& l, int c)
 {
     QStringList out;
-    for (const CellRow& r : l.rows)
+    for (const CellTable::Line r : l.rows)
         out << r.value(c);
     return out;
 }

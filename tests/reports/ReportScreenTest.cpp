@@ -47,7 +47,7 @@ protected:
     QStringList names() const
     {
         QStringList out;
-        for (const CellRow& r : screen->model()->list().rows)
+        for (const CellTable::Line r : screen->model()->list().rows)
             out << r.value(2);
         return out;
     }
