@@ -218,26 +218,57 @@ QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString&
         return notWritten(target.error);
     const QString path = target.path;
 
-    // The file's work starts first; the panel it enables is made meanwhile.
-    auto panel = std::make_shared<QPointer<FrmReportL>>();
-    runOnDocumentThread(
-        receiver, [prepared = *doc, path] { return writePdfFile(prepared, path); },
-        [panel, written = std::move(written)](const DocumentResult& r) {
-            if (r.ok && *panel)
-                (*panel)->setPdfPath(r.path);
+    // The file's work starts first; the panel it enables is made meanwhile. Its outcome is
+    // told once this has returned and the caller holds the panel: the progress steps let
+    // events through, and a small file is often written (or has failed) before the panel is
+    // up. An outcome that comes that early waits, and is told from the event loop.
+    struct Outcome {
+        QPointer<FrmReportL> panel;
+        bool returned = false;
+        std::optional<DocumentResult> early;
+        std::shared_ptr<DocumentWorkMark> waiting; // the early outcome is still to be told
+        std::function<void(const DocumentResult&)> written;
+
+        void tell(const DocumentResult& r)
+        {
+            if (r.ok && panel)
+                panel->setPdfPath(r.path);
             if (written)
                 written(r);
+        }
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->written = std::move(written);
+    runOnDocumentThread(
+        receiver, [prepared = *doc, path] { return writePdfFile(prepared, path); },
+        [outcome](const DocumentResult& r) {
+            if (outcome->returned) {
+                outcome->tell(r);
+            } else {
+                outcome->early = r;
+                outcome->waiting = std::make_shared<DocumentWorkMark>();
+            }
         });
     step(exportBar, 2);
 
     step(viewBar, 0);
     step(viewBar, 1);
-    *panel = new FrmReportL(ctx, std::move(*doc), &screen, closed);
+    outcome->panel = new FrmReportL(ctx, std::move(*doc), &screen, closed);
     step(viewBar, 2);
-    (*panel)->show();
+    outcome->panel->show();
     step(viewBar, 3);
     step(viewBar, 4);
-    return panel->data();
+    // Nothing lets events through from here to the caller's next line.
+    outcome->returned = true;
+    if (outcome->early)
+        QMetaObject::invokeMethod(
+            receiver,
+            [outcome]() {
+                outcome->tell(*outcome->early);
+                outcome->waiting.reset();
+            },
+            Qt::QueuedConnection);
+    return outcome->panel.data();
 }
 
 } // namespace kv::reports

@@ -160,6 +160,40 @@ TEST_F(FrmReportLTest, AFileThatCannotBeWrittenIsToldAndNeverOffered)
     EXPECT_FALSE(kvtest::child<QPushButton>(panel, "CmdOpenPdf")->isEnabled());
 }
 
+// The screens' progress bars let events through while the panel is made, and a small file
+// can be written (or fail) by then: its outcome still comes after the panel is up and handed
+// back, so a written file is offered in the panel and a failure finds the panel to take down.
+TEST_F(FrmReportLTest, AFileDoneBeforeThePanelIsUpIsToldAfterIt)
+{
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "written" : "not written");
+        const QString base = writable ? "AR0012" : "AR0013";
+        if (!writable)
+            ASSERT_TRUE(QDir().mkpath(inst.file("Documents/Receipts/AR0013.pdf/in the way")));
+        std::vector<DocumentResult> written;
+        bool panelSeen = false;
+        auto progress = [&](int) {
+            // The file's work is let finish, and its outcome through, before the panel is made.
+            kv::documentPool()->waitForDone();
+            QCoreApplication::processEvents();
+        };
+        QPointer<QWidget> panel =
+            showAndWriteDocument(inst.ctx, DocumentKind::Receipt, base, screen, {}, progress,
+                                 [&](const DocumentResult& r) {
+                                     written.push_back(r);
+                                     panelSeen = !panel.isNull();
+                                 });
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(written.empty());
+        ASSERT_TRUE(kv::finishDocumentWork());
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].ok, writable) << written[0].error.toStdString();
+        EXPECT_TRUE(panelSeen);
+        EXPECT_EQ(kvtest::child<QPushButton>(panel, "CmdOpenPdf")->isEnabled(), writable);
+        delete panel;
+    }
+}
+
 // A screen closed while its file is being written hears nothing: the file is still made.
 TEST_F(FrmReportLTest, AScreenGoneBeforeItsFileIsWrittenHearsNothing)
 {
