@@ -14,7 +14,7 @@
 namespace kv {
 namespace {
 
-constexpr int kBatchRows = 4096;
+constexpr int kBatchRows = 1024;
 
 struct Batch {
     std::string bytes;
