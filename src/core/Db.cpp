@@ -425,8 +425,10 @@ qlonglong Db::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
 Db::Transaction::Transaction(Db& db) : m_db(db)
 {
-    m_name = "kv_tx_" + std::to_string(m_db.m_depth);
-    m_db.script("SAVEPOINT " + m_name);
+    if (m_db.m_bulkDepth < 0 || m_db.m_depth < m_db.m_bulkDepth) {
+        m_name = "kv_tx_" + std::to_string(m_db.m_depth);
+        m_db.script("SAVEPOINT " + m_name);
+    }
     ++m_db.m_depth;
 }
 
@@ -435,6 +437,10 @@ Db::Transaction::~Transaction()
     if (m_done)
         return;
     --m_db.m_depth;
+    if (m_name.empty()) {
+        m_db.m_bulkBroken = true; // its work stays until the bulk's caller rolls back
+        return;
+    }
     try {
         m_db.script("ROLLBACK TO " + m_name + "; RELEASE " + m_name);
     } catch (const DbError&) {
@@ -445,9 +451,27 @@ void Db::Transaction::commit()
 {
     if (m_done)
         return;
-    m_db.script("RELEASE " + m_name);
+    if (!m_name.empty())
+        m_db.script("RELEASE " + m_name);
     --m_db.m_depth;
     m_done = true;
+}
+
+Db::Bulk::Bulk(Db& db) : m_db(db), m_mine(db.m_bulkDepth < 0 && db.m_depth > 0)
+{
+    // Only inside a transaction (its work must be one), and only the outermost counts.
+    if (m_mine) {
+        m_db.m_bulkDepth = m_db.m_depth;
+        m_db.m_bulkBroken = false;
+    }
+}
+
+Db::Bulk::~Bulk()
+{
+    if (m_mine) {
+        m_db.m_bulkDepth = -1;
+        m_db.m_bulkBroken = false;
+    }
 }
 
 } // namespace kv

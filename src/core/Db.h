@@ -151,8 +151,27 @@ public:
 
     private:
         Db& m_db;
-        std::string m_name;
+        std::string m_name; // empty: no savepoint of its own (inside a Bulk)
         bool m_done = false;
+    };
+
+    // Bulk work in one transaction that starts over when any part of it fails: while one is
+    // open (inside a transaction), the transactions begun in it take no savepoint of their own. A savepoint
+    // keeps a copy of every page its work changes (encrypted, in this SQLCipher); thousands of
+    // them in one import cost most of its time. A transaction inside that ends without
+    // commit() cannot undo its work then: it marks the bulk broken(), and the bulk's caller
+    // must roll the whole of it back.
+    class Bulk {
+    public:
+        explicit Bulk(Db& db);
+        ~Bulk();
+        bool broken() const { return m_db.m_bulkBroken; }
+        Bulk(const Bulk&) = delete;
+        Bulk& operator=(const Bulk&) = delete;
+
+    private:
+        Db& m_db;
+        bool m_mine; // false inside another bulk, or outside any transaction (then it does nothing)
     };
 
 private:
@@ -165,6 +184,8 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_depth = 0;
+    int m_bulkDepth = -1; // transactions begun at this depth or deeper take no savepoint; -1: none
+    bool m_bulkBroken = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
 };
 

@@ -4,6 +4,7 @@
 
 #include "accounts/Dues.h"
 #include "accounts/Receipts.h"
+#include "core/BedTotals.h"
 #include "core/Db.h"
 #include "core/IniFile.h"
 #include "core/SettingsSnapshot.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <tuple>
 
@@ -668,9 +670,25 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
         rows.push_back(std::move(p));
     }
 
+    // The rows are written in one transaction. A row found wrong only after its admission is
+    // written must leave nothing behind while the others stay, which a savepoint per row
+    // gives; but savepoints cost most of an import's time. So the import first runs as one
+    // bulk, without them, and starts over with them only when such a row turns up.
+    const std::vector<ParsedRow> parsed = rows;
     std::vector<tenancy::Admission> admitted;
-    try {
+    // False when the bulk run met a row that needs the run with savepoints.
+    auto run = [&](bool bulk) -> bool {
         Db::Transaction tx(db);
+        std::optional<Db::Bulk> bulkWork;
+        if (bulk)
+            bulkWork.emplace(db);
+        // In a new installation (no rent rows yet) the beds' totals are made once, before the
+        // commit, not by the triggers at every row written: a trigger makes each statement keep
+        // a copy of the pages it changes. In a house already running the triggers keep them,
+        // since making every bed's totals again costs more there than they do.
+        const bool newHouse = db.query("SELECT 1 AS x FROM RepaymentSchedule LIMIT 1").empty();
+        if (newHouse)
+            bed_totals::dropTriggers(db);
         QSet<QString> activeMobiles;
         for (const Row& r : db.query(kActiveMobiles))
             activeMobiles.insert(r.text(u"Mobile"));
@@ -742,13 +760,17 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
             }
 
             // The row's own savepoint: a row with a problem leaves nothing behind, the others stay.
-            Db::Transaction rowTx(db);
+            std::optional<Db::Transaction> rowTx;
+            if (!bulk)
+                rowTx.emplace(db);
             p.admission.set(QStringLiteral("FormNo"), QString::number(formNo));
             const tenancy::SaveOutcome saved =
                 tenancy::saveAdmission(db, p.admission, nullptr, options.today);
             if (saved.kind == tenancy::SaveOutcome::Failed)
                 throw DbError(saved.message.toStdString());
             if (!saved.ok()) {
+                if (bulk)
+                    return false;
                 line.problems << saved.message;
                 ++result.problemRows;
                 continue;
@@ -762,6 +784,8 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
             line.balance = targetBalance(p, dues.due);
             line.opening = dues.due - dues.received - line.balance;
             if (line.opening < 0) {
+                if (bulk)
+                    return false;
                 line.problems << QStringLiteral(
                                      "balance %1 is more than the %2 the rent schedule asks by now")
                                      .arg(money::text(line.balance), money::text(dues.due - dues.received));
@@ -795,14 +819,21 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
                                   + " was refused");
             }
             if (refused) {
+                if (bulk)
+                    return false;
                 ++result.problemRows;
                 continue;
             }
-            rowTx.commit();
+            if (bulk && bulkWork->broken())
+                return false;
+            if (rowTx)
+                rowTx->commit();
             admitted.push_back(saved.saved);
         }
         if (options.progress)
             options.progress(done, int(rows.size()));
+        if (bulk && bulkWork->broken())
+            return false;
         if (options.commit && result.problemRows == 0 && !rows.empty()) {
             // Welcome messages only when asked for, stored in the outbox with the admissions.
             if (options.welcome) {
@@ -817,8 +848,21 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
                 }
                 result.outbox.store(db);
             }
+            if (newHouse)
+                bed_totals::rebuild(db, bed_totals::monthEnd(options.today));
             tx.commit();
             result.committed = true;
+        }
+        return true;
+    };
+    try {
+        if (!run(true)) {
+            rows = parsed;
+            admitted.clear();
+            result.problemRows = 0;
+            result.newRooms = 0;
+            result.outbox = Outbox();
+            run(false);
         }
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());

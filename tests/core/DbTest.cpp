@@ -365,3 +365,54 @@ TEST(Db, LongResultsAreReadAndWrittenInOrder)
                  std::runtime_error);
     EXPECT_EQ(wrote, 5000);
 }
+
+// Inside a bulk, the transactions begun in it take no savepoint: one that ends without commit
+// leaves its work and marks the bulk broken, and the enclosing transaction undoes everything.
+// Outside any transaction a bulk changes nothing, and after it savepoints are back.
+TEST(Db, TransactionsInABulkTakeNoSavepointAndAFailedOneBreaksIt)
+{
+    kvtest::TestInstallation inst;
+    Db& db = inst.db();
+    db.script("CREATE TABLE t (v TEXT)");
+    const auto count = [&] { return db.first("SELECT count(*) AS n FROM t").integer(u"n"); };
+    {
+        Db::Transaction outer(db);
+        Db::Bulk bulk(db);
+        {
+            Db::Transaction inner(db);
+            db.exec("INSERT INTO t VALUES ('kept')");
+            inner.commit();
+        }
+        EXPECT_FALSE(bulk.broken());
+        {
+            Db::Transaction failed(db);
+            db.exec("INSERT INTO t VALUES ('not undone')");
+        }
+        EXPECT_TRUE(bulk.broken());
+        EXPECT_EQ(count(), 2); // nothing to roll back to
+    } // the enclosing transaction rolls everything back
+    EXPECT_EQ(count(), 0);
+
+    {
+        Db::Bulk nothing(db); // outside a transaction: transactions keep their savepoints
+        Db::Transaction tx(db);
+        {
+            Db::Transaction failed(db);
+            db.exec("INSERT INTO t VALUES ('undone')");
+        }
+        EXPECT_FALSE(nothing.broken());
+        db.exec("INSERT INTO t VALUES ('kept')");
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        Db::Transaction outer(db);
+        { Db::Bulk over(db); }
+        {
+            Db::Transaction failed(db); // after the bulk: a savepoint of its own again
+            db.exec("INSERT INTO t VALUES ('undone')");
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(count(), 1);
+}

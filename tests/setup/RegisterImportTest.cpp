@@ -8,6 +8,7 @@
 #include "accounts/Receipts.h"
 #include "accounts/Dues.h"
 #include "accounts/StatementMatch.h"
+#include "core/BedTotals.h"
 #include "reports/ReportQueries.h"
 #include "setup/RoomStore.h"
 #include "tenancy/Admission.h"
@@ -201,9 +202,15 @@ TEST_F(RegisterImportTest, ARegisterBecomesRoomsAdmissionsAndOpeningBalances)
         {"Ravi K", "102", "C", "+91 98333 33333", "15/10/26", "", "7000", "7000", "500 Adv"},
         {"Sara", "103 A", "", "9844444444", "46000", "", "4000", "", ""},
     });
+    const auto totalsTriggers = [&] {
+        return countOf(inst.db(), "sqlite_master WHERE type = 'trigger' AND name LIKE 'TR_BedTotals_%'");
+    };
+    const int triggers = totalsTriggers();
+    ASSERT_GT(triggers, 0);
     const RegisterImportResult preview = run(sheet, false);
     ASSERT_TRUE(preview.ok()) << preview.previewLines().join('\n').toStdString();
     EXPECT_EQ(countOf(inst.db(), "TenantDetails"), 0); // the preview stored nothing
+    EXPECT_EQ(totalsTriggers(), triggers); // nor took the totals' triggers away
     ASSERT_EQ(preview.lines.size(), 4u);
     EXPECT_EQ(preview.lines[2].line, 6);
     EXPECT_EQ(preview.lines[2].bed, "102 C");
@@ -219,8 +226,13 @@ TEST_F(RegisterImportTest, ARegisterBecomesRoomsAdmissionsAndOpeningBalances)
         EXPECT_EQ(done.lines[i].opening, done.lines[i].due - done.lines[i].balance);
     }
     expectBalances({{"101 A", 150000}, {"101 B", 0}, {"102 C", -50000}, {"103 A", 0}});
-
+    // The import writes the beds' totals once, before its commit: they count through this
+    // month, as the board reads them, and the triggers are back for the screens' writes.
     Db& db = inst.db();
+    EXPECT_EQ(bed_totals::through(db), bed_totals::monthEnd(inst.ctx.today()));
+    EXPECT_EQ(db.first("SELECT Due - Received AS b FROM BedTotals WHERE RoomNo = '101 A'").integer(u"b"), 150000);
+    EXPECT_EQ(totalsTriggers(), triggers);
+
     // Form numbers in order; the bed left out stays vacant; the birthday row is there.
     QStringList forms;
     for (const Row& r : db.query("SELECT FormNo FROM TenantDetails ORDER BY FormNo"))
