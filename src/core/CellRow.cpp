@@ -11,16 +11,18 @@ void putNumber(QChar* at, quint32 n)
     at[1] = QChar(char16_t(n & 0xFFFF));
 }
 
-// A row's string: the header for `bounds` (count + 1 of them, from 0), then the cells.
-QString withHeader(const std::vector<int>& bounds, qsizetype cellsLength)
+// A row's string: the header for cells ending at `ends` (the first starts at 0), then room
+// for the cells.
+QString withHeader(const std::vector<quint32>& ends, qsizetype cellsLength)
 {
-    const int count = int(bounds.size()) - 1;
+    const int count = int(ends.size());
     const qsizetype header = 2 * (count + 2);
     QString text(header + cellsLength, Qt::Uninitialized);
     QChar* p = text.data();
     putNumber(p, quint32(count));
-    for (int i = 0; i <= count; ++i)
-        putNumber(p + 2 * (i + 1), quint32(bounds[size_t(i)]));
+    putNumber(p + 2, 0);
+    for (int i = 0; i < count; ++i)
+        putNumber(p + 2 * (i + 2), ends[size_t(i)]);
     return text;
 }
 
@@ -28,11 +30,11 @@ QString withHeader(const std::vector<int>& bounds, qsizetype cellsLength)
 
 CellRow::CellRow(const QStringList& cells)
 {
-    std::vector<int> bounds{0};
+    std::vector<quint32> ends;
     qsizetype length = 0;
     for (const QString& c : cells)
-        bounds.push_back(int(length += c.size()));
-    m_text = withHeader(bounds, length);
+        ends.push_back(quint32(length += c.size()));
+    m_text = withHeader(ends, length);
     QChar* p = m_text.data() + header();
     for (const QString& c : cells) {
         std::copy(c.cbegin(), c.cend(), p);
@@ -103,11 +105,8 @@ QDate CellWriter::appendDate(const StoredRow& row, int column, bool monthName)
 CellRow CellRowBuilder::finish()
 {
     CellRow row;
-    m_bounds.assign(1, 0);
-    for (const quint32 end : m_ends)
-        m_bounds.push_back(int(end));
     const qsizetype length = qsizetype(m_chars.size());
-    row.m_text = withHeader(m_bounds, length);
+    row.m_text = withHeader(m_ends, length);
     std::copy(m_chars.begin(), m_chars.end(), reinterpret_cast<char16_t*>(row.m_text.data() + row.header()));
     // Emptied, keeping their room for the next row.
     m_chars.clear();

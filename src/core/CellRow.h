@@ -70,9 +70,6 @@ class CellRowBuilder : public CellWriter {
 public:
     // The cells ended so far as a row; the builder starts again empty.
     CellRow finish();
-
-private:
-    std::vector<int> m_bounds;
 };
 
 // The lines of a long list (a report, a search, a worksheet) in one buffer: a hundred thousand

@@ -9,7 +9,6 @@
 #include <QDate>
 
 #include <functional>
-#include <vector>
 
 namespace kv {
 
