@@ -85,3 +85,30 @@ TEST(CsvReader, ReadsAFileAndSaysWhyItCannot)
     EXPECT_FALSE(tooLarge.ok);
     EXPECT_TRUE(tooLarge.error.contains(QStringLiteral("too large")));
 }
+
+TEST(CsvReader, AnEmptyFileOrAPictureIsNamedForWhatItIs)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"empty.csv", QByteArray(), "The file empty.csv is empty."},
+        {"blank.xlsx", QByteArray("\r\n  \n"), "The file blank.xlsx is empty."},
+        {"photo.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "photo.csv is not a CSV or Excel file."},
+        {"scan.xlsx", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "scan.xlsx is not a CSV or Excel file."},
+        {"statement.csv", QByteArray("%PDF-1.7\n1 0 obj"), "statement.csv is not a CSV or Excel file."},
+    };
+    for (const auto& c : cases) {
+        const SheetResult r = readSheetFile(write(c.name, c.bytes));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.error, QString::fromLatin1(c.says)) << c.name;
+    }
+}
