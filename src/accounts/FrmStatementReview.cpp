@@ -29,14 +29,40 @@ void StatementReviewModel::setReview(StatementReview* review)
     endResetModel();
 }
 
-void StatementReviewModel::lineChanged(int row)
+void StatementReviewModel::lineChanged(int)
 {
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    // A change of one line can change the kinds of the others on the same bed.
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 int StatementReviewModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_review ? 0 : m_review->size();
+    return parent.isValid() || !m_review ? 0 : m_review->size() + int(m_review->aside().size());
+}
+
+QVariant StatementReviewModel::asideData(const AsideLine& a, int column, int role) const
+{
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::darkGray);
+    if (role == Qt::TextAlignmentRole && column == Amount)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (column) {
+    case Take:
+        return QStringLiteral("No receipt");
+    case Date:
+        return a.date;
+    case Amount:
+        return a.amount;
+    case Reason:
+        return a.reason;
+    case Narration:
+        return a.narration;
+    default:
+        return QString();
+    }
 }
 
 int StatementReviewModel::columnCount(const QModelIndex& parent) const
@@ -55,8 +81,10 @@ QVariant StatementReviewModel::headerData(int section, Qt::Orientation orientati
 
 QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_review || !index.isValid() || index.row() >= m_review->size())
+    if (!m_review || !index.isValid() || index.row() >= rowCount())
         return {};
+    if (index.row() >= m_review->size())
+        return asideData(m_review->aside().at(size_t(index.row() - m_review->size())), index.column(), role);
     const ReviewLine& l = m_review->line(index.row());
     const StatementLine& s = l.proposal.line;
     if (role == Qt::DisplayRole) {
@@ -71,13 +99,10 @@ QVariant StatementReviewModel::data(const QModelIndex& index, int role) const
             return money::text(s.amount);
         case Bed:
             return l.bed;
-        case Tenant: {
-            if (l.bed.isEmpty())
-                return QString();
-            return l.bed == l.proposal.bed ? l.proposal.tenant : QString();
-        }
+        case Tenant:
+            return l.bed.isEmpty() ? QString() : l.tenant;
         case Kind:
-            return l.bed.isEmpty() ? QString() : seriesType(l.kind);
+            return l.bed.isEmpty() || !l.takeable() ? QString() : seriesType(l.kind);
         case Reason: {
             if (!l.takeable() || l.bed == l.proposal.bed)
                 return l.proposal.reason;
@@ -185,7 +210,9 @@ bool FrmStatementReview::chooseAndLoad()
     return !path.isEmpty() && load(path);
 }
 
-bool FrmStatementReview::load(const QString& path)
+bool FrmStatementReview::load(const QString& path) { return load(path, nullptr); }
+
+bool FrmStatementReview::load(const QString& path, const StatementReview* earlier)
 {
     const Statement st = readStatement(path);
     if (!st.ok) {
@@ -194,7 +221,11 @@ bool FrmStatementReview::load(const QString& path)
     }
     try {
         auto matcher = std::make_unique<StatementMatcher>(*m_ctx.db, m_ctx.today());
-        m_review = StatementReview(st, *matcher);
+        StatementReview review(st, *matcher);
+        if (earlier)
+            review.keepDecisions(*earlier);
+        m_model->setReview(nullptr);
+        m_review = std::move(review);
         m_matcher = std::move(matcher);
     } catch (const DbError& e) {
         m_ctx.prompt->critical(QStringLiteral("The statement cannot be matched: ")
@@ -230,7 +261,7 @@ void FrmStatementReview::selectLine(int row)
 void FrmStatementReview::acceptSelected()
 {
     const int i = selected();
-    if (i < 0)
+    if (i < 0 || i >= m_review.size())
         return;
     if (!m_review.accept(i) && m_review.line(i).takeable())
         m_ctx.prompt->warning(QStringLiteral("Choose the bed this payment is for first."));
@@ -241,7 +272,7 @@ void FrmStatementReview::acceptSelected()
 void FrmStatementReview::skipSelected()
 {
     const int i = selected();
-    if (i < 0)
+    if (i < 0 || i >= m_review.size())
         return;
     m_review.skip(i);
     m_model->lineChanged(i);
@@ -251,7 +282,7 @@ void FrmStatementReview::skipSelected()
 void FrmStatementReview::changeBed(const QString& bed)
 {
     const int i = selected();
-    if (i < 0 || !m_review.changeBed(i, bed))
+    if (i < 0 || i >= m_review.size() || !m_review.changeBed(i, bed))
         return;
     m_model->lineChanged(i);
     refresh();
@@ -260,7 +291,7 @@ void FrmStatementReview::changeBed(const QString& bed)
 void FrmStatementReview::changeKind(Series kind)
 {
     const int i = selected();
-    if (i < 0 || !m_review.changeKind(i, kind))
+    if (i < 0 || i >= m_review.size() || !m_review.changeKind(i, kind))
         return;
     m_model->lineChanged(i);
     refresh();
@@ -268,7 +299,9 @@ void FrmStatementReview::changeKind(Series kind)
 
 void FrmStatementReview::refresh()
 {
-    const int i = selected();
+    int i = selected();
+    if (i >= m_review.size())
+        i = -1; // a line set aside
     const bool editable = i >= 0 && m_review.line(i).takeable();
     m_accept->setEnabled(editable);
     m_skip->setEnabled(editable);
@@ -280,7 +313,10 @@ void FrmStatementReview::refresh()
         m_kind->setCurrentIndex(l.kind == Series::Advance ? 1 : 0);
     }
     m_create->setEnabled(m_review.takenCount() > 0);
-    m_summary->setText(m_review.size() || !m_path.isEmpty() ? m_review.summary() : QString());
+    QString summary = m_review.size() || !m_path.isEmpty() ? m_review.summary() : QString();
+    if (!m_review.dateNote().isEmpty())
+        summary += QLatin1Char('\n') + m_review.dateNote();
+    m_summary->setText(summary);
 }
 
 int FrmStatementReview::createReceipts()
@@ -328,8 +364,9 @@ int FrmStatementReview::createReceipts()
         text += QLatin1Char('\n') + handed.failures.join(QLatin1Char('\n'));
     m_ctx.prompt->info(text);
     emit receiptsCreated(total);
-    // Read again: the lines just taken now show as receipted.
-    load(m_path);
+    // Read again: the lines just taken now show as receipted, the others as they were left.
+    const StatementReview earlier = m_review;
+    load(m_path, &earlier);
     return total;
 }
 

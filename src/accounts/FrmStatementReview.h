@@ -40,6 +40,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant asideData(const AsideLine& line, int column, int role) const;
+
     StatementReview* m_review = nullptr;
 };
 
@@ -75,6 +77,7 @@ signals:
     void receiptsCreated(int count);
 
 private:
+    bool load(const QString& path, const StatementReview* earlier);
     void refresh();
     int selected() const;
 

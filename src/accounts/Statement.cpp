@@ -1,12 +1,13 @@
 #include "Statement.h"
 
+#include "Receipts.h"
+
 #include "io/SheetReader.h"
+#include "io/Values.h"
 
 #include <QCryptographicHash>
 #include <QHash>
 #include <QRegularExpression>
-
-#include <cmath>
 
 namespace kv::accounts {
 namespace {
@@ -21,6 +22,7 @@ enum class Role {
     Deposit,
     Amount,
     Indicator,
+    Status,
     Balance
 };
 
@@ -46,7 +48,13 @@ Role roleOf(const QString& header)
         return Role::Balance;
     if (indicators.contains(k))
         return Role::Indicator;
-    if (has("narration") || has("remark") || has("description") || has("particular") || has("details"))
+    if (k == QLatin1String("status") || k == QLatin1String("txnstatus") || k == QLatin1String("transactionstatus")
+        || k == QLatin1String("paymentstatus"))
+        return Role::Status;
+    // A UPI app names the other party ("Paid By / Received From", "Paid To") and the note.
+    if (has("narration") || has("remark") || has("description") || has("particular") || has("details")
+        || has("receivedfrom") || has("paidby") || has("paidto") || k == QLatin1String("note")
+        || k == QLatin1String("notes") || k == QLatin1String("message") || k == QLatin1String("name"))
         return Role::Narration;
     if (has("ref") || has("utr") || has("cheque") || has("chq") || has("transactionid") || has("txnid")
         || has("tranid"))
@@ -66,14 +74,16 @@ Role roleOf(const QString& header)
 
 struct Columns {
     int date = -1;
-    int narration = -1;
-    int reference = -1;
+    QList<int> narration; // every narration column, joined in order
+    QList<int> reference; // every reference column; the payment's own reference wins
+    int status = -1;
+    int balance = -1;
     int withdrawal = -1;
     int deposit = -1;
     int amount = -1;
     int indicator = -1;
     bool hasDate() const { return date >= 0; }
-    bool hasNarration() const { return narration >= 0; }
+    bool hasNarration() const { return !narration.isEmpty(); }
     bool hasCredit() const { return deposit >= 0 || amount >= 0; }
     int found() const { return int(hasDate()) + int(hasNarration()) + int(hasCredit()); }
 };
@@ -92,10 +102,13 @@ Columns columnsOf(const QStringList& row)
             slot = &valueDate;
             break;
         case Role::Narration:
-            slot = &c.narration;
+            c.narration << i;
             break;
         case Role::Reference:
-            slot = &c.reference;
+            c.reference << i;
+            break;
+        case Role::Status:
+            slot = &c.status;
             break;
         case Role::Withdrawal:
             slot = &c.withdrawal;
@@ -110,6 +123,8 @@ Columns columnsOf(const QStringList& row)
             slot = &c.indicator;
             break;
         case Role::Balance:
+            slot = &c.balance;
+            break;
         case Role::None:
             break;
         }
@@ -142,7 +157,123 @@ bool blank(const QStringList& row)
     return true;
 }
 
-QString simplified(const QString& s) { return s.simplified(); }
+
+QString joined(const QStringList& row, const QList<int>& columns)
+{
+    QStringList parts;
+    for (int c : columns) {
+        const QString t = io::cell(row, c).simplified();
+        if (!io::isBlank(t))
+            parts << t;
+    }
+    // Apart, so that a payer's name in a column of its own stays a field of its own.
+    return parts.join(QStringLiteral(" / "));
+}
+
+// Money coming back to the account: not a tenant's payment unless the operator says so.
+bool comesBack(const QString& narration)
+{
+    static const QRegularExpression words(
+        QStringLiteral("\\b(REV|REVERSAL|REVERSED|RVSL|RETURN|RETURNED|RTN|REFUND|REFUNDED|CHARGEBACK)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return narration.contains(words);
+}
+
+bool succeeded(const QString& status)
+{
+    static const QStringList done = {"success", "successful", "succeeded", "completed", "complete",
+                                     "credited", "settled", "done", "ok", "paid", "received", "approved"};
+    const QString s = status.trimmed().toLower();
+    return s.isEmpty() || done.contains(s);
+}
+
+// A type column only when it writes credit/debit words: a "Type" column of UPI, NEFT and
+// IMPS says how the money came, not which way.
+bool sideColumn(const io::Sheet& sheet, int headerRow, int column)
+{
+    if (column < 0)
+        return false;
+    for (size_t r = size_t(headerRow) + 1; r < sheet.size(); ++r)
+        if (io::sideWord(io::cell(sheet[r], column)) != io::Side::Unmarked)
+            return true;
+    return false;
+}
+
+QString quoted(const QString& t) { return QLatin1Char('"') + t + QLatin1Char('"'); }
+
+enum class Way { Credit, Debit, Balance, Aside };
+
+struct Reading {
+    Way way = Way::Balance;
+    money::Paise amount = 0;
+    QString text; // the amount as written
+    QString why; // Aside: the reason; Credit: a doubt
+};
+
+Reading readDepositWithdrawal(const QString& deposit, const QString& withdrawal)
+{
+    Reading r;
+    const io::Amount in = io::readAmount(deposit);
+    const io::Amount out = io::readAmount(withdrawal);
+    r.text = in.moves() ? deposit : withdrawal;
+    if (!in.readable() || !out.readable()) {
+        r.way = Way::Aside;
+        r.text = in.readable() ? withdrawal : deposit;
+        r.why = QStringLiteral("the amount %1 cannot be read").arg(quoted(r.text.simplified()));
+        return r;
+    }
+    if (in.moves() && out.moves()) {
+        r.way = Way::Aside;
+        r.text = deposit + QStringLiteral(" / ") + withdrawal;
+        r.why = QStringLiteral("it has both a withdrawal and a deposit");
+        return r;
+    }
+    if (in.moves()) {
+        r.amount = in.paise;
+        r.way = in.side == io::Side::Debit ? Way::Debit : Way::Credit;
+        return r;
+    }
+    if (out.moves()) {
+        r.amount = out.paise;
+        r.way = Way::Debit;
+        if (out.side == io::Side::Credit) {
+            r.way = Way::Aside;
+            r.why = QStringLiteral("the withdrawal %1 is marked as a credit").arg(quoted(withdrawal.simplified()));
+        }
+    }
+    return r;
+}
+
+Reading readSignedAmount(const QString& amount, const QString& type, bool typeIsSide)
+{
+    Reading r;
+    r.text = amount;
+    const io::Amount a = io::readAmount(amount);
+    if (!a.readable()) {
+        r.way = Way::Aside;
+        r.why = QStringLiteral("the amount %1 cannot be read").arg(quoted(amount.simplified()));
+        return r;
+    }
+    if (!a.moves())
+        return r;
+    r.amount = a.paise;
+    io::Side side = a.side;
+    const QString t = type.simplified();
+    if (typeIsSide && !t.isEmpty()) {
+        const io::Side said = io::sideWord(t);
+        if (said != io::Side::Unmarked && side != io::Side::Unmarked && said != side) {
+            r.way = Way::Aside;
+            r.why = QStringLiteral("the type %1 and the amount's sign disagree").arg(quoted(t));
+            return r;
+        }
+        if (said == io::Side::Unmarked && side != io::Side::Debit)
+            r.why = QStringLiteral("the type column says %1, which is neither credit nor debit").arg(quoted(t));
+        if (said != io::Side::Unmarked)
+            side = said;
+    }
+    r.way = side == io::Side::Debit ? Way::Debit : Way::Credit;
+    return r;
+}
 
 const QRegularExpression& upiReference()
 {
@@ -150,97 +281,45 @@ const QRegularExpression& upiReference()
     return re;
 }
 
-int monthOf(const QString& word)
+QString sha(const QByteArray& content)
 {
-    static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                        "jul", "aug", "sep", "oct", "nov", "dec"};
-    const QString w = word.toLower();
-    if (w.size() < 3)
-        return 0;
-    for (int i = 0; i < 12; ++i)
-        if (w.startsWith(QLatin1String(names[i])))
-            return i + 1;
-    return 0;
-}
-
-int fullYear(const QString& y)
-{
-    const int n = y.toInt();
-    return y.size() == 2 ? 2000 + n : n;
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
 
-QDate statementDate(const QString& text)
+QString paymentReference(const QString& referenceCell, const QString& narration)
 {
-    const QString t = text.trimmed();
-    // Day, month (number or name), year, then anything (a time).
-    static const QRegularExpression dmy(
-        QStringLiteral("^(\\d{1,2})[-/. ]+([A-Za-z]{3,9}|\\d{1,2})[-/., ]+(\\d{4}|\\d{2})(?![0-9])"));
-    static const QRegularExpression ymd(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?![0-9])"));
-    static const QRegularExpression serial(QStringLiteral("^\\d{5}(\\.\\d+)?$"));
-    QRegularExpressionMatch m = ymd.match(t);
-    if (m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    m = dmy.match(t);
-    if (m.hasMatch()) {
-        const QString mon = m.captured(2);
-        const int month = mon.at(0).isDigit() ? mon.toInt() : monthOf(mon);
-        return QDate(fullYear(m.captured(3)), month, m.captured(1).toInt());
-    }
-    if (serial.match(t).hasMatch()) {
-        const int days = int(std::floor(t.toDouble()));
-        return QDate(1899, 12, 30).addDays(days);
+    for (const QString& text : {referenceCell, narration}) {
+        const QString t = text.trimmed();
+        // A bank that pads the UPI reference with zeros ("0000634512345678").
+        static const QRegularExpression padded(QStringLiteral("^0+([1-9][0-9]{11})$"));
+        if (const QRegularExpressionMatch m = padded.match(t); m.hasMatch())
+            return m.captured(1);
+        if (const QRegularExpressionMatch m = upiReference().match(t); m.hasMatch())
+            return m.captured(0);
+        // A UTR of NEFT or RTGS: the bank's four letters, then letters and digits.
+        static const QRegularExpression utr(QStringLiteral("(?<![A-Z0-9])[A-Z]{4}[A-Z0-9]{12,18}(?![A-Z0-9])"));
+        const QRegularExpressionMatch u = utr.match(t.toUpper());
+        if (u.hasMatch()) {
+            const QString code = u.captured(0);
+            int digits = 0;
+            for (QChar c : code)
+                digits += c.isDigit() ? 1 : 0;
+            if (digits >= 8)
+                return code;
+        }
     }
     return {};
 }
 
-std::optional<money::Paise> statementAmount(const QString& text, int* sign)
+QString paymentHash(const QDate& date, money::Paise amount, const QString& reference)
 {
-    QString t = text.trimmed();
-    int s = 1;
-    static const QRegularExpression crdr(QStringLiteral("^(cr|dr)\\.?\\s*|\\s*\\b(cr|dr)\\.?$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = crdr.match(t);
-    if (m.hasMatch()) {
-        const QString word = (m.captured(1) + m.captured(2)).toLower();
-        if (word == QLatin1String("dr"))
-            s = -1;
-        t.remove(m.capturedStart(), m.capturedLength());
-    }
-    t.remove(QStringLiteral("INR"), Qt::CaseInsensitive);
-    t.remove(QStringLiteral("Rs."), Qt::CaseInsensitive);
-    t.remove(QStringLiteral("Rs"), Qt::CaseInsensitive);
-    t.remove(QChar(0x20B9));
-    t.remove(QLatin1Char(','));
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0xA0));
-    if (t.startsWith(u'(') && t.endsWith(u')')) {
-        s = -s;
-        t = t.mid(1, t.size() - 2);
-    }
-    if (t.startsWith(u'-')) {
-        s = -s;
-        t.remove(0, 1);
-    } else if (t.startsWith(u'+')) {
-        t.remove(0, 1);
-    } else if (t.endsWith(u'-')) {
-        s = -s;
-        t.chop(1);
-    }
-    if (t.isEmpty())
-        return std::nullopt;
-    std::optional<money::Paise> p = money::parse(t);
-    if (!p) {
-        // More than two decimals (1500.000): rounded to the paisa.
-        static const QRegularExpression plain(QStringLiteral("^\\d+\\.\\d+$"));
-        if (!plain.match(t).hasMatch())
-            return std::nullopt;
-        p = money::Paise(std::llround(t.toDouble() * 100.0));
-    }
-    if (sign)
-        *sign = s;
-    return p;
+    if (reference.isEmpty() || !date.isValid())
+        return {};
+    return sha((QStringLiteral("payment\x1f") + date.toString(Qt::ISODate) + u'\x1f' + QString::number(amount)
+                + u'\x1f' + reference.toUpper())
+                   .toUtf8());
 }
 
 Statement parseStatement(const io::Sheet& sheet)
@@ -268,12 +347,26 @@ Statement parseStatement(const io::Sheet& sheet)
             : missingMessage(best);
         return st;
     }
+    const bool depositWithdrawal = cols.deposit >= 0 || cols.withdrawal >= 0;
+    const bool typeIsSide = sideColumn(sheet, headerRow, cols.indicator);
+    QStringList dateTexts;
+    for (size_t r = size_t(headerRow) + 1; r < sheet.size(); ++r)
+        dateTexts << io::cell(sheet[r], cols.date);
+    const io::DateColumn dateColumn(dateTexts);
+    st.dateNote = dateColumn.note();
 
     struct Pending {
         StatementLine line;
-        bool credit = false;
+        Way way = Way::Credit;
+        QString status;
+        QString dateText; // as written
+        QString amountText;
     };
     std::vector<Pending> lines;
+    const auto setAside = [&st](int row, const QString& date, const QString& amount, const QString& narration,
+                                const QString& why) {
+        st.aside.push_back({row, date.trimmed(), amount.trimmed(), narration, why});
+    };
     int current = -1; // the line a wrapped row continues, -1: none
     for (int r = headerRow + 1; r < int(sheet.size()); ++r) {
         const QStringList& row = sheet[size_t(r)];
@@ -282,99 +375,153 @@ Statement parseStatement(const io::Sheet& sheet)
             continue;
         }
         const QString dateText = io::cell(row, cols.date).trimmed();
-        const QString narration = simplified(io::cell(row, cols.narration));
-        const QString reference = io::cell(row, cols.reference).trimmed();
-        const QString deposit = io::cell(row, cols.deposit).trimmed();
-        const QString withdrawal = io::cell(row, cols.withdrawal).trimmed();
-        const QString amount = io::cell(row, cols.amount).trimmed();
-        const bool anyAmount = !deposit.isEmpty() || !withdrawal.isEmpty() || !amount.isEmpty();
-        if (dateText.isEmpty()) {
+        const QString narration = joined(row, cols.narration);
+        const QString deposit = io::cell(row, cols.deposit);
+        const QString withdrawal = io::cell(row, cols.withdrawal);
+        const QString amount = io::cell(row, cols.amount);
+        const bool anyAmount = !io::isBlank(deposit) || !io::isBlank(withdrawal) || !io::isBlank(amount);
+        if (io::isBlank(dateText)) {
             // The rest of the line above, wrapped onto a row of its own.
-            if (current >= 0 && !anyAmount && (!narration.isEmpty() || !reference.isEmpty())) {
+            const QString reference = joined(row, cols.reference);
+            // A row with a balance of its own is a total, not the rest of a line.
+            const bool balance = !io::isBlank(io::cell(row, cols.balance));
+            if (current >= 0 && !anyAmount && !balance && (!narration.isEmpty() || !reference.isEmpty())) {
                 StatementLine& l = lines[size_t(current)].line;
                 if (!narration.isEmpty())
                     l.narration = l.narration.isEmpty() ? narration : l.narration + u' ' + narration;
-                l.reference += reference;
+                if (paymentReference(l.reference, QString()).isEmpty())
+                    l.reference += reference;
             } else {
                 ++st.skipped;
                 current = -1;
             }
             continue;
         }
-        const QDate date = statementDate(dateText);
+        current = -1;
+        const Reading reading = depositWithdrawal
+            ? readDepositWithdrawal(deposit, withdrawal)
+            : readSignedAmount(amount, io::cell(row, cols.indicator), typeIsSide);
+        const QDate date = dateColumn.read(dateText);
         if (!date.isValid()) {
-            // Opening or closing balance, totals, a second header.
+            // Opening or closing balance, totals and footers have no figures of a line, or no
+            // digits where the date goes; anything else is a line whose date cannot be read.
+            bool digits = false;
+            for (QChar c : dateText)
+                digits = digits || c.isDigit();
+            const bool figure = io::readAmount(dateText).kind == io::Amount::Kind::Value; // a summary's total
+            if (reading.way == Way::Balance || !digits || figure)
+                ++st.skipped;
+            else
+                setAside(r + 1, dateText, reading.text, narration,
+                         QStringLiteral("the date %1 cannot be read").arg(quoted(dateText)));
+            continue;
+        }
+        if (reading.way == Way::Balance) {
+            // A dated balance row (opening balance): no money moved.
             ++st.skipped;
-            current = -1;
+            continue;
+        }
+        if (reading.way == Way::Aside) {
+            setAside(r + 1, dateText, reading.text, narration, reading.why);
             continue;
         }
         Pending p;
+        p.way = reading.way;
+        p.status = io::cell(row, cols.status).simplified();
+        p.dateText = dateText;
+        p.amountText = reading.text.simplified();
         p.line.row = r + 1;
         p.line.date = date;
         p.line.narration = narration;
-        p.line.reference = reference;
-        bool readable = true;
-        if (cols.deposit >= 0 || cols.withdrawal >= 0) {
-            if (deposit.isEmpty() && withdrawal.isEmpty()) {
-                // A dated balance row (opening balance): no money moved.
-                ++st.skipped;
-                current = -1;
-                continue;
-            }
-            const auto in = deposit.isEmpty() ? std::optional<money::Paise>(0) : statementAmount(deposit);
-            const auto out =
-                withdrawal.isEmpty() ? std::optional<money::Paise>(0) : statementAmount(withdrawal);
-            readable = in && out;
-            if (readable && *in > 0) {
-                p.credit = true;
-                p.line.amount = *in;
-            }
-        } else {
-            int sign = 1;
-            const auto value = statementAmount(amount, &sign);
-            readable = bool(value);
-            if (readable) {
-                const QString mark = io::cell(row, cols.indicator).trimmed().toLower();
-                if (mark.startsWith(u'c'))
-                    sign = 1;
-                else if (mark.startsWith(u'd'))
-                    sign = -1;
-                p.credit = sign > 0 && *value > 0;
-                p.line.amount = *value;
-            }
-        }
-        if (!readable) {
-            ++st.skipped;
-            current = -1;
-            continue;
-        }
-        if (!p.credit)
+        p.line.amount = reading.amount;
+        p.line.doubt = reading.why;
+        p.line.reference = joined(row, cols.reference); // settled below, with the wrapped rows
+        if (p.way == Way::Debit)
             ++st.debits;
         lines.push_back(p);
         current = int(lines.size()) - 1;
     }
 
-    QHash<QByteArray, int> seen;
+    // The payment's own reference, once every wrapped row is joined.
+    QHash<QString, int> debitByReference; // reference -> row of the debit taking it back
     for (Pending& p : lines) {
-        if (!p.credit)
+        StatementLine& l = p.line;
+        const QString own = paymentReference(l.reference, l.narration);
+        if (!own.isEmpty())
+            l.reference = own;
+        if (p.way == Way::Debit && !own.isEmpty() && succeeded(p.status))
+            debitByReference.insert(own, l.row);
+    }
+    // A reversal that names no reference takes back the nearest credit of its amount above it.
+    QHash<int, int> reversedBy; // row of the credit -> row of the debit taking it back
+    for (size_t d = 0; d < lines.size(); ++d) {
+        const Pending& debit = lines[d];
+        if (debit.way != Way::Debit || !comesBack(debit.line.narration) || !succeeded(debit.status)
+            || !paymentReference(debit.line.reference, QString()).isEmpty())
+            continue;
+        for (size_t c = d; c-- > 0;) {
+            const Pending& credit = lines[c];
+            if (credit.way == Way::Credit && credit.line.amount == debit.line.amount
+                && credit.line.date <= debit.line.date && !reversedBy.contains(credit.line.row)) {
+                reversedBy.insert(credit.line.row, debit.line.row);
+                break;
+            }
+        }
+    }
+
+    QHash<QByteArray, int> seen;
+    QHash<QString, int> rowOfHash;
+    for (Pending& p : lines) {
+        if (p.way != Way::Credit)
             continue;
         StatementLine& l = p.line;
-        if (l.reference.isEmpty()) {
-            const QRegularExpressionMatch m = upiReference().match(l.narration);
-            if (m.hasMatch())
-                l.reference = m.captured(0);
+        const QString& dateText = p.dateText;
+        const QString& amountText = p.amountText;
+        if (!succeeded(p.status)) {
+            setAside(l.row, dateText, amountText, l.narration,
+                     QStringLiteral("the payment's status is %1").arg(p.status.toUpper()));
+            continue;
         }
-        QString compact = l.narration.toUpper();
-        compact.remove(QLatin1Char(' '));
-        const QByteArray content = (l.date.toString(Qt::ISODate) + u'\x1f' + compact + u'\x1f'
-                                    + l.reference.toUpper() + u'\x1f' + QString::number(l.amount))
-                                       .toUtf8();
-        const int n = seen[content]++;
-        l.hash = QString::fromLatin1(
-            QCryptographicHash::hash(content + '\x1f' + QByteArray::number(n), QCryptographicHash::Sha256)
-                .toHex());
+        const QString own = paymentReference(l.reference, QString());
+        if (const auto it = debitByReference.constFind(own); !own.isEmpty() && it != debitByReference.cend()) {
+            setAside(l.row, dateText, amountText, l.narration,
+                     QStringLiteral("taken back by the debit of row %1 with the same reference %2")
+                         .arg(*it)
+                         .arg(own));
+            continue;
+        }
+        if (const auto it = reversedBy.constFind(l.row); it != reversedBy.cend()) {
+            setAside(l.row, dateText, amountText, l.narration,
+                     QStringLiteral("taken back by the reversal of the same amount in row %1").arg(*it));
+            continue;
+        }
+        if (typedAmountWords(money::text(l.amount)).isEmpty()) {
+            setAside(l.row, dateText, amountText, l.narration,
+                     QStringLiteral("the amount %1 is more than any receipt can carry").arg(money::text(l.amount)));
+            continue;
+        }
+        if (l.doubt.isEmpty() && comesBack(l.narration))
+            l.doubt = QStringLiteral("the narration says the money comes back (a refund or a reversal), "
+                                     "which is not a tenant's payment unless you say so");
+        l.hash = paymentHash(l.date, l.amount, own);
+        if (l.hash.isEmpty()) {
+            QString compact = l.narration.toUpper();
+            compact.remove(QLatin1Char(' '));
+            const QByteArray content =
+                (l.date.toString(Qt::ISODate) + u'\x1f' + compact + u'\x1f' + l.reference.toUpper() + u'\x1f' + QString::number(l.amount))
+                    .toUtf8();
+            const int n = seen[content]++;
+            l.hash = sha(content + '\x1f' + QByteArray::number(n));
+        } else if (const auto it = rowOfHash.constFind(l.hash); it != rowOfHash.cend()) {
+            setAside(l.row, dateText, amountText, l.narration,
+                     QStringLiteral("the same payment as row %1 (reference %2)").arg(*it).arg(own));
+            continue;
+        }
+        rowOfHash.insert(l.hash, l.row);
         st.credits.push_back(l);
     }
+    std::stable_sort(st.aside.begin(), st.aside.end(),
+                     [](const AsideLine& a, const AsideLine& b) { return a.row < b.row; });
     st.ok = true;
     return st;
 }

@@ -44,6 +44,16 @@ void printProposal(const accounts::Proposal& p)
     std::printf("%s\n", qPrintable(line));
 }
 
+// A line that gives no receipt, and why: never left out without a word.
+void printAside(const accounts::AsideLine& a)
+{
+    const QString line = QStringLiteral("row %1\t%2\t%3\tno receipt: %4")
+                             .arg(a.row)
+                             .arg(a.date.isEmpty() ? QStringLiteral("-") : a.date,
+                                  a.amount.isEmpty() ? QStringLiteral("-") : a.amount, a.reason);
+    std::printf("%s\n", qPrintable(line));
+}
+
 } // namespace
 
 bool isAction(const QByteArray& arg)
@@ -94,14 +104,19 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     }
     const QString counts =
         QStringLiteral("%1 credits: %2 strong, %3 weak, %4 left for the operator, %5 already "
-                       "receipted; %6 debits and %7 other rows left aside")
+                       "receipted; %6 lines give no receipt (listed); %7 debits and %8 balance or total rows")
             .arg(st.credits.size())
             .arg(strong)
             .arg(weak)
             .arg(left)
             .arg(receipted)
+            .arg(st.aside.size())
             .arg(st.debits)
             .arg(st.skipped);
+    if (!st.dateNote.isEmpty())
+        std::printf("%s\n", qPrintable(st.dateNote));
+    for (const accounts::AsideLine& a : st.aside)
+        printAside(a);
     if (cli.isSet(kDryRun)) {
         for (const accounts::Proposal& p : proposals)
             printProposal(p);

@@ -2,10 +2,14 @@
 
 #include "Dues.h"
 
+#include "core/Dates.h"
 #include "core/Db.h"
+#include "io/Values.h"
 
 #include <QMap>
 #include <QSet>
+
+#include <algorithm>
 
 namespace kv::accounts {
 namespace {
@@ -19,7 +23,8 @@ constexpr const char* kDeposits =
 constexpr const char* kAdvancesPaid =
     "SELECT RoomNo, Amount FROM Reciepts WHERE Active = 'Yes' AND Type = 'Advance'";
 constexpr const char* kTakenLines =
-    "SELECT s.LineHash, s.SerialNo FROM StatementLines s INNER JOIN Reciepts r "
+    "SELECT s.LineHash, s.SerialNo, s.LineDate, s.Amount, s.Reference, s.Narration, r.RoomNo, r.RecievedFrom "
+    "FROM StatementLines s INNER JOIN Reciepts r "
     "ON r.Type = s.ReceiptType AND r.SerialNumber = s.SerialNumber WHERE r.Active = 'Yes'";
 
 // Bed numbers, names and narration words compared as capitals, letters and digits only.
@@ -34,13 +39,41 @@ QString compactKey(const QString& text, bool lettersOnly = false)
     return k;
 }
 
-QString lastTenDigits(const QString& mobile)
+// Words a narration puts before a payer's name.
+bool honorific(const QString& word)
 {
-    QString d;
-    for (QChar c : mobile)
-        if (c.isDigit())
-            d += c;
-    return d.size() >= 10 ? d.right(10) : QString();
+    static const QStringList words = {"MR", "MRS", "MS", "MISS", "SHRI", "SRI", "SMT", "KUM", "KUMARI", "DR"};
+    return words.contains(word);
+}
+
+// The fields of a narration as banks and UPI apps separate them ("UPI-RAVI KUMAR-ravi@okaxis-
+// ...", "BY TRANSFER/UPI/CR/.../ANIL SHARMA/..."), each as its words in capitals.
+QList<QStringList> fieldsOf(const QString& narration)
+{
+    QList<QStringList> fields;
+    QStringList words;
+    QString w;
+    const auto endWord = [&] {
+        if (!w.isEmpty())
+            words << w;
+        w.clear();
+    };
+    for (QChar c : narration) {
+        if (c.isLetterOrNumber()) {
+            w += c.toUpper();
+        } else if (c.isSpace() || c == u'.') {
+            endWord();
+        } else {
+            endWord();
+            if (!words.isEmpty())
+                fields << words;
+            words.clear();
+        }
+    }
+    endWord();
+    if (!words.isEmpty())
+        fields << words;
+    return fields;
 }
 
 QStringList wordsOf(const QString& narration)
@@ -100,14 +133,17 @@ void addUnique(QList<int>& list, int bed)
 
 } // namespace
 
-QHash<QString, QString> receiptedLines(Db& db)
+QHash<QString, TakenLine> receiptedLines(Db& db)
 {
-    QHash<QString, QString> taken;
-    Cursor c = db.cursor(kTakenLines);
-    const int hash = c.column(u"LineHash");
-    const int serial = c.column(u"SerialNo");
-    while (c.next())
-        taken.insert(c.text(hash), c.text(serial));
+    QHash<QString, TakenLine> taken;
+    for (const Row& r : db.query(kTakenLines)) {
+        const TakenLine t{r.text(u"SerialNo"), r.text(u"RoomNo"), r.text(u"RecievedFrom")};
+        taken.insert(r.text(u"LineHash"), t);
+        const QString own = paymentReference(r.text(u"Reference"), r.text(u"Narration"));
+        const QString byPayment = paymentHash(dates::fromIso(r.text(u"LineDate")), r.paise(u"Amount"), own);
+        if (!byPayment.isEmpty())
+            taken.insert(byPayment, t);
+    }
     return taken;
 }
 
@@ -178,17 +214,18 @@ StatementMatcher::StatementMatcher(Db& db, const QDate& today)
 
 void StatementMatcher::addName(const QString& name, int bed)
 {
-    // A name shorter than five letters says too little to pick a tenant by.
+    // One word ("PRIYA") is shared by too many payers to pick a tenant by, and so is a name
+    // shorter than five letters.
     const QString key = compactKey(name, true);
-    if (key.size() >= 5)
+    if (key.size() >= 5 && wordsOf(name).size() >= 2)
         addUnique(m_bedsByName[key], bed);
 }
 
 void StatementMatcher::addMobile(const QString& mobile, int bed)
 {
-    const QString key = lastTenDigits(mobile);
-    if (!key.isEmpty())
-        addUnique(m_bedsByMobile[key], bed);
+    const io::Mobile m = io::readMobile(mobile);
+    if (m.ok && !m.digits.isEmpty())
+        addUnique(m_bedsByMobile[m.digits], bed);
 }
 
 const BedFacts* StatementMatcher::facts(const QString& bed) const
@@ -203,14 +240,45 @@ Series StatementMatcher::kindFor(const QString& bed, money::Paise amount) const
     return f && f->depositLeft > 0 && amount <= f->depositLeft ? Series::Advance : Series::Rent;
 }
 
+std::vector<Series> StatementMatcher::kindsInOrder(const std::vector<Payment>& payments) const
+{
+    std::vector<size_t> order(payments.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return payments[a].date < payments[b].date; });
+    std::vector<Series> kinds(payments.size(), Series::Rent);
+    QHash<QString, money::Paise> left; // what is left of each bed's deposit
+    for (size_t i : order) {
+        const Payment& p = payments[i];
+        const BedFacts* f = facts(p.bed);
+        if (!f)
+            continue;
+        auto it = left.find(f->bed);
+        if (it == left.end())
+            it = left.insert(f->bed, f->depositLeft);
+        Series kind = p.fixed ? *p.fixed : (*it > 0 && p.amount <= *it ? Series::Advance : Series::Rent);
+        if (kind == Series::Advance)
+            *it = std::max<money::Paise>(0, *it - p.amount);
+        kinds[i] = kind;
+    }
+    return kinds;
+}
+
 Proposal StatementMatcher::match(const StatementLine& line) const
 {
     Proposal p;
     p.line = line;
     if (const auto it = m_taken.constFind(line.hash); it != m_taken.cend()) {
         p.state = MatchState::AlreadyReceipted;
-        p.receipt = *it;
-        p.reason = QStringLiteral("already receipted as ") + *it;
+        p.receipt = it->serialNo;
+        p.bed = it->bed;
+        p.tenant = it->tenant;
+        p.reason = QStringLiteral("already receipted as ") + it->serialNo;
+        return p;
+    }
+    if (!line.doubt.isEmpty()) {
+        p.reason = line.doubt;
         return p;
     }
 
@@ -220,14 +288,17 @@ Proposal StatementMatcher::match(const StatementLine& line) const
     // way when the narration also names a bed outright.
     QMap<int, QStringList> found;
     QSet<int> named; // beds with a bed, form number, mobile or unshared name of their own
+    QSet<int> sure; // beds found by more than a name among other words
     bool specific = false; // a bed, form number or mobile was found
-    auto note = [&](const QList<int>& beds, const QString& why, bool outright) {
+    auto note = [&](const QList<int>& beds, const QString& why, bool outright, bool hint = false) {
         specific = specific || outright;
         for (int b : beds) {
             if (!found[b].contains(why))
                 found[b] << why;
             if (outright || beds.size() == 1)
                 named.insert(b);
+            if (!hint)
+                sure.insert(b);
         }
     };
     const QStringList words = wordsOf(line.narration);
@@ -261,15 +332,35 @@ Proposal StatementMatcher::match(const StatementLine& line) const
                 if (const auto it = m_bedsByForm.constFind(key); it != m_bedsByForm.cend())
                     note(*it, QStringLiteral("the narration names form number ") + number, true);
         }
-        // The payer's name: up to four words run together (a wrapped name, a UPI ID).
+        // A tenant's name among other words of a field ("RAVI KUMAR FOR 102B") may be the
+        // payer's or not: it points at the bed, and stands against another bed the narration
+        // names, but never makes a strong match by itself.
         QString run;
         for (qsizetype j = i; j < words.size() && j < i + 4 && allLetters(words.at(j)); ++j) {
             run += words.at(j);
             if (const auto it = m_bedsByName.constFind(run); it != m_bedsByName.cend())
-                note(*it, QStringLiteral("the payer's name is the tenant's"), false);
+                note(*it, QStringLiteral("the tenant's name is among the narration's words"), false, true);
         }
     }
+    // The payer's name: a whole field of the narration (a title before it aside), or the
+    // name of a UPI ID, is the whole of a tenant's name.
+    for (const QStringList& field : fieldsOf(line.narration)) {
+        QString name;
+        bool letters = true;
+        for (const QString& w : field) {
+            if (name.isEmpty() && honorific(w))
+                continue;
+            letters = letters && allLetters(w);
+            name += w;
+        }
+        if (letters)
+            if (const auto it = m_bedsByName.constFind(name); it != m_bedsByName.cend())
+                note(*it, QStringLiteral("the payer's name is the tenant's"), false);
+    }
 
+    for (QStringList& why : found)
+        if (why.contains(QStringLiteral("the payer's name is the tenant's")))
+            why.removeAll(QStringLiteral("the tenant's name is among the narration's words"));
     if (specific) {
         for (auto it = found.begin(); it != found.end();)
             it = named.contains(it.key()) ? std::next(it) : found.erase(it);
@@ -277,7 +368,7 @@ Proposal StatementMatcher::match(const StatementLine& line) const
     if (found.size() == 1) {
         const int b = found.firstKey();
         p.state = MatchState::Proposed;
-        p.strength = MatchStrength::Strong;
+        p.strength = sure.contains(b) ? MatchStrength::Strong : MatchStrength::Weak;
         p.bed = m_beds[size_t(b)].bed;
         p.tenant = m_beds[size_t(b)].tenant;
         p.kind = kindFor(p.bed, line.amount);
@@ -320,8 +411,18 @@ std::vector<Proposal> StatementMatcher::matchAll(const std::vector<StatementLine
 {
     std::vector<Proposal> out;
     out.reserve(lines.size());
-    for (const StatementLine& l : lines)
+    std::vector<Payment> payments;
+    std::vector<size_t> proposed;
+    for (const StatementLine& l : lines) {
         out.push_back(match(l));
+        if (out.back().state == MatchState::Proposed && out.back().strength == MatchStrength::Strong) {
+            proposed.push_back(out.size() - 1);
+            payments.push_back({out.back().bed, l.date, l.amount, std::nullopt});
+        }
+    }
+    const std::vector<Series> kinds = kindsInOrder(payments);
+    for (size_t i = 0; i < proposed.size(); ++i)
+        out[proposed[i]].kind = kinds[i];
     return out;
 }
 

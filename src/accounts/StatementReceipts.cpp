@@ -45,7 +45,7 @@ StatementSave saveStatementReceipts(Db& db, const std::vector<AcceptedLine>& lin
 
     Db::Transaction tx(db);
     // Read inside the transaction: a line taken since the review is left out.
-    const QHash<QString, QString> taken = receiptedLines(db);
+    const QHash<QString, TakenLine> taken = receiptedLines(db);
     QSet<QString> seen;
     for (const AcceptedLine* a : order) {
         const StatementLine& l = a->line;
@@ -71,6 +71,10 @@ StatementSave saveStatementReceipts(Db& db, const std::vector<AcceptedLine>& lin
                 break;
             case ReceiptStatus::NoBed:
                 result.error = QStringLiteral("No bed is chosen for ") + which + QLatin1Char('.');
+                break;
+            case ReceiptStatus::BadAmount:
+                result.error = QStringLiteral("The receipt for ") + which
+                    + QStringLiteral(" cannot be saved: no receipt can carry that amount.");
                 break;
             default:
                 result.error =

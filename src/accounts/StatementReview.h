@@ -1,8 +1,10 @@
 #pragma once
 // The operator's review of an imported statement, without a widget: each credit with its
-// proposal and the operator's decision (take it for a bed and kind, or skip it). Proposed
-// lines start taken, lines left for the operator start skipped until a bed is chosen, and
-// lines already receipted cannot be taken.
+// proposal and the operator's decision (take it for a bed and kind, or skip it), and the
+// lines set aside with why. Strong proposals start taken; weak ones (the amount alone) and
+// lines left for the operator start skipped until the operator takes them; lines already
+// receipted cannot be taken. The kinds of the taken lines follow the beds' deposits in date
+// order, unless the operator chose one.
 
 #include "StatementMatch.h"
 #include "StatementReceipts.h"
@@ -17,8 +19,11 @@ struct ReviewLine {
     Proposal proposal;
     QString bed; // the bed the receipt goes to
     Series kind = Series::Rent;
+    bool kindChosen = false; // by the operator
     bool taken = false;
     bool takeable() const { return proposal.state != MatchState::AlreadyReceipted; }
+    // The tenant of the bed the receipt goes to.
+    QString tenant;
 };
 
 class StatementReview {
@@ -27,6 +32,8 @@ public:
     StatementReview(const Statement& statement, const StatementMatcher& matcher);
 
     const std::vector<ReviewLine>& lines() const { return m_lines; }
+    const std::vector<AsideLine>& aside() const { return m_aside; }
+    const QString& dateNote() const { return m_dateNote; }
     int size() const { return int(m_lines.size()); }
     const ReviewLine& line(int i) const { return m_lines.at(size_t(i)); }
 
@@ -37,6 +44,10 @@ public:
     // and the line is taken. False for a bed that is not occupied or a line already receipted.
     bool changeBed(int i, const QString& bed);
     bool changeKind(int i, Series kind);
+    // The operator's decisions of an earlier review of the same statement kept, line by line:
+    // a skip stays a skip, a bed or kind chosen stays chosen (after receipts were made and the
+    // statement is read again).
+    void keepDecisions(const StatementReview& earlier);
 
     int takenCount() const;
     money::Paise takenTotal() const;
@@ -46,8 +57,12 @@ public:
     QString summary() const;
 
 private:
+    void settleKinds();
+
     const StatementMatcher* m_matcher = nullptr;
     std::vector<ReviewLine> m_lines;
+    std::vector<AsideLine> m_aside;
+    QString m_dateNote;
 };
 
 } // namespace kv::accounts

@@ -70,6 +70,14 @@ TEST_F(Collection, CommandDryRunPrintsProposalsAndTheRunSavesStrongMatchesOnce)
     EXPECT_TRUE(r.out.contains("1 already receipted")) << r.out.toStdString();
     EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent'"), 1);
 
+    // Lines that give no receipt are named, each with why.
+    r = korvel({"--home", inst.folder(), "--secrets", inst.secretsPath(), "--import-statement",
+                kSamples + "/private_bank_glued_marks.csv", "--dry-run"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("row 11\t10-12-2026\tabc\tno receipt: the amount \"abc\" cannot be read"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("2 lines give no receipt (listed)")) << r.out.toStdString();
+
     const QString unreadable = inst.file("notes.csv");
     QFile f(unreadable);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -87,8 +95,10 @@ TEST_F(Collection, ReviewScreenTakesChangesSkipsAndCreatesInOneGo)
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     ASSERT_TRUE(screen.load(kSamples + "/bank_withdrawal_deposit.csv"));
     ASSERT_EQ(screen.review().size(), 3);
+    // The dates fit day/month and month/day alike: the review says how they were read.
     EXPECT_EQ(screen.summaryLabel()->text(),
-              "3 credits: 2 to receipt (Rs. 18250), 1 skipped, 0 already receipted.");
+              "3 credits: 2 to receipt (Rs. 18250), 1 skipped, 0 already receipted.\nDates such as 01/12/26 "
+              "were read as day/month (01-Dec-2026): no line of the file says otherwise.");
     auto* model = screen.table()->model();
     EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Bed)).toString(), "101 A");
     EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Tenant)).toString(), "Ravi Kumar");
@@ -112,13 +122,48 @@ TEST_F(Collection, ReviewScreenTakesChangesSkipsAndCreatesInOneGo)
         << inst.prompt.last().text.toStdString();
     EXPECT_EQ(count(db(),
                     "SELECT count(*) AS n FROM Reciepts WHERE RoomNo = '104 D' AND Type = 'Advance' AND "
-                    "Amount = '777' AND Narration = 'UPI 0000634511112222'"),
+                    "Amount = '777' AND Narration = 'UPI 634511112222'"),
               1);
     EXPECT_TRUE(QFileInfo::exists(inst.file("Documents/Receipts/RR0001.pdf")));
-    // Read again at once: the two taken lines show as receipted, the skipped one is offered.
+    // Read again at once: the two taken lines show as receipted with their beds and tenants
+    // (the one the operator assigned too), and the skipped one stays skipped.
     EXPECT_EQ(screen.review().receiptedCount(), 2);
-    EXPECT_EQ(screen.review().takenCount(), 1);
+    EXPECT_EQ(screen.review().takenCount(), 0);
     EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Take)).toString(), "Receipted");
+    EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Bed)).toString(), "101 A");
+    EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Tenant)).toString(), "Ravi Kumar");
+    EXPECT_EQ(model->data(model->index(1, StatementReviewModel::Take)).toString(), "Skip");
+    EXPECT_EQ(model->data(model->index(2, StatementReviewModel::Bed)).toString(), "104 D");
+    EXPECT_EQ(model->data(model->index(2, StatementReviewModel::Tenant)).toString(), "Rohit Verma");
+    EXPECT_FALSE(screen.createButton()->isEnabled());
+}
+
+TEST_F(Collection, ReviewListsEveryLineItReadWithItsState)
+{
+    FrmStatementReview screen(inst.ctx);
+    QAbstractItemModelTester tester(screen.table()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    ASSERT_TRUE(screen.load(kSamples + "/private_bank_glued_marks.csv"));
+    auto* model = screen.table()->model();
+    // Four credits, then the two lines that cannot be read, each with why.
+    ASSERT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(model->data(model->index(4, StatementReviewModel::Take)).toString(), "No receipt");
+    EXPECT_EQ(model->data(model->index(4, StatementReviewModel::Amount)).toString(), "abc");
+    EXPECT_EQ(model->data(model->index(4, StatementReviewModel::Reason)).toString(),
+              "the amount \"abc\" cannot be read");
+    EXPECT_EQ(model->data(model->index(5, StatementReviewModel::Date)).toString(), "31-02-2026");
+    EXPECT_TRUE(screen.summaryLabel()->text().contains("2 other lines give no receipt"))
+        << screen.summaryLabel()->text().toStdString();
+    // A line set aside cannot be taken.
+    screen.selectLine(4);
+    screen.acceptSelected();
+    EXPECT_EQ(screen.review().takenCount(), 4);
+    EXPECT_FALSE(screen.bedBox()->isEnabled());
+
+    // An amount-only match is offered, never ticked.
+    ASSERT_TRUE(screen.load(kSamples + "/upi_app_crdr.csv"));
+    EXPECT_EQ(model->data(model->index(1, StatementReviewModel::Bed)).toString(), "105 E");
+    EXPECT_EQ(model->data(model->index(1, StatementReviewModel::Take)).toString(), "Skip");
 }
 
 TEST_F(Collection, ReceiptScreenOffersThePaymentRequestOnlyWithAUpiId)

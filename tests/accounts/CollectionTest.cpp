@@ -3,6 +3,7 @@
 #include "accounts/Dues.h"
 #include "accounts/StatementMatch.h"
 #include "accounts/StatementReceipts.h"
+#include "accounts/StatementReview.h"
 #include "support/TestInstallation.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST_F(Collection, NarrationsAgainstBedsAndReasons)
         {"FORM NO 0007 CASH", 100, "104 D", MatchStrength::Strong, "form number 0007"},
         {"FORM8 NEFT", 100, "105 E", MatchStrength::Strong, "form number 8"},
         {"RAVI KUMAR FOR 101 A", 100, "101 A", MatchStrength::Strong,
-         "payer's name is the tenant's; the narration names bed 101 A"},
+         "the tenant's name is among the narration's words; the narration names bed 101 A"},
         // The amount alone: Sita's balance is the only one of 7440.
         {"NEFT FROM AN UNKNOWN PAYER", 744000, "105 E", MatchStrength::Weak, "balance due of this bed only"},
         // Several candidates, or none: left.
@@ -140,7 +141,7 @@ TEST_F(Collection, AcceptedLinesBecomeReceiptsInDateOrderOnce)
     EXPECT_EQ(saved.receipts[1].bed, "102 B");
     EXPECT_EQ(saved.receipts[2].serialNo, "RR 3");
     const Row r = db().first("SELECT * FROM Reciepts WHERE SerialNo = 'RR 1'");
-    EXPECT_EQ(r.text(u"Narration"), "UPI 0000634512345678");
+    EXPECT_EQ(r.text(u"Narration"), "UPI 634512345678");
     EXPECT_EQ(r.date(u"PaymentDate"), QDate(2026, 12, 2));
     EXPECT_EQ(r.text(u"Amount"), "9125");
     EXPECT_EQ(r.text(u"AmountinWords"), "Rupees Nine Thousand One Hundred Twenty Five Only.");
@@ -195,4 +196,74 @@ TEST_F(Collection, TheNarrationKeepsTheReferenceAsANarrationHoldsIt)
     EXPECT_EQ(statementNarration(l), "UPI UPI63459999 0001");
     l.reference.clear();
     EXPECT_EQ(statementNarration(l), "UPI");
+}
+
+TEST_F(Collection, AOneWordNameNeverPicksATenant)
+{
+    addBed(db(), "109", " A", "Priya", "9876500012");
+    admit(db(), {"109 A", "Priya", "9876500012", "", QDate(2026, 12, 1), QDate(2026, 12, 1), "5000", "6000",
+                 "Active", "91"});
+    const StatementMatcher matcher(db(), inst.clock.today());
+    for (const char* narration :
+         {"UPI-PRIYA SHARMA-priya.s@okicici-634533330002-room", "UPI-PRIYA-priya@ok-634533330009", "PRIYA"}) {
+        const Proposal p = matcher.match(line(narration, 450000));
+        EXPECT_EQ(p.state, MatchState::LeftForOperator) << narration << ": " << p.reason.toStdString();
+    }
+    // A whole name among other words points at its bed, but only as a weak match.
+    const Proposal inText = matcher.match(line("RENT FROM RAVI KUMAR DEC", 100));
+    EXPECT_EQ(inText.bed, "101 A");
+    EXPECT_EQ(inText.strength, MatchStrength::Weak);
+}
+
+TEST_F(Collection, PaymentsOfOneStatementShareTheDepositInDateOrder)
+{
+    // Rohit (104 D) owes a 5,000 deposit; three payments of 14,200 in all.
+    const Statement st = parseStatement({{"Date", "Narration", "Deposit"},
+                                         {"09/12/2026", "FORM 7 SECOND", "4600"},
+                                         {"08/12/2026", "FORM 7 FIRST", "5000"},
+                                         {"10/12/2026", "FORM 7 THIRD", "4600"}});
+    ASSERT_EQ(st.credits.size(), 3u);
+    const StatementMatcher matcher(db(), inst.clock.today());
+    const std::vector<Proposal> p = matcher.matchAll(st.credits);
+    EXPECT_EQ(p[1].kind, Series::Advance);
+    EXPECT_EQ(p[0].kind, Series::Rent);
+    EXPECT_EQ(p[2].kind, Series::Rent);
+    // The review settles them again when the operator skips the first.
+    StatementReview review(st, matcher);
+    review.skip(1);
+    EXPECT_EQ(review.line(0).kind, Series::Advance);
+    EXPECT_EQ(review.line(2).kind, Series::Rent);
+    // A kind the operator chose stays, and its Advance uses up the deposit.
+    review.changeKind(2, Series::Advance);
+    review.accept(1);
+    EXPECT_EQ(review.line(1).kind, Series::Advance);
+    EXPECT_EQ(review.line(0).kind, Series::Rent);
+    EXPECT_EQ(review.line(2).kind, Series::Advance);
+}
+
+TEST_F(Collection, APaymentReceiptedFromOneExportIsReceiptedInEveryOther)
+{
+    // Receipted from the bank's statement, by this version or an earlier one that hashed the
+    // bank's narration: the UPI app's line of the same payment shows as receipted.
+    const Statement bank = readStatement(kSamples + "/bank_placeholders_reversal.csv");
+    ASSERT_TRUE(bank.ok);
+    const StatementSave saved =
+        saveStatementReceipts(db(), {{bank.credits[0], "101 A", Series::Rent}}, inst.ctx.settings, inst.clock.today());
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    db().exec("UPDATE StatementLines SET LineHash = 'an earlier version''s hash'");
+    const Statement app = readStatement(kSamples + "/upi_app_history.csv");
+    ASSERT_TRUE(app.ok);
+    const std::vector<Proposal> p = StatementMatcher(db(), inst.clock.today()).matchAll(app.credits);
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p[0].state, MatchState::AlreadyReceipted);
+    EXPECT_EQ(p[0].bed, "101 A");
+    EXPECT_EQ(p[0].tenant, "Ravi Kumar");
+    const StatementSave again =
+        saveStatementReceipts(db(), {{app.credits[0], "101 A", Series::Rent}}, inst.ctx.settings, inst.clock.today());
+    EXPECT_EQ(again.alreadyTaken, 1);
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent'"), 1);
+    // The refund is left for the operator, with why.
+    const std::vector<Proposal> bankLines = StatementMatcher(db(), inst.clock.today()).matchAll(bank.credits);
+    EXPECT_EQ(bankLines[3].state, MatchState::LeftForOperator);
+    EXPECT_TRUE(bankLines[3].reason.contains("refund")) << bankLines[3].reason.toStdString();
 }

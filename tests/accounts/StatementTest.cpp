@@ -37,14 +37,29 @@ void expectCredits(const Statement& st, const std::vector<Expected>& expected)
     }
 }
 
-QString signedWorkbook(const QTemporaryDir& dir)
+// A workbook written by one of the sample scripts.
+QString workbook(const QTemporaryDir& dir, const QString& script)
 {
-    const QString out = dir.filePath(QStringLiteral("signed.xlsx"));
+    const QString out = dir.filePath(script + QStringLiteral(".xlsx"));
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {kSamples + QStringLiteral("/make_signed_xlsx.py"), out});
+    p.start(QStringLiteral("/usr/bin/python3"), {kSamples + QLatin1Char('/') + script, out});
     p.waitForFinished(30000);
     return p.exitCode() == 0 ? out : QString();
 }
+
+QString signedWorkbook(const QTemporaryDir& dir) { return workbook(dir, QStringLiteral("make_signed_xlsx.py")); }
+
+struct Credit {
+    int row;
+    QDate date;
+    money::Paise amount;
+    const char* reference;
+    const char* doubt; // a part of why the line is for the operator, "" for a plain credit
+};
+struct Aside {
+    int row;
+    const char* reason; // a part of it
+};
 
 } // namespace
 
@@ -57,12 +72,12 @@ TEST(StatementLayouts, WithdrawalAndDepositColumnsUnderALetterhead)
         st,
         {
             {8, QDate(2026, 12, 2), "UPI-RAVI KUMAR-ravikumar@okaxis-ICIC0001234-634512345678-RENT",
-             "0000634512345678", 912500},
+             "634512345678", 912500},
             {10, QDate(2026, 12, 4),
              "UPI-MEERA IYER-meera.iyer@okhdfcbank-HDFC0000123-634598765432-RENT FOR 102 B "
              "DECEMBER",
-             "0000634598765432", 912500},
-            {12, QDate(2026, 12, 5), "IMPS-634511112222-SOMEONE ELSE-PAYMENT", "0000634511112222", 77700},
+             "634598765432", 912500},
+            {12, QDate(2026, 12, 5), "IMPS-634511112222-SOMEONE ELSE-PAYMENT", "634511112222", 77700},
         });
     EXPECT_EQ(st.debits, 1);
     EXPECT_EQ(st.skipped, 2); // the opening and the closing balance
@@ -76,7 +91,7 @@ TEST(StatementLayouts, DebitCreditColumnsInUtf16WithTabs)
     expectCredits(st,
                   {
                       {2, QDate(2026, 12, 6), "BY TRANSFER-UPI/CR/634500001111/ANIL SHARMA/9876500003/Paym",
-                       "UPI 634500001111", 150000},
+                       "634500001111", 150000},
                       {5, QDate(2026, 12, 8), QStringLiteral("FORM NO 0007 CASH DEP – ROHIT"), "", 500000},
                   });
     EXPECT_EQ(st.debits, 1);
@@ -99,12 +114,11 @@ TEST(StatementLayouts, SignedAmountsInAWorkbookWithRealDates)
     const QString path = signedWorkbook(dir);
     ASSERT_FALSE(path.isEmpty());
     const Statement st = readStatement(path);
-    // No reference column of its own here: "Transaction ID" is it; the UPI number stays in
-    // the narration.
+    // "Transaction ID" is the bank's own number; the payment's UPI reference is in the narration.
     expectCredits(st,
                   {
-                      {5, QDate(2026, 12, 11), "UPI/634588880001/Sita Rao/sitarao@ybl/rent", "S1", 744000},
-                      {7, QDate(2026, 12, 12), "UPI/634588880003/unknown payer/x@ybl", "S3", 33300},
+                      {5, QDate(2026, 12, 11), "UPI/634588880001/Sita Rao/sitarao@ybl/rent", "634588880001", 744000},
+                      {7, QDate(2026, 12, 12), "UPI/634588880003/unknown payer/x@ybl", "634588880003", 33300},
                   });
     EXPECT_EQ(st.debits, 1);
 }
@@ -152,42 +166,143 @@ TEST(StatementLayouts, AMissingColumnIsNamed)
     EXPECT_TRUE(unreadable.error.contains(QStringLiteral("no-such-file.csv")));
 }
 
-TEST(StatementLayouts, DatesAndAmountsAsBanksWriteThem)
-{
-    const std::pair<const char*, QDate> dates[] = {
-        {"05/12/2026", QDate(2026, 12, 5)},
-        {"5/12/26", QDate(2026, 12, 5)},
-        {"05-12-26", QDate(2026, 12, 5)},
-        {"05-Dec-2026", QDate(2026, 12, 5)},
-        {"05-DEC-26 14:22:10", QDate(2026, 12, 5)},
-        {"5 December 2026", QDate(2026, 12, 5)},
-        {"05.12.2026 09:15 AM", QDate(2026, 12, 5)},
-        {"2026-12-05 00:00:00", QDate(2026, 12, 5)},
-        {"46361", QDate(2026, 12, 5)},
-        {"31/02/2026", QDate()},
-        {"Opening Balance", QDate()},
-        {"", QDate()},
-    };
-    for (const auto& [text, expected] : dates)
-        EXPECT_EQ(statementDate(QString::fromUtf8(text)), expected) << text;
 
-    struct AmountCase {
-        const char* text;
-        std::optional<money::Paise> paise;
-        int sign;
-    } amounts[] = {
-        {"1,00,000.00", 10000000, 1}, {"9,125", 912500, 1},    {"1500.5 Cr", 150050, 1},
-        {"350.00 Dr", 35000, -1},     {"DR 350", 35000, -1},   {"-1,200.50", 120050, -1},
-        {"(75.25)", 7525, -1},        {"Rs. 500", 50000, 1},   {"₹ 2,000.00", 200000, 1},
-        {"INR 10", 1000, 1},          {"1500.000", 150000, 1}, {"abc", std::nullopt, 1},
-        {"", std::nullopt, 1},
+// Statements laid out as Indian banks and UPI apps export them: every credit read with its
+// side and the payment's own reference, every line that gives no receipt listed with why.
+TEST(StatementLayouts, RealExportsReadEveryLineTheRightWay)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QString file;
+        std::vector<Credit> credits;
+        std::vector<Aside> aside;
+        int debits;
+        const char* dateNote; // a part of it, "" when there is none
+    } cases[] = {
+        // Placeholders in the unused cells, a credit the bank took back, a refund.
+        {"bank_placeholders_reversal.csv",
+         {{9, {2026, 12, 6}, 912500, "634512340001", ""},
+          {10, {2026, 12, 7}, 912500, "634512340002", ""},
+          {11, {2026, 12, 8}, 912500, "634512340003", ""},
+          {14, {2026, 12, 10}, 129900, "AXISN52026121000123", "refund or a reversal"}},
+         {{12, "taken back by the debit of row 13"}},
+         2,
+         "were read as day/month"},
+        // Cr/Dr and "/-" glued to the figures, an amount and a date that cannot be read.
+        {"private_bank_glued_marks.csv",
+         {{7, {2026, 12, 6}, 912500, "634522220001", ""},
+          {8, {2026, 12, 7}, 912500, "634522220002", ""},
+          {9, {2026, 12, 8}, 912500, "", ""},
+          {13, {2026, 12, 11}, 500000, "634522220007", ""}},
+         {{11, "the amount \"abc\" cannot be read"}, {12, "the date \"31-02-2026\" cannot be read"}},
+         1,
+         ""},
+        // Month first, decided by one line; a type column that is not always credit or debit.
+        {"signed_type_month_first.csv",
+         {{4, {2026, 12, 6}, 912500, "R-1001", ""},
+          {5, {2026, 12, 7}, 912500, "000123", "\"Cheque\", which is neither credit nor debit"},
+          {6, {2026, 12, 8}, 11800, "CHG-77", "\"Charges\", which is neither credit nor debit"},
+          {8, {2026, 12, 15}, 912500, "R-1005", ""}},
+         {{9, "the type \"Credit\" and the amount's sign disagree"}},
+         1,
+         "month/day"},
+        // A UPI app's history: the payer in a column of its own, signed amounts, a status.
+        {"upi_app_history.csv",
+         {{3, {2026, 12, 6}, 912500, "634512340001", ""},
+          {4, {2026, 12, 7}, 450000, "634533330002", ""},
+          {8, {2026, 12, 10}, 912500, "634533330006", ""}},
+         {{5, "status is FAILED"}, {6, "status is PENDING"}},
+         1,
+         ""},
+        // A workbook with merged title cells, "-" in the unused column, a NEFT UTR.
+        {workbook(dir, "make_merged_xlsx.py"),
+         {{7, {2026, 12, 6}, 912500, "634544440001", ""}, {9, {2026, 12, 8}, 912500, "HDFCN52026120812345", ""}},
+         {},
+         1,
+         ""},
     };
-    for (const AmountCase& c : amounts) {
-        int sign = 0;
-        const auto p = statementAmount(QString::fromUtf8(c.text), &sign);
-        EXPECT_EQ(p, c.paise) << c.text;
-        if (p) {
-            EXPECT_EQ(sign, c.sign) << c.text;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const Statement st = readStatement(c.file.startsWith('/') ? c.file : kSamples + '/' + c.file);
+        ASSERT_TRUE(st.ok) << st.error.toStdString();
+        ASSERT_EQ(st.credits.size(), c.credits.size());
+        for (size_t i = 0; i < c.credits.size(); ++i) {
+            const StatementLine& l = st.credits[i];
+            const Credit& e = c.credits[i];
+            EXPECT_EQ(l.row, e.row) << i;
+            EXPECT_EQ(l.date, e.date) << i;
+            EXPECT_EQ(l.amount, e.amount) << i;
+            EXPECT_EQ(l.reference, QString::fromLatin1(e.reference)) << i;
+            EXPECT_EQ(l.doubt.isEmpty(), !*e.doubt) << i << l.doubt.toStdString();
+            EXPECT_TRUE(l.doubt.contains(QLatin1String(e.doubt))) << i << l.doubt.toStdString();
         }
+        ASSERT_EQ(st.aside.size(), c.aside.size());
+        for (size_t i = 0; i < c.aside.size(); ++i) {
+            EXPECT_EQ(st.aside[i].row, c.aside[i].row) << i;
+            EXPECT_TRUE(st.aside[i].reason.contains(QLatin1String(c.aside[i].reason)))
+                << i << st.aside[i].reason.toStdString();
+        }
+        EXPECT_EQ(st.debits, c.debits);
+        EXPECT_EQ(st.dateNote.isEmpty(), !*c.dateNote) << st.dateNote.toStdString();
+        EXPECT_TRUE(st.dateNote.contains(QLatin1String(c.dateNote))) << st.dateNote.toStdString();
     }
+}
+
+TEST(StatementLayouts, ADepositThatSaysDebitIsNeverACredit)
+{
+    for (const char* deposit : {"-9125.00", "(9125.00)", "9125.00 Dr", "9125.00DR"}) {
+        const Statement st = parseStatement({{"Date", "Narration", "Withdrawal", "Deposit"},
+                                             {"05/12/2026", "UPI 634512345678 RAVI KUMAR", "-", deposit}});
+        ASSERT_TRUE(st.ok);
+        EXPECT_TRUE(st.credits.empty()) << deposit;
+        EXPECT_EQ(st.debits, 1) << deposit;
+    }
+}
+
+TEST(StatementLayouts, ThePaymentIsOneLineWhateverTheExport)
+{
+    // The bank's line with the UPI number only in its narration, another bank export with a
+    // zero-padded reference column, and a UPI app's line: one payment, one hash.
+    const Statement bank = parseStatement(
+        {{"Date", "Narration", "Deposit"}, {"06/12/2026", "UPI-RAVI KUMAR-ravi@okaxis-634512340001-RENT", "9125"}});
+    const Statement padded = parseStatement({{"Txn Date", "Remarks", "Ref No", "Credit"},
+                                             {"06-Dec-2026", "UPI/RAVI/DEC", "0000634512340001", "9,125.00"}});
+    const Statement app = readStatement(kSamples + QStringLiteral("/upi_app_history.csv"));
+    ASSERT_EQ(bank.credits.size(), 1u);
+    ASSERT_EQ(padded.credits.size(), 1u);
+    ASSERT_FALSE(app.credits.empty());
+    EXPECT_EQ(bank.credits[0].hash, padded.credits[0].hash);
+    EXPECT_EQ(bank.credits[0].hash, app.credits[0].hash);
+    EXPECT_EQ(bank.credits[0].reference, "634512340001");
+
+    // The same reference twice in one statement is one payment listed twice.
+    const Statement twice = parseStatement({{"Date", "Narration", "Deposit"},
+                                            {"06/12/2026", "UPI-634512340001", "9125"},
+                                            {"06/12/2026", "UPI-634512340001", "9125"}});
+    ASSERT_EQ(twice.credits.size(), 1u);
+    ASSERT_EQ(twice.aside.size(), 1u);
+    EXPECT_TRUE(twice.aside[0].reason.contains("the same payment as row 2"));
+}
+
+TEST(StatementLayouts, AReversalWithoutAReferenceTakesBackTheCreditAboveIt)
+{
+    const Statement st = parseStatement({{"Date", "Narration", "Withdrawal", "Deposit"},
+                                         {"05/12/2026", "CASH DEP RAVI KUMAR", "", "5000"},
+                                         {"05/12/2026", "CASH DEP MEERA IYER", "", "5000"},
+                                         {"06/12/2026", "REVERSAL OF CASH DEP", "5000", ""}});
+    ASSERT_EQ(st.credits.size(), 1u);
+    EXPECT_EQ(st.credits[0].row, 2);
+    ASSERT_EQ(st.aside.size(), 1u);
+    EXPECT_EQ(st.aside[0].row, 3);
+    EXPECT_TRUE(st.aside[0].reason.contains("reversal of the same amount in row 4")) << st.aside[0].reason.toStdString();
+}
+
+TEST(StatementLayouts, AnAmountBeyondAnyReceiptIsListedWithWhy)
+{
+    const Statement st =
+        parseStatement({{"Date", "Narration", "Deposit"}, {"06/12/2026", "RENT 101A", "99,999,999,999"}});
+    ASSERT_TRUE(st.ok);
+    EXPECT_TRUE(st.credits.empty());
+    ASSERT_EQ(st.aside.size(), 1u);
+    EXPECT_TRUE(st.aside[0].reason.contains("more than any receipt can carry")) << st.aside[0].reason.toStdString();
 }
