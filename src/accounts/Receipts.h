@@ -25,6 +25,9 @@ inline constexpr const char* kUnableToRetrieve = "Unable to retrive data";
 inline constexpr const char* kBadAmount =
     "Please type the amount as rupees with at most two decimals and one \".\" (for example 1250 or 1250.50).";
 inline constexpr const char* kReceiptMailSubject = "Receipt Copy";
+// The narration of a receipt that brings in what a tenant paid before the program was used
+// (a register's opening balance): not money collected on the day it is written.
+inline constexpr const char* kOpeningNarration = "Opening balance";
 
 // Empties TempReciepts (the screen opens with it empty).
 void clearReceiptWorkTable(Db& db);

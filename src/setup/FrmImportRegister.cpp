@@ -115,6 +115,10 @@ void FrmImportRegister::chooseFile()
 
 bool FrmImportRegister::loadFile(const QString& path)
 {
+    // The columns assigned on the screen stay while the file's header row is the same (the
+    // operator mending a problem row in the file and reading it again).
+    const RegisterLayout assigned = layout();
+    const bool hadColumns = m_columns->rowCount() > 0;
     const io::SheetResult read = io::readSheetFile(path);
     m_columns->setRowCount(0);
     m_preview->clear();
@@ -126,6 +130,7 @@ bool FrmImportRegister::loadFile(const QString& path)
         return false;
     }
     m_file->setText(path);
+    m_path = path;
     m_sheet = read.rows;
     m_layout = guessLayout(m_sheet);
     if (m_layout.headerRow < 0) {
@@ -133,6 +138,8 @@ bool FrmImportRegister::loadFile(const QString& path)
         return false;
     }
     recallLayout(register_cli::layoutsFile(m_ctx), m_layout);
+    if (hadColumns && layoutKey(assigned.headers) == layoutKey(m_layout.headers))
+        m_layout.fields = assigned.fields;
 
     m_columns->setRowCount(int(m_layout.headers.size()));
     for (int i = 0; i < m_layout.headers.size(); ++i) {
@@ -193,6 +200,9 @@ RegisterImportResult FrmImportRegister::runImport(bool commit)
 
 void FrmImportRegister::preview()
 {
+    // The file as it is now: a row mended since it was chosen shows mended.
+    if (!m_path.isEmpty() && !loadFile(m_path))
+        return;
     const RegisterImportResult r = runImport(false);
     m_import->setEnabled(r.ok() && !r.lines.empty());
 }
@@ -215,7 +225,7 @@ void FrmImportRegister::import()
     if (!r.outbox.empty())
         sendStored(m_ctx);
     m_ctx.prompt->info(
-        QStringLiteral("%1 tenants were imported (%2 new rooms).").arg(r.lines.size()).arg(r.newRooms));
+        QStringLiteral("%1 tenants were imported (%2).").arg(r.lines.size()).arg(newRoomsText(r.newRooms)));
 }
 
 void FrmImportRegister::goHome()

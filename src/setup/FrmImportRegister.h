@@ -53,6 +53,7 @@ private:
     AppContext& m_ctx;
     RegisterChooser m_chooser;
     SheetRows m_sheet;
+    QString m_path; // the file chosen, read again at each preview
     RegisterLayout m_layout;
     QLineEdit* m_file;
     QTableWidget* m_columns;

@@ -8,6 +8,7 @@
 #include "core/Db.h"
 #include "core/IniFile.h"
 #include "core/SettingsSnapshot.h"
+#include "io/Values.h"
 #include "messaging/MessageText.h"
 #include "tenancy/Admission.h"
 #include "tenancy/BedRows.h"
@@ -324,100 +325,22 @@ bool rememberLayout(const QString& iniPath, const RegisterLayout& layout, QStrin
 
 // --- Reading the cells ------------------------------------------------------------------
 
-QDate parseRegisterDate(const QString& text, const QDate& today)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    // A spreadsheet's day number (days since 30-Dec-1899), as .xlsx keeps dates.
-    static const QRegularExpression serial(QStringLiteral("^\\d{3,6}(\\.0+)?$"));
-    if (serial.match(t).hasMatch()) {
-        const int n = int(t.toDouble());
-        if (n >= 1000 && n <= 200000)
-            return QDate(1899, 12, 30).addDays(n);
-        return {};
-    }
-    // A time after the day ("2024-01-15 00:00:00", "2024-01-15T00:00:00") is left out.
-    static const QRegularExpression timePart(QStringLiteral("[ T]\\d{1,2}:\\d{2}(:\\d{2})?(\\.\\d+)?$"));
-    t.remove(timePart);
-    t = t.simplified();
-    const QLocale c = QLocale::c();
-    static const char* const fourDigit[] = {"yyyy-MM-dd",  "yyyy/MM/dd",  "d-M-yyyy",     "d/M/yyyy",
-                                            "d.M.yyyy",    "d-MMM-yyyy",  "d MMM yyyy",   "d-MMMM-yyyy",
-                                            "d MMMM yyyy", "MMM d, yyyy", "MMMM d, yyyy", "d MMM, yyyy",
-                                            "yyyyMMdd"};
-    for (const char* f : fourDigit) {
-        const QDate d = c.toDate(t, QString::fromLatin1(f));
-        if (d.isValid())
-            return d;
-    }
-    static const char* const twoDigit[] = {"d-M-yy", "d/M/yy", "d.M.yy", "d-MMM-yy", "d MMM yy"};
-    for (const char* f : twoDigit) {
-        QDate d = c.toDate(t, QString::fromLatin1(f));
-        if (!d.isValid())
-            continue;
-        // Qt reads "yy" in the 1900s: the later century when that is not after today.
-        const QDate later = d.addYears(100);
-        if (later <= today)
-            d = later;
-        return d;
-    }
-    return {};
-}
-
 std::optional<Paise> parseRegisterAmount(const QString& text)
 {
-    QString t = text.trimmed().toLower();
-    if (t.isEmpty())
-        return Paise(0);
-    bool negative = false;
-    if (t.startsWith(u'(') && t.endsWith(u')')) {
-        negative = true;
-        t = t.mid(1, t.size() - 2);
-    }
-    static const QRegularExpression advanceWord(QStringLiteral("\\b(advance|adv|cr)\\b\\.?"));
-    if (t.contains(advanceWord)) {
-        negative = true;
-        t.remove(advanceWord);
-    }
-    static const QRegularExpression currency(QStringLiteral("(rs\\.?|inr|₹|/-)"));
-    t.remove(currency);
-    t.remove(u',');
-    t = t.trimmed();
-    if (t.startsWith(u'-')) {
-        negative = !negative;
-        t = t.mid(1).trimmed();
-    } else if (t.startsWith(u'+')) {
-        t = t.mid(1).trimmed();
-    }
-    std::optional<Paise> p = money::parse(t);
-    if (!p) {
-        // A spreadsheet's binary fraction ("1234.5600000001") rounds to paise when it is one.
-        static const QRegularExpression plain(QStringLiteral("^\\d+\\.\\d+$"));
-        if (!plain.match(t).hasMatch())
-            return std::nullopt;
-        const double v = t.toDouble() * 100;
-        if (std::abs(v - std::round(v)) > 1e-4)
-            return std::nullopt;
-        p = Paise(std::llround(v));
-    }
-    return negative ? -*p : *p;
-}
-
-QString registerMobile(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (c.isDigit())
-            digits += c;
-    // A spreadsheet may have kept the number as "9876543210.0".
-    if (text.trimmed().endsWith(QLatin1String(".0")) && digits.endsWith(u'0'))
-        digits.chop(1);
-    if (digits.size() == 12 && digits.startsWith(QLatin1String("91")))
-        return digits.mid(2);
-    if (digits.size() == 11 && digits.startsWith(u'0'))
-        return digits.mid(1);
-    return digits;
+    // "500 Adv", "Advance 500": the tenant has paid ahead, a negative balance.
+    static const QRegularExpression advanceWord(QStringLiteral("\\b(advance|adv)\\b\\.?"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString t = text;
+    const bool advance = t.contains(advanceWord);
+    t.remove(advanceWord);
+    const io::Amount a = io::readAmount(t);
+    if (a.blank())
+        return advance ? std::nullopt : std::optional<Paise>(0);
+    if (!a.readable() || (advance && a.sign != 0))
+        return std::nullopt;
+    // A minus, brackets or "Cr" (the tenant's credit) mean paid ahead; "Dr" means owed.
+    const bool ahead = advance || a.sign < 0 || a.word == io::Side::Credit;
+    return ahead ? -a.paise : a.paise;
 }
 
 std::optional<QString> registerSex(const QString& text)
@@ -436,6 +359,11 @@ std::optional<QString> registerSex(const QString& text)
 
 // --- Preview and import -----------------------------------------------------------------
 
+QString newRoomsText(int rooms)
+{
+    return rooms == 1 ? QStringLiteral("1 new room") : QStringLiteral("%1 new rooms").arg(rooms);
+}
+
 QString RegisterLine::text() const
 {
     QString head =
@@ -444,11 +372,12 @@ QString RegisterLine::text() const
         return head + QStringLiteral(": PROBLEM: ") + problems.join(QStringLiteral("; "));
     QStringList parts;
     if (newRoom)
-        parts << QStringLiteral("new room with %1 beds").arg(roomBeds);
+        parts << (roomBeds == 1 ? QStringLiteral("new room with 1 bed")
+                                : QStringLiteral("new room with %1 beds").arg(roomBeds));
     parts << QStringLiteral("admission %1").arg(formNo);
-    parts << QStringLiteral("due %1").arg(money::text(due));
-    parts << (opening > 0 ? QStringLiteral("opening balance receipt %1").arg(money::text(opening))
-                          : QStringLiteral("no opening balance receipt"));
+    parts << QStringLiteral("due by today %1").arg(money::text(due));
+    parts << (opening > 0 ? QStringLiteral("paid before %1 (an opening balance receipt)").arg(money::text(opening))
+                          : QStringLiteral("nothing paid before"));
     parts << (balance < 0 ? QStringLiteral("advance %1").arg(money::text(-balance))
                           : QStringLiteral("balance %1").arg(money::text(balance)));
     return head + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
@@ -461,10 +390,10 @@ QStringList RegisterImportResult::previewLines() const
         out << l.text();
     if (!error.isEmpty())
         out << QStringLiteral("The database failed, nothing was stored: %1").arg(error);
-    out << QStringLiteral("%1 rows, %2 with problems, %3 new rooms.%4")
+    out << QStringLiteral("%1 rows, %2 with problems, %3.%4")
                .arg(lines.size())
                .arg(problemRows)
-               .arg(newRooms)
+               .arg(newRoomsText(newRooms))
                .arg(committed ? QStringLiteral(" Imported.") : QStringLiteral(" Nothing was stored."));
     return out;
 }
@@ -506,7 +435,41 @@ std::pair<QString, int> splitRoomAndBed(const QString& text)
     return {text.trimmed(), 0};
 }
 
-ParsedRow parseRow(const QStringList& cells, const RegisterLayout& layout, const QDate& today)
+// The day/month order of each date column, decided over the whole register.
+struct DateColumns {
+    io::DateColumn joining;
+    io::DateColumn birth;
+    io::DateColumn paidTill;
+};
+
+DateColumns dateColumnsOf(const SheetRows& sheet, const RegisterLayout& layout)
+{
+    const auto column = [&](RegisterField f) {
+        QStringList texts;
+        const auto it = std::find(layout.fields.begin(), layout.fields.end(), f);
+        if (it == layout.fields.end())
+            return io::DateColumn();
+        const int c = int(it - layout.fields.begin());
+        for (size_t r = size_t(layout.headerRow) + 1; r < sheet.size(); ++r)
+            texts << sheet[r].value(c);
+        return io::DateColumn(texts);
+    };
+    return {column(RegisterField::Joining), column(RegisterField::DateOfBirth), column(RegisterField::PaidTill)};
+}
+
+// A mobile cell: its ten digits, or a problem naming the cell.
+QString mobileOf(const QString& text, const char* cellName, QStringList& problems)
+{
+    const io::Mobile m = io::readMobile(text);
+    if (!m.ok)
+        problems << QStringLiteral("%1 \"%2\" is not one mobile number (ten digits, with +91 or 0 before "
+                                   "them or not)")
+                        .arg(QLatin1String(cellName), text.simplified());
+    return m.digits;
+}
+
+ParsedRow parseRow(const QStringList& cells, const RegisterLayout& layout, const DateColumns& dateColumns,
+                   const QDate& today)
 {
     ParsedRow p;
     tenancy::Admission& a = p.admission;
@@ -543,13 +506,15 @@ ParsedRow parseRow(const QStringList& cells, const RegisterLayout& layout, const
         p.line.bed = roomKey(p.room) + bedLetter(p.bedIndex);
 
     // Mobile numbers.
-    const QString mobile = registerMobile(v.value(RegisterField::Mobile));
+    const QString mobileCell = v.value(RegisterField::Mobile);
+    const QString mobile = mobileOf(mobileCell, "mobile", problems);
     a.set(QStringLiteral("Mobile"), mobile);
-    if (mobile.isEmpty())
+    if (io::isBlank(mobileCell))
         problems << QStringLiteral("mobile missing");
-    a.set(QStringLiteral("WhatsappMobile"), registerMobile(v.value(RegisterField::WhatsApp)));
-    a.set(QStringLiteral("GuardinMobileNo"), registerMobile(v.value(RegisterField::GuardianMobile)));
-    a.set(QStringLiteral("ParentMobileNo"), registerMobile(v.value(RegisterField::ParentMobile)));
+    a.set(QStringLiteral("WhatsappMobile"), mobileOf(v.value(RegisterField::WhatsApp), "WhatsApp", problems));
+    a.set(QStringLiteral("GuardinMobileNo"),
+          mobileOf(v.value(RegisterField::GuardianMobile), "guardian's mobile", problems));
+    a.set(QStringLiteral("ParentMobileNo"), mobileOf(v.value(RegisterField::ParentMobile), "parent's mobile", problems));
 
     const auto sex = registerSex(v.value(RegisterField::Sex));
     if (sex)
@@ -559,21 +524,28 @@ ParsedRow parseRow(const QStringList& cells, const RegisterLayout& layout, const
 
     // Dates.
     const QString joining = v.value(RegisterField::Joining);
-    a.joining = parseRegisterDate(joining, today);
+    a.joining = dateColumns.joining.read(joining);
     if (joining.isEmpty())
         problems << QStringLiteral("joining date missing");
     else if (!a.joining.isValid())
         problems << QStringLiteral("joining date \"%1\" not understood").arg(joining);
+    else if (a.joining.year() < 1950 || a.joining > today.addYears(1))
+        problems << QStringLiteral("joining date \"%1\" read as %2, before 1950 or more than a year ahead")
+                        .arg(joining, a.joining.toString(QStringLiteral("dd-MMM-yyyy")));
     // The register's joining day stands for the day the form was filled.
     a.formDate = a.joining;
     const QString dob = v.value(RegisterField::DateOfBirth);
-    a.dob = parseRegisterDate(dob, today);
+    // A two-digit year of birth after today is of the last century.
+    a.dob = dateColumns.birth.read(dob, today);
     if (!dob.isEmpty() && (!a.dob.isValid() || a.dob > today))
         problems << QStringLiteral("date of birth \"%1\" not understood").arg(dob);
     const QString paidTill = v.value(RegisterField::PaidTill);
-    p.paidTill = parseRegisterDate(paidTill, today);
+    p.paidTill = dateColumns.paidTill.read(paidTill);
     if (!paidTill.isEmpty() && !p.paidTill.isValid())
         problems << QStringLiteral("paid-till date \"%1\" not understood").arg(paidTill);
+    else if (p.paidTill.isValid() && (p.paidTill.year() < 1950 || p.paidTill > today.addYears(2)))
+        problems << QStringLiteral("paid-till date \"%1\" read as %2, too far from today")
+                        .arg(paidTill, p.paidTill.toString(QStringLiteral("dd-MMM-yyyy")));
 
     // Amounts: stored in their plain form ("1250", "1250.50").
     const QString rent = v.value(RegisterField::Rent);
@@ -645,12 +617,16 @@ RegisterImportResult importRegister(Db& db, const SettingsSnapshot& settings, co
     // Every row read first: the problems a row shows by itself and those of the register as a
     // whole (a bed or a mobile number twice).
     std::vector<ParsedRow> rows;
+    const DateColumns dateColumns = dateColumnsOf(sheet, layout);
+    for (const io::DateColumn* c : {&dateColumns.joining, &dateColumns.birth, &dateColumns.paidTill})
+        if (!c->note().isEmpty() && !result.layoutProblems.contains(c->note()))
+            result.layoutProblems << c->note();
     QHash<QString, int> bedLines;
     QHash<QString, int> mobileLines;
     for (size_t r = size_t(layout.headerRow) + 1; r < sheet.size(); ++r) {
         if (blankRow(sheet[r]))
             continue;
-        ParsedRow p = parseRow(sheet[r], layout, options.today);
+        ParsedRow p = parseRow(sheet[r], layout, dateColumns, options.today);
         p.line.line = int(r) + 1;
         const QString bedKey = p.line.bed.toLower();
         if (!bedKey.isEmpty()) {

@@ -4,6 +4,7 @@
 // outcome or problem, and the import itself in one transaction through the same room,
 // admission and receipt rules the screens use.
 
+#include "accounts/Receipts.h"
 #include "core/Money.h"
 #include "core/Outbox.h"
 
@@ -85,15 +86,11 @@ bool recallLayout(const QString& iniPath, RegisterLayout& layout);
 bool rememberLayout(const QString& iniPath, const RegisterLayout& layout, QString* error = nullptr);
 
 // --- Reading the cells ------------------------------------------------------------------
-// A date as registers write it: ISO, day first with "-", "/" or "." (two-digit years taken
-// in the century that keeps them not after `today`), day and English month name, or a
-// spreadsheet's day number. Invalid when not understood.
-QDate parseRegisterDate(const QString& text, const QDate& today);
-// An amount with an optional sign: "1,500", "Rs. 1500", "-500", "(500)", "500 Adv" or
-// "Adv 500" (an advance counts negative). nullopt when not understood.
+// Dates and mobile numbers are read by the readers of io/Values.h (dates with the day/month
+// order of their whole column). An amount as registers write it: "1,500", "Rs. 1500", "-500",
+// "(500)", "500 Cr", "500 Adv" or "Adv 500" (paid ahead counts negative). nullopt when not
+// understood.
 std::optional<money::Paise> parseRegisterAmount(const QString& text);
-// A mobile number's digits; "+91" and a leading "0" in front of ten digits are left out.
-QString registerMobile(const QString& text);
 // "M", "F" or empty for a blank cell; nullopt when not understood.
 std::optional<QString> registerSex(const QString& text);
 
@@ -136,7 +133,10 @@ struct RegisterImportResult {
     QStringList previewLines() const;
 };
 
-inline constexpr const char* kOpeningNarration = "Opening balance";
+using accounts::kOpeningNarration;
+
+// "1 new room", "3 new rooms".
+QString newRoomsText(int rooms);
 
 // Reads every row after the header, creates the missing rooms, makes each admission and its
 // opening-balance receipt, all inside one transaction. With `commit` the transaction is kept

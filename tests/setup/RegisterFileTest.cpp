@@ -138,9 +138,14 @@ TEST_F(RegisterCommandLineTest, EveryFileFormGivesTheSamePreviewAndOnlyACleanReg
         EXPECT_NE(dry.out.indexOf("Line 3: 101 A JOSÉ DIAS: new room with 2 beds, admission 00001"), -1)
             << dry.out.toStdString();
         EXPECT_NE(dry.out.indexOf("advance 500"), -1);
+        // Text dates that fit day/month and month/day alike are said to be read as day/month;
+        // a workbook's own date cells need no word. The rest is the same for every form.
+        QStringList lines = dry.out.split('\n');
+        lines.removeIf([](const QString& l) { return l.startsWith("Dates such as 01-11-2026 were read as day/month"); });
+        const QString comparable = lines.join('\n');
         if (first.isEmpty())
-            first = dry.out;
-        EXPECT_EQ(dry.out, first);
+            first = comparable;
+        EXPECT_EQ(comparable, first);
     }
     EXPECT_EQ(tenants(), 0); // --dry-run wrote nothing
 
@@ -183,12 +188,12 @@ TEST(FrmImportRegisterTest, AColumnAssignedOnTheScreenIsImportedAndRemembered)
         EXPECT_FALSE(screen.importButton()->isEnabled());
         kin->setCurrentIndex(kin->findData("Guardian"));
         kvtest::click(screen.previewButton());
-        EXPECT_NE(screen.previewText()->toPlainText().indexOf("Line 2: 701 A LATA: new room with 1 beds"), -1)
+        EXPECT_NE(screen.previewText()->toPlainText().indexOf("Line 2: 701 A LATA: new room with 1 bed"), -1)
             << screen.previewText()->toPlainText().toStdString();
         EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM TenantDetails").integer(u"n"), 0);
         ASSERT_TRUE(screen.importButton()->isEnabled());
         kvtest::click(screen.importButton());
-        EXPECT_EQ(inst.prompt.last().text, "1 tenants were imported (1 new rooms).");
+        EXPECT_EQ(inst.prompt.last().text, "1 tenants were imported (1 new room).");
     }
     EXPECT_EQ(inst.db().first("SELECT LocalGuardian FROM TenantDetails").text(u"LocalGuardian"), "Mohan");
     EXPECT_EQ(accounts::loadReceiptAccount(inst.db(), "701 A", inst.ctx.today()).balance(), 0);
@@ -200,4 +205,44 @@ TEST(FrmImportRegisterTest, AColumnAssignedOnTheScreenIsImportedAndRemembered)
     kvtest::click(again.previewButton());
     EXPECT_FALSE(again.importButton()->isEnabled());
     EXPECT_NE(again.previewText()->toPlainText().indexOf("bed already occupied"), -1);
+}
+
+TEST(FrmImportRegisterTest, PreviewReadsTheMendedFileAndKeepsTheColumnsAssigned)
+{
+    kvtest::TestInstallation inst;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("register.csv");
+    const auto registerWith = [&](const char* mobile) {
+        return writeFile(file, csvText({{"Room", "Bed", "Name", "Mobile", "DOJ", "Rent", "Kin"},
+                                        {"702", "A", "Uma", mobile, "01-11-2026", "4000", "Gopal"}})
+                                   .toUtf8());
+    };
+    ASSERT_TRUE(registerWith("98765 22222 / 91234 56789"));
+    FrmImportRegister screen(inst.ctx);
+    screen.setChooser([&](QWidget*) { return file; });
+    kvtest::click(kvtest::child<QPushButton>(&screen, "CmdChoose"));
+    auto* kin = qobject_cast<QComboBox*>(screen.columns()->cellWidget(6, 2));
+    ASSERT_NE(kin, nullptr);
+    kin->setCurrentIndex(kin->findData("Guardian"));
+    kvtest::click(screen.previewButton());
+    EXPECT_NE(screen.previewText()->toPlainText().indexOf("is not one mobile number"), -1)
+        << screen.previewText()->toPlainText().toStdString();
+    EXPECT_FALSE(screen.importButton()->isEnabled());
+
+    // The operator mends the row in the file and presses Preview again: no choosing, no
+    // assigning again.
+    ASSERT_TRUE(registerWith("9876522222"));
+    kvtest::click(screen.previewButton());
+    EXPECT_EQ(screen.previewText()->toPlainText().indexOf("PROBLEM"), -1)
+        << screen.previewText()->toPlainText().toStdString();
+    kin = qobject_cast<QComboBox*>(screen.columns()->cellWidget(6, 2));
+    EXPECT_EQ(kin->currentData().toString(), "Guardian");
+    // Choosing the same file again keeps them too.
+    kvtest::click(kvtest::child<QPushButton>(&screen, "CmdChoose"));
+    kin = qobject_cast<QComboBox*>(screen.columns()->cellWidget(6, 2));
+    EXPECT_EQ(kin->currentData().toString(), "Guardian");
+    kvtest::click(screen.previewButton());
+    ASSERT_TRUE(screen.importButton()->isEnabled());
+    kvtest::click(screen.importButton());
+    EXPECT_EQ(inst.db().first("SELECT LocalGuardian, Mobile FROM TenantDetails").text(u"LocalGuardian"), "Gopal");
 }

@@ -146,43 +146,16 @@ TEST(RegisterLayoutTest, AnAssignedMappingIsRememberedForTheSameHeaderRow)
     EXPECT_EQ(other.fields[4], RegisterField::Ignore);
 }
 
-TEST(RegisterCellsTest, DatesInSeveralForms)
-{
-    const QDate today(2026, 12, 15);
-    const std::pair<const char*, QDate> cases[] = {
-        {"2026-11-01", {2026, 11, 1}},
-        {"01-11-2026", {2026, 11, 1}},
-        {"1/11/2026", {2026, 11, 1}},
-        {"01.11.2026", {2026, 11, 1}},
-        {"1-Nov-2026", {2026, 11, 1}},
-        {"01 November 2026", {2026, 11, 1}},
-        {"Nov 1, 2026", {2026, 11, 1}},
-        {"01/11/26", {2026, 11, 1}},
-        {"15-Jun-98", {1998, 6, 15}},
-        {"46000", {2025, 12, 9}},
-        {"46000.0", {2025, 12, 9}},
-        {"2026-11-01 00:00:00", {2026, 11, 1}},
-        {"31/02/2026", {}},
-        {"next week", {}},
-        {"13/13/2026", {}},
-        {"", {}},
-    };
-    for (const auto& [text, want] : cases)
-        EXPECT_EQ(parseRegisterDate(QString::fromUtf8(text), today), want) << text;
-}
-
 TEST(RegisterCellsTest, AmountsMobilesAndSex)
 {
     const std::pair<const char*, std::optional<Paise>> amounts[] = {
         {"1500", 150000}, {"1,500", 150000},           {"Rs. 1500/-", 150000}, {"₹ 1,500.50", 150050},
         {"-500", -50000}, {"(500)", -50000},           {"500 Adv", -50000},    {"Advance 500", -50000},
         {"", 0},          {"1234.5600000001", 123456}, {"abc", std::nullopt},  {"12.345", std::nullopt},
+        {"-", 0},         {"500 Cr", -50000},          {"500 Dr", 50000},      {"Adv -500", std::nullopt},
     };
     for (const auto& [text, want] : amounts)
         EXPECT_EQ(parseRegisterAmount(QString::fromUtf8(text)), want) << text;
-    EXPECT_EQ(registerMobile("+91 98765-43210"), "9876543210");
-    EXPECT_EQ(registerMobile("09876543210"), "9876543210");
-    EXPECT_EQ(registerMobile("9876543210.0"), "9876543210");
     EXPECT_EQ(registerSex("Female"), QString("F"));
     EXPECT_EQ(registerSex("boy"), QString("M"));
     EXPECT_EQ(registerSex(""), QString());
@@ -354,6 +327,37 @@ TEST_F(RegisterImportTest, ProblemRowsAreListedAndNothingIsStored)
         }
         EXPECT_EQ(snapshot(db), before);
     }
+}
+
+// Dates and mobiles that once became crores of opening balance or a 20-digit mobile.
+TEST_F(RegisterImportTest, ImpossibleDatesAndMobilesAreProblemRows)
+{
+    const SheetRows sheet = sheetOf({
+        {"Room", "Bed", "Name", "Mobile", "DOJ", "DOB", "Rent", "Deposit", "Balance"},
+        {"401", "A", "Next Year", "9700000011", "05/01/27", "", "4000", "4000", "0"},
+        {"401", "B", "Bare Year", "9700000012", "2024", "", "4000", "4000", "0"},
+        {"402", "A", "Long Ago", "9700000013", "05/01/1927", "", "4000", "4000", "0"},
+        {"402", "B", "Two Mobiles", "98765 22222 / 91234 56789", "01/11/2026", "", "4000", "4000", "0"},
+        {"403", "A", "Born Last Century", "9700000015", "01/11/2026", "15/06/98", "4000", "4000", "0"},
+    });
+    const RegisterImportResult r = run(sheet, false);
+    ASSERT_EQ(r.lines.size(), 5u);
+    EXPECT_TRUE(r.lines[0].ok()) << r.lines[0].text().toStdString(); // 5 Jan 2027, not 1927
+    EXPECT_EQ(r.lines[0].due, 0);
+    EXPECT_NE(r.lines[1].problems.join("; ").indexOf("joining date \"2024\" not understood"), -1)
+        << r.lines[1].text().toStdString();
+    EXPECT_NE(r.lines[2].problems.join("; ").indexOf("before 1950"), -1) << r.lines[2].text().toStdString();
+    EXPECT_NE(r.lines[3].problems.join("; ").indexOf("mobile \"98765 22222 / 91234 56789\" is not one mobile"),
+              -1)
+        << r.lines[3].text().toStdString();
+    EXPECT_TRUE(r.lines[4].ok()) << r.lines[4].text().toStdString();
+    EXPECT_EQ(r.problemRows, 2 + 1);
+
+    // The good rows alone go in, with the dates as read.
+    const RegisterImportResult done = run(sheetOf({sheet[0], sheet[1], sheet[5]}), true);
+    ASSERT_TRUE(done.committed) << done.previewLines().join('\n').toStdString();
+    EXPECT_EQ(inst.db().first("SELECT DOJ FROM TenantDetails WHERE RoomNo = '401 A'").text(u"DOJ"), "2027-01-05");
+    EXPECT_EQ(inst.db().first("SELECT DOB FROM TenantDetails WHERE RoomNo = '403 A'").text(u"DOB"), "1998-06-15");
 }
 
 TEST_F(RegisterImportTest, TheSameRegisterTwiceNeverDoublesATenant)
