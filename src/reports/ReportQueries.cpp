@@ -1,6 +1,7 @@
 #include "ReportQueries.h"
 
 #include "accounts/Dues.h"
+#include "accounts/Receipts.h"
 #include "core/Dates.h"
 #include "core/Db.h"
 #include "core/Money.h"
@@ -64,8 +65,12 @@ constexpr const char* kBookingsByBooker =
     "FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY BookedBy, rowid";
 constexpr const char* kBookingsByName =
     "FROM TenantDetails WHERE DOJ BETWEEN ? AND ? ORDER BY StudentName, rowid";
-constexpr const char* kCollection =
-    "FROM Reciepts WHERE PaymentDate BETWEEN ? AND ? ORDER BY RecievedFrom, rowid";
+// An opening balance brought in from a register records money paid before the program: it
+// was never collected on the day it was written, so the collection leaves it out.
+constexpr const char* kCollection = "FROM Reciepts WHERE PaymentDate BETWEEN ? AND ? "
+                                    "AND (Narration IS NULL OR Narration <> ?) ORDER BY RecievedFrom, rowid";
+constexpr const char* kCollectedAmounts = "SELECT Amount FROM Reciepts WHERE PaymentDate BETWEEN ? AND ? "
+                                          "AND (Narration IS NULL OR Narration <> ?) AND Active = 'Yes'";
 constexpr const char* kSettlements =
     "FROM Settelements WHERE ChequeDate BETWEEN ? AND ? ORDER BY RoomNo, rowid";
 constexpr const char* kBedsOfVacancy = "FROM RoomGraph WHERE Vacant = ? ORDER BY MasterRoomNo, RoomNo, rowid";
@@ -446,8 +451,19 @@ ReportList runReport(Db& db, Report report, const ReportInput& input)
         return simple(tenantDefs(), kBookingsByBooker, {from, to});
     case Report::Doj:
         return simple(tenantDefs(), kBookingsByName, {from, to});
-    case Report::Collection:
-        return simple(receiptDefs(true), kCollection, {from, to});
+    case Report::Collection: {
+        const QVariant opening = QString::fromLatin1(accounts::kOpeningNarration);
+        ReportList list = simple(receiptDefs(true), kCollection, {from, to, opening});
+        if (!list.ok || list.rows.empty())
+            return list;
+        // The total of what was collected: cancelled receipts stay listed but count nothing.
+        money::Paise total = 0;
+        for (const Row& r : db.query(kCollectedAmounts, {from, to, opening}))
+            total += r.paise(u"Amount");
+        list.rows.appendRow({QStringLiteral("Total"), QString(), QStringLiteral("cancelled receipts not counted"),
+                             QString(), QString(), money::text(total)});
+        return list;
+    }
     case Report::Settlement:
         return simple(settlementDefs(), kSettlements, {from, to});
     case Report::Booked:

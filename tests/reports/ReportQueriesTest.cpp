@@ -123,8 +123,8 @@ TEST_F(ReportQueriesTest, DatedReportsIncludeBothEndsOfTheRangeInTheirOrder)
         // Booked-by order; the settled tenant is listed too (no status filter).
         {Report::HowManyBookings, 9, {"Anil", "Maya", "Zara"}},
         {Report::Doj, 2, {"Arun Das", "Kiran Settled", "Meena Rao"}},
-        // Receipt order by payer; the cancelled receipt is listed too.
-        {Report::Collection, 0, {"RR0002", "RR0003", "AR0001"}},
+        // Receipt order by payer; the cancelled receipt is listed too; the total last.
+        {Report::Collection, 0, {"RR0002", "RR0003", "AR0001", "Total"}},
         {Report::Settlement, 0, {"102 A"}},
         {Report::Intimation, 0, {"101 B"}},
         {Report::Leaving, 0, {"101 A"}},
@@ -152,7 +152,7 @@ TEST_F(ReportQueriesTest, ClosedOptionTurnsOnlyTheFlaggedReports)
     EXPECT_EQ(firstCells(runReport(inst.db(), Report::Booked, closed)), QStringList({"101 A", "101 B"}));
     EXPECT_TRUE(runReport(inst.db(), Report::PreBookingDetails, closed).rows.empty());
     // The dated reports list closed and live records alike.
-    EXPECT_EQ(runReport(inst.db(), Report::Collection, closed).rows.size(), 3u);
+    EXPECT_EQ(runReport(inst.db(), Report::Collection, closed).rows.size(), 4u);
     // A From date after the To date finds nothing, under the headers.
     ReportInput backwards = range();
     std::swap(backwards.from, backwards.to);
@@ -297,3 +297,19 @@ TEST_F(ReportQueriesTest, AFailedReadKeepsTheHeadersAndSaysSo)
 }
 
 } // namespace
+
+TEST_F(ReportQueriesTest, CollectionLeavesOutOpeningBalancesAndTotalsWhatWasCollected)
+{
+    // A register's opening balance written inside the range was never collected there.
+    receipt(inst.db(), "RR0005", "101 B", "Register Tenant", "250000", QDate(2026, 12, 15));
+    inst.db().exec("UPDATE Reciepts SET Narration = 'Opening balance' WHERE SerialNo = 'RR0005'");
+    const ReportList l = runReport(inst.db(), Report::Collection, range());
+    ASSERT_TRUE(l.ok) << l.error.toStdString();
+    EXPECT_EQ(column(l, 0), QStringList({"RR0002", "RR0003", "AR0001", "Total"}));
+    // 10000 + 5000; the cancelled 700 is listed but not counted.
+    EXPECT_EQ(l.rows[3].value(5), "15000");
+    EXPECT_EQ(l.rows[3].value(2), "cancelled receipts not counted");
+    ReportInput none = range();
+    none.from = none.to = QDate(2026, 12, 11);
+    EXPECT_TRUE(runReport(inst.db(), Report::Collection, none).rows.empty()); // no total under nothing
+}
