@@ -5,8 +5,14 @@
 #include "accounts/FrmReciepts.h"
 #include "accounts/FrmStatementReview.h"
 #include "accounts/PaymentRequestDocument.h"
+#include "ui/MessageBoxPrompt.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QProcess>
@@ -196,4 +202,49 @@ TEST_F(Collection, ReceiptScreenOffersThePaymentRequestOnlyWithAUpiId)
     EXPECT_TRUE(text.contains("Payment request")) << text.toStdString();
     EXPECT_TRUE(text.contains("Amount: Rs. 9300"));
     EXPECT_TRUE(text.contains("Ravi Kumar"));
+}
+
+// The review through the real windows: the receipts screen's button, the file dialog, the
+// review and the real message box after "Create receipts". A box closing must leave the
+// review and the receipts screen on view, and the skip made before it must stay.
+TEST_F(Collection, ReviewThroughTheRealWindowsAndBoxes)
+{
+    kv::MessageBoxPrompt prompt;
+    inst.ctx.prompt = &prompt;
+    FrmReciepts receipts(inst.ctx);
+    receipts.resize(1000, 650);
+    receipts.show();
+    QStringList boxes;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(kSamples + "/bank_withdrawal_deposit.csv");
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+        }
+    });
+    operatorHand.start(30);
+    kvtest::click(kvtest::child<QPushButton>(&receipts, "CmdImportStatement"));
+    auto* review = receipts.findChild<FrmStatementReview*>();
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->review().size() == 3; }, 10000));
+    review->selectLine(1);
+    kvtest::click(kvtest::child<QPushButton>(review, "CmdSkip"));
+    kvtest::click(review->createButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 20000));
+    EXPECT_TRUE(boxes.front().startsWith("1 receipts saved (RR 1 to RR 1).")) << boxes.front().toStdString();
+    QTest::qWait(200);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_TRUE(receipts.isVisible());
+    auto* model = review->table()->model();
+    EXPECT_EQ(model->data(model->index(0, StatementReviewModel::Take)).toString(), "Receipted");
+    EXPECT_EQ(model->data(model->index(1, StatementReviewModel::Take)).toString(), "Skip");
+    EXPECT_FALSE(review->createButton()->isEnabled());
+    EXPECT_EQ(count(db(), "SELECT count(*) AS n FROM Reciepts WHERE Type = 'Rent'"), 1);
+    kvtest::click(kvtest::child<QPushButton>(review, "CmdClose"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !receipts.findChild<FrmStatementReview*>(); }, 5000));
+    EXPECT_TRUE(receipts.isVisible());
 }
