@@ -178,7 +178,7 @@ void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
             QString error;
             const QByteArray png = accounts::qrPng(record.key);
             if (png.isEmpty())
-                return AttachmentResult{AttachmentResult::RecordGone,
+                return AttachmentResult{AttachmentResult::Never,
                                         QStringLiteral("The payment link is too long for a QR code.")};
             if (!files::writePrivateFile(path, png, &error))
                 return AttachmentResult{AttachmentResult::Failed, error};
@@ -190,11 +190,13 @@ void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
             const DocumentResult made = makeStoredDocument(ctx, kind, record.key, path);
             if (made.ok)
                 return AttachmentResult{AttachmentResult::Made, {}};
-            return AttachmentResult{made.noRecord ? AttachmentResult::RecordGone : AttachmentResult::Failed,
+            return AttachmentResult{made.noRecord ? AttachmentResult::Never : AttachmentResult::Failed,
                                     made.error};
         }
+        // The daily report's workbooks and pictures of other kinds are not made again: the
+        // message can never go as it is.
         return AttachmentResult{
-            AttachmentResult::Failed,
+            AttachmentResult::Never,
             QStringLiteral("The attachment %1 is missing and cannot be made again.").arg(path)};
     });
     sender.setSentHook(QLatin1String(kRecordDailyReport), [&ctx](Db& db, const OutboxRow& message) {
