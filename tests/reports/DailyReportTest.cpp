@@ -263,6 +263,27 @@ TEST_F(DailyReportTest, AReportWhoseWorkbookIsGoneFailsAtOnceAndHoldsNothingBack
     EXPECT_EQ(servers->storedCount(), before + 1);
 }
 
+// An older report accepted late (resent from the outbox) leaves the recorded day where a newer
+// report put it: today's is not made and sent again.
+TEST_F(DailyReportTest, AnOlderReportAcceptedLateLeavesTheRecordedDay)
+{
+    commandLineMail(servers->settings().port);
+    inst.db().exec("UPDATE PGDetails SET EmailSent = 'Ok', Emailsenton = '2026-12-15'");
+    inst.reloadSettings();
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        storeMail("Daily Report - 12-Dec-2026", dailyReportRecord(QDate(2026, 12, 12), complete));
+        EXPECT_EQ(outbox->sender().sendDueNow().sent, 1);
+        EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
+        EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
+        EXPECT_EQ(inst.ctx.settings.lastReportDay, QDate(2026, 12, 15));
+    }
+    // A newer one still moves it on.
+    storeMail("Daily Report - 16-Dec-2026", dailyReportRecord(QDate(2026, 12, 16), true));
+    EXPECT_EQ(outbox->sender().sendDueNow().sent, 1);
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 16));
+}
+
 TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)
 {
     if (!workbookWriterReady())
