@@ -11,6 +11,7 @@
 #include <QDate>
 
 #include <optional>
+#include <string>
 
 namespace kv {
 class Db;
@@ -18,7 +19,13 @@ class Db;
 
 namespace kv::bed_totals {
 
-// The tables and triggers (kept if they exist). A database without a month end recorded has
+// The paise of a stored amount (`value`: an SQL expression such as a column) in built-in SQL
+// only, the same figure as money::value of its text: the triggers use it, so that any
+// SQLCipher client can write the tables they watch.
+std::string paiseSql(const std::string& value);
+
+// The tables and triggers (kept if they exist and are of this version; bodies made by an
+// earlier version are replaced). A database without a month end recorded has
 // totals nobody reads until bringTo builds them.
 void ensureTable(Db& db);
 

@@ -36,14 +36,16 @@ CREATE TABLE IF NOT EXISTS Outbox (
   SentAt TEXT,
   MessageKind TEXT,
   Parameters TEXT,
-  ProviderId TEXT
+  ProviderId TEXT,
+  ClaimedBy TEXT,
+  ClaimedUntil TEXT
 );
 CREATE INDEX IF NOT EXISTS IX_Outbox_State ON Outbox (State, OutboxId);
 CREATE INDEX IF NOT EXISTS IX_Outbox_Record ON Outbox (RecordKind, RecordKey);
 )SQL";
 
 // Columns added after the table's first version, for tables made by an earlier one.
-constexpr const char* kLaterColumns[] = {"MessageKind", "Parameters", "ProviderId"};
+constexpr const char* kLaterColumns[] = {"MessageKind", "Parameters", "ProviderId", "ClaimedBy", "ClaimedUntil"};
 
 constexpr const char* kInsert =
     "INSERT INTO Outbox (Channel, Sender, Recipient, RecipientName, FromName, FromAddress, Cc, Bcc, "
@@ -61,16 +63,29 @@ constexpr const char* kCounts =
     "SELECT SUM(CASE WHEN State IN ('pending', 'sending') THEN 1 ELSE 0 END) AS Waiting, "
     "SUM(CASE WHEN State = 'failed' THEN 1 ELSE 0 END) AS Failed FROM Outbox "
     "WHERE State IN ('pending', 'sending', 'failed')";
-constexpr const char* kRecover = "UPDATE Outbox SET State = 'pending', NextTry = ? WHERE State = 'sending'";
-constexpr const char* kSending =
-    "UPDATE Outbox SET State = 'sending', Attempts = Attempts + 1 WHERE OutboxId = ?";
+// A claim takes a message only while it is still pending and due: of two processes that try
+// at once, one changes the row and the other finds nothing changed. A claim that outlives
+// its time was abandoned (the program was cut off) and may be taken over.
+constexpr const char* kClaim =
+    "UPDATE Outbox SET State = 'sending', Attempts = Attempts + 1, ClaimedBy = ?, ClaimedUntil = ? "
+    "WHERE OutboxId = ? AND State = 'pending' AND (NextTry IS NULL OR NextTry <= ?)";
+constexpr const char* kRecover =
+    "UPDATE Outbox SET State = 'pending', NextTry = ?, ClaimedBy = NULL, ClaimedUntil = NULL "
+    "WHERE State = 'sending' AND (ClaimedUntil IS NULL OR ClaimedUntil <= ?)";
+// The message went: that holds whoever claims it now.
 constexpr const char* kSent =
     "UPDATE Outbox SET State = 'sent', SentAt = ?, LastError = NULL, NextTry = NULL, "
-    "ProviderId = ? WHERE OutboxId = ?";
+    "ProviderId = ?, ClaimedBy = NULL, ClaimedUntil = NULL WHERE OutboxId = ?";
+// A try that did not go is written only by the claim that made it.
 constexpr const char* kRetry =
-    "UPDATE Outbox SET State = 'pending', LastError = ?, NextTry = ? WHERE OutboxId = ?";
+    "UPDATE Outbox SET State = 'pending', LastError = ?, NextTry = ?, ClaimedBy = NULL, ClaimedUntil = NULL "
+    "WHERE OutboxId = ? AND State = 'sending' AND ClaimedBy = ?";
 constexpr const char* kFailed =
-    "UPDATE Outbox SET State = 'failed', LastError = ?, NextTry = NULL WHERE OutboxId = ?";
+    "UPDATE Outbox SET State = 'failed', LastError = ?, NextTry = NULL, ClaimedBy = NULL, ClaimedUntil = NULL "
+    "WHERE OutboxId = ? AND State = 'sending' AND ClaimedBy = ?";
+constexpr const char* kDefer =
+    "UPDATE Outbox SET NextTry = ? WHERE Channel = ? AND OutboxId > ? AND State = 'pending' "
+    "AND (NextTry IS NULL OR NextTry < ?)";
 constexpr const char* kCancel = "UPDATE Outbox SET State = 'cancelled', NextTry = NULL WHERE OutboxId = ? "
                                 "AND State IN ('pending', 'failed')";
 constexpr const char* kResend =
@@ -301,18 +316,31 @@ Counts counts(Db& db)
     return {int(r.integer(u"Waiting")), int(r.integer(u"Failed"))};
 }
 
-int recoverInterrupted(Db& db, const QDateTime& now) { return db.exec(kRecover, {timeValue(now)}); }
+int recoverAbandoned(Db& db, const QDateTime& now)
+{
+    return db.exec(kRecover, {timeValue(now), timeValue(now)});
+}
 
-void markSending(Db& db, qlonglong id) { db.exec(kSending, {id}); }
+bool claim(Db& db, qlonglong id, const QString& claimant, const QDateTime& now)
+{
+    return db.exec(kClaim, {claimant, timeValue(now.addSecs(kClaimSeconds)), id, timeValue(now)}) == 1;
+}
 void markSent(Db& db, qlonglong id, const QDateTime& now, const QString& providerId)
 {
     db.exec(kSent, {timeValue(now), textOrNull(providerId), id});
 }
-void markRetry(Db& db, qlonglong id, const QString& error, const QDateTime& nextTry)
+bool markRetry(Db& db, qlonglong id, const QString& claimant, const QString& error, const QDateTime& nextTry)
 {
-    db.exec(kRetry, {error, timeValue(nextTry), id});
+    return db.exec(kRetry, {error, timeValue(nextTry), id, claimant}) > 0;
 }
-void markFailed(Db& db, qlonglong id, const QString& error) { db.exec(kFailed, {error, id}); }
+bool markFailed(Db& db, qlonglong id, const QString& claimant, const QString& error)
+{
+    return db.exec(kFailed, {error, id, claimant}) > 0;
+}
+int deferNewer(Db& db, Channel channel, qlonglong id, const QDateTime& until)
+{
+    return db.exec(kDefer, {timeValue(until), channelName(channel), id, timeValue(until)});
+}
 bool cancel(Db& db, qlonglong id) { return db.exec(kCancel, {id}) > 0; }
 bool resend(Db& db, qlonglong id, const QDateTime& now)
 {

@@ -2,9 +2,12 @@
 // The Outbox table: every SMS and e-mail the program sends, from the commit of the data it
 // reports until a server accepts it (or it fails for good, or an operator cancels it).
 //
-// A message is marked "sending" before it goes and "sent" once the server accepted it. A
-// program cut off between the two finds it "sending" at its next start and sends it again:
-// a possible duplicate, never a loss.
+// A message is claimed ("sending", with who claimed it and until when) before it goes and
+// marked "sent" once the server accepted it. Several processes may send from one database
+// (cron's --send-pending beside an open program, two desks): a claim is a conditional update
+// whose change count is checked, so one message goes from one of them only. A program cut off
+// between claim and "sent" leaves a claim that runs out; after that any sender takes the
+// message over and sends it again: a possible duplicate, never a loss.
 
 #include "Outbox.h"
 
@@ -77,17 +80,31 @@ struct Counts {
 };
 Counts counts(Db& db);
 
-// Rows left "sending" by a program that was cut off go back to pending, due now. Returns
-// how many.
-int recoverInterrupted(Db& db, const QDateTime& now);
+// How long a claim holds: longer than any send takes (the transports give up well before),
+// so that a claim still running is never taken over.
+inline constexpr qint64 kClaimSeconds = 30 * 60;
 
-// State changes. Each is one statement; callers that do more in the same step (the daily
-// report's outcome) wrap them in a transaction.
-void markSending(Db& db, qlonglong id);
+// Claims whose time ran out (their program was cut off) go back to pending, due now; claims
+// of programs that are still sending are left alone. Returns how many.
+int recoverAbandoned(Db& db, const QDateTime& now);
+
+// Takes a pending message that is due at `now` for `claimant` until now + kClaimSeconds, and
+// counts the try. False when it was not pending and due any more (another process has it,
+// an operator cancelled it, or a try moved its time).
+bool claim(Db& db, qlonglong id, const QString& claimant, const QDateTime& now);
+
+// State changes after a try. Each is one statement; callers that do more in the same step
+// (the daily report's outcome) wrap them in a transaction.
 // `providerId`: what the server called the message, kept for the operator (may be empty).
 void markSent(Db& db, qlonglong id, const QDateTime& now, const QString& providerId = {});
-void markRetry(Db& db, qlonglong id, const QString& error, const QDateTime& nextTry);
-void markFailed(Db& db, qlonglong id, const QString& error);
+// A try that did not go is recorded only while `claimant` still holds the message; false when
+// the claim was lost (ran out and another sender took it over, whose outcome stands).
+bool markRetry(Db& db, qlonglong id, const QString& claimant, const QString& error, const QDateTime& nextTry);
+bool markFailed(Db& db, qlonglong id, const QString& claimant, const QString& error);
+// When a channel's server cannot be reached: the pending messages of the channel newer than
+// `id` wait until `until` too (none is moved earlier). Returns how many moved.
+int deferNewer(Db& db, Channel channel, qlonglong id, const QDateTime& until);
+
 // An operator's Cancel: a pending or failed message is not sent. False when it was neither.
 bool cancel(Db& db, qlonglong id);
 // An operator's Resend: a pending, failed or cancelled message is due now, with a new 7 days

@@ -1,6 +1,7 @@
 #include "XlsxReader.h"
 
 #include <QDate>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kv::io {
 namespace {
@@ -18,39 +21,103 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
-// One member of the archive, unpacked whole after its stated size is checked. nullopt when
-// the archive has no such member; `error` set when it has one that cannot be read.
-std::optional<QByteArray> member(zip_t* z, const QString& name, qint64 maxBytes, QString* error)
+// One member of the archive read as a stream, so that no part is ever held whole. It stops
+// with an error past `maxBytes` whatever the archive says of its size.
+class ZipPart final : public QIODevice {
+public:
+    ZipPart(zip_file_t* f, qint64 maxBytes) : m_file(f), m_left(maxBytes) { open(QIODevice::ReadOnly); }
+    ~ZipPart() override { zip_fclose(m_file); }
+    bool isSequential() const override { return true; }
+    bool damaged() const { return m_damaged; }
+    bool tooLarge() const { return m_tooLarge; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_left <= 0) {
+            // One byte more than allowed tells a part that is too large from one that ends here.
+            char probe;
+            if (zip_fread(m_file, &probe, 1) > 0)
+                m_tooLarge = true;
+            return -1;
+        }
+        const zip_int64_t r = zip_fread(m_file, data, zip_uint64_t(qMin(maxSize, m_left)));
+        if (r < 0) {
+            m_damaged = true;
+            return -1;
+        }
+        m_left -= r;
+        return r == 0 ? -1 : r;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* m_file;
+    qint64 m_left;
+    bool m_damaged = false;
+    bool m_tooLarge = false;
+};
+
+// A member of the archive to read. nullptr when the archive has no such member; `error` set
+// when it has one that cannot be read.
+std::unique_ptr<ZipPart> member(zip_t* z, const QString& name, qint64 maxBytes, QString* error)
 {
     const QByteArray n = name.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(z, n.constData(), ZIP_FL_ENC_GUESS, &st) != 0)
-        return std::nullopt;
+        return nullptr;
     if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(maxBytes)) {
         *error = QStringLiteral("The workbook part %1 is too large to read.").arg(name);
-        return std::nullopt;
+        return nullptr;
     }
     zip_file_t* f = zip_fopen(z, n.constData(), 0);
     if (!f) {
         *error = QStringLiteral("The workbook part %1 cannot be unpacked.").arg(name);
-        return std::nullopt;
+        return nullptr;
     }
-    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-    zip_int64_t got = 0;
-    while (got < zip_int64_t(st.size)) {
-        const zip_int64_t r = zip_fread(f, bytes.data() + got, st.size - zip_uint64_t(got));
-        if (r <= 0)
-            break;
-        got += r;
-    }
-    zip_fclose(f);
-    if (got != zip_int64_t(st.size)) {
-        *error = QStringLiteral("The workbook part %1 is damaged.").arg(name);
-        return std::nullopt;
-    }
-    return bytes;
+    return std::make_unique<ZipPart>(f, maxBytes);
 }
+
+// Why a part read with `x` stopped short, or empty when it was read to its end.
+QString partError(const QXmlStreamReader& x, const ZipPart& part, const QString& name)
+{
+    if (part.tooLarge())
+        return QStringLiteral("The workbook part %1 is too large to read.").arg(name);
+    if (part.damaged())
+        return QStringLiteral("The workbook part %1 is damaged.").arg(name);
+    if (x.hasError())
+        return QStringLiteral("The workbook part %1 cannot be read: %2").arg(name, x.errorString());
+    return {};
+}
+
+// What the sheet built so far costs, against the limits.
+struct Budget {
+    explicit Budget(const XlsxLimits& l) : limits(l) {}
+    const XlsxLimits& limits;
+    qint64 cells = 0;
+    qint64 chars = 0;
+    QString error;
+
+    bool addCells(qint64 n)
+    {
+        cells += n;
+        if (cells > limits.maxCells && error.isEmpty())
+            error = QStringLiteral("The sheet is too large to read: it spans more than %1 cells (every "
+                                   "row and every cell up to a row's last value). Keep only the "
+                                   "table's own rows and columns and save it again.")
+                        .arg(limits.maxCells);
+        return error.isEmpty();
+    }
+    bool addText(qint64 n)
+    {
+        chars += n;
+        if (chars > limits.maxTextChars && error.isEmpty())
+            error = QStringLiteral("The workbook holds more text than can be read (over %1 characters).")
+                        .arg(limits.maxTextChars);
+        return error.isEmpty();
+    }
+};
 
 // The text of every <t> inside the current element (a shared or inline string), phonetic
 // runs left out. The reader stands on the element's start and ends on its end.
@@ -77,13 +144,15 @@ QString stringItem(QXmlStreamReader& x)
     return text;
 }
 
-QStringList sharedStrings(const QByteArray& xml)
+QStringList sharedStrings(QXmlStreamReader& x, Budget& budget)
 {
     QStringList strings;
-    QXmlStreamReader x(xml);
     while (!x.atEnd()) {
-        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
             strings << stringItem(x);
+            if (!budget.addCells(1) || !budget.addText(strings.back().size()))
+                return {};
+        }
     }
     return strings;
 }
@@ -128,11 +197,10 @@ bool dateFormatCode(const QString& code)
 }
 
 // The style indexes (cellXfs order) whose number format is a date or a time.
-QSet<int> dateStyles(const QByteArray& xml)
+QSet<int> dateStyles(QXmlStreamReader& x)
 {
     QSet<int> custom;
     QSet<int> styles;
-    QXmlStreamReader x(xml);
     bool inCellXfs = false;
     int xf = 0;
     while (!x.atEnd()) {
@@ -194,7 +262,7 @@ QString sheetPart(zip_t* z, const QString& sheetName, const XlsxLimits& limits, 
         return {};
     QString relId;
     {
-        QXmlStreamReader x(*workbook);
+        QXmlStreamReader x(workbook.get());
         while (!x.atEnd() && relId.isEmpty()) {
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet") {
                 const auto a = x.attributes();
@@ -215,7 +283,7 @@ QString sheetPart(zip_t* z, const QString& sheetName, const XlsxLimits& limits, 
     const auto rels = member(z, QStringLiteral("xl/_rels/workbook.xml.rels"), limits.maxPartBytes, error);
     if (!rels)
         return {};
-    QXmlStreamReader x(*rels);
+    QXmlStreamReader x(rels.get());
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"Relationship"
             && x.attributes().value(QLatin1String("Id")) == relId) {
@@ -257,6 +325,84 @@ QDate excelSerialDate(double serial)
     return QDate(1899, 12, 31).addDays(days);
 }
 
+namespace {
+
+// The cells of one row as the file gives them: the value of each cell that has one.
+struct RowCells {
+    std::vector<std::pair<int, QString>> values; // column, text; in the file's order
+    int width = 0; // one past the rightmost column with a value
+};
+
+// Reads the <row> the reader stands on, up to its end.
+RowCells readRow(QXmlStreamReader& x, const QStringList& strings, const QSet<int>& dates,
+                 const XlsxLimits& limits, QString* error)
+{
+    RowCells row;
+    int nextCol = 0;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::EndElement && x.name() == u"row")
+            break;
+        if (t != QXmlStreamReader::StartElement || x.name() != u"c")
+            continue;
+        const auto a = x.attributes();
+        const QString type = a.value(QLatin1String("t")).toString();
+        const int style = a.value(QLatin1String("s")).toInt();
+        const QStringView ref = a.value(QLatin1String("r"));
+        const int col = ref.isEmpty() ? nextCol : columnOfReference(ref);
+        if (col < 0 || col >= limits.maxColumns) {
+            *error = QStringLiteral("The workbook has a cell outside the sheet (%1).").arg(ref);
+            return {};
+        }
+        nextCol = col + 1;
+        QString value;
+        bool haveValue = false;
+        while (!x.atEnd()) {
+            const auto ct = x.readNext();
+            if (ct == QXmlStreamReader::EndElement && x.name() == u"c")
+                break;
+            if (ct != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == u"v") {
+                value = x.readElementText();
+                haveValue = true;
+            } else if (x.name() == u"is") {
+                value = stringItem(x);
+                haveValue = true;
+            }
+        }
+        if (!haveValue)
+            continue; // a formatted cell without a value
+        if (type == u"s") {
+            const int i = value.toInt();
+            value = i >= 0 && i < strings.size() ? strings.at(i) : QString();
+        } else if (type == u"b") {
+            value = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (type.isEmpty() || type == u"n") {
+            value = dates.contains(style) ? dateText(value) : numberText(value);
+        }
+        if (value.isEmpty())
+            continue;
+        row.width = qMax(row.width, col + 1);
+        row.values.emplace_back(col, std::move(value));
+    }
+    return row;
+}
+
+// The row as the sheet keeps it: blank cells in place up to its last value, built at its size.
+QStringList builtRow(RowCells& cells)
+{
+    QStringList row;
+    row.reserve(cells.width);
+    for (int i = 0; i < cells.width; ++i)
+        row << QString();
+    for (auto& [col, value] : cells.values)
+        row[col] = std::move(value);
+    return row;
+}
+
+} // namespace
+
 SheetResult readXlsxFile(const QString& path, const QString& sheetName, const XlsxLimits& limits)
 {
     SheetResult r;
@@ -273,88 +419,65 @@ SheetResult readXlsxFile(const QString& path, const QString& sheetName, const Xl
             error.isEmpty() ? QStringLiteral("%1 is not a workbook that can be read.").arg(path) : error;
         return r;
     }
+    Budget budget(limits);
     QStringList strings;
-    if (const auto s = member(z.get(), QStringLiteral("xl/sharedStrings.xml"), limits.maxPartBytes, &error))
-        strings = sharedStrings(*s);
+    const QString stringsName = QStringLiteral("xl/sharedStrings.xml");
+    if (const auto stringsPart = member(z.get(), stringsName, limits.maxPartBytes, &error)) {
+        QXmlStreamReader x(stringsPart.get());
+        strings = sharedStrings(x, budget);
+        if (error.isEmpty())
+            error = budget.error.isEmpty() ? partError(x, *stringsPart, stringsName) : budget.error;
+    }
     QSet<int> dates;
-    if (const auto s = member(z.get(), QStringLiteral("xl/styles.xml"), limits.maxPartBytes, &error))
-        dates = dateStyles(*s);
-    const auto sheet = member(z.get(), part, limits.maxPartBytes, &error);
+    const QString stylesName = QStringLiteral("xl/styles.xml");
+    if (const auto stylesPart = member(z.get(), stylesName, limits.maxPartBytes, &error)) {
+        QXmlStreamReader x(stylesPart.get());
+        dates = dateStyles(x);
+        if (error.isEmpty())
+            error = partError(x, *stylesPart, stylesName);
+    }
+    const auto sheet = error.isEmpty() ? member(z.get(), part, limits.maxPartBytes, &error) : nullptr;
     if (!error.isEmpty() || !sheet) {
         r.error = error.isEmpty() ? QStringLiteral("The workbook's sheet %1 is missing.").arg(part) : error;
         return r;
     }
 
-    QXmlStreamReader x(*sheet);
-    int nextRow = 1;
+    QXmlStreamReader x(sheet.get());
+    int nextRow = 1; // the number of the row r.rows.size() stands for
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"row")
             continue;
-        // Rows left out of the file are empty rows.
         int number = x.attributes().value(QLatin1String("r")).toInt();
         if (number < nextRow)
             number = nextRow;
-        while (number > nextRow && number - nextRow < 1000000) {
-            r.rows.emplace_back();
-            ++nextRow;
+        RowCells cells = readRow(x, strings, dates, limits, &error);
+        if (!error.isEmpty())
+            break;
+        if (cells.values.empty())
+            continue; // blank: built only when a later row has a value
+        if (number > limits.maxRows) {
+            error = QStringLiteral("The sheet has a value in row %1; at most %2 rows can be read. Delete "
+                                   "what lies below the table and save it again.")
+                        .arg(number)
+                        .arg(limits.maxRows);
+            break;
         }
-        QStringList row;
-        int nextCol = 0;
-        while (!x.atEnd()) {
-            const auto t = x.readNext();
-            if (t == QXmlStreamReader::EndElement && x.name() == u"row")
-                break;
-            if (t != QXmlStreamReader::StartElement || x.name() != u"c")
-                continue;
-            const auto a = x.attributes();
-            const QString type = a.value(QLatin1String("t")).toString();
-            const int style = a.value(QLatin1String("s")).toInt();
-            const QStringView ref = a.value(QLatin1String("r"));
-            const int col = ref.isEmpty() ? nextCol : columnOfReference(ref);
-            if (col < 0 || col >= limits.maxColumns) {
-                r.error = QStringLiteral("The workbook has a cell outside the sheet (%1).").arg(ref);
-                r.rows.clear();
-                return r;
-            }
-            QString value;
-            bool haveValue = false;
-            while (!x.atEnd()) {
-                const auto ct = x.readNext();
-                if (ct == QXmlStreamReader::EndElement && x.name() == u"c")
-                    break;
-                if (ct != QXmlStreamReader::StartElement)
-                    continue;
-                if (x.name() == u"v") {
-                    value = x.readElementText();
-                    haveValue = true;
-                } else if (x.name() == u"is") {
-                    value = stringItem(x);
-                    haveValue = true;
-                }
-            }
-            if (haveValue) {
-                if (type == u"s") {
-                    const int i = value.toInt();
-                    value = i >= 0 && i < strings.size() ? strings.at(i) : QString();
-                } else if (type == u"b") {
-                    value = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (type.isEmpty() || type == u"n") {
-                    value = dates.contains(style) ? dateText(value) : numberText(value);
-                }
-            }
-            while (row.size() < col)
-                row << QString();
-            if (row.size() == col)
-                row << value;
-            else
-                row[col] = value;
-            nextCol = col + 1;
+        // The rows between hold nothing but keep the rows' numbers: row n is r.rows[n - 1].
+        qint64 text = 0;
+        for (const auto& [col, value] : cells.values)
+            text += value.size();
+        if (!budget.addCells(qint64(number - nextRow) + 1 + cells.width) || !budget.addText(text)) {
+            error = budget.error;
+            break;
         }
-        r.rows.push_back(row);
+        r.rows.resize(size_t(number - 1));
+        r.rows.push_back(builtRow(cells));
         nextRow = number + 1;
     }
-    if (x.hasError()) {
-        r.error = QStringLiteral("The workbook's sheet cannot be read: %1").arg(x.errorString());
+    if (error.isEmpty())
+        error = partError(x, *sheet, part);
+    if (!error.isEmpty()) {
+        r.error = error;
         r.rows.clear();
         return r;
     }

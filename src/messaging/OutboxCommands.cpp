@@ -60,8 +60,6 @@ int run(AppContext& ctx, OutboxSender& sender, const QCommandLineParser& cli)
     int status = 0;
     try {
         if (cli.isSet(kSendPending)) {
-            // Messages left "sending" by a program that was cut off go again (possible duplicates).
-            sender.recoverInterrupted();
             const OutboxSender::PassResult pass = sender.sendDueNow();
             const outbox::Counts left = outbox::counts(*ctx.db);
             std::printf("%s\n", qPrintable(sendPendingLine(pass.sent, left.pending, left.failed)));

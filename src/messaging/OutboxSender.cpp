@@ -7,10 +7,13 @@
 #include "core/AppContext.h"
 #include "core/Background.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <algorithm>
-#include <QFile>
 
 namespace kv {
 namespace {
@@ -76,6 +79,16 @@ private:
     AppContext& m_ctx;
 };
 
+// Who claims a message: this machine, this process and this sender, so that two senders
+// never take one another's claim for their own.
+QString newClaimant()
+{
+    return QStringLiteral("%1 pid %2 %3")
+        .arg(QSysInfo::machineHostName())
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 SendOutcome smsOutcome(bool ok, long httpStatus, const QString& error)
@@ -119,7 +132,8 @@ std::unique_ptr<OutboxChannel> makeSmsChannel(const AppContext& ctx)
 }
 std::unique_ptr<OutboxChannel> makeMailChannel(AppContext& ctx) { return std::make_unique<MailChannel>(ctx); }
 
-OutboxSender::OutboxSender(AppContext& ctx, QObject* parent) : QObject(parent), m_ctx(ctx)
+OutboxSender::OutboxSender(AppContext& ctx, QObject* parent)
+    : QObject(parent), m_ctx(ctx), m_claimant(newClaimant())
 {
     m_channels[Channel::Sms] = makeSmsChannel(ctx);
     m_channels[Channel::Email] = makeMailChannel(ctx);
@@ -139,22 +153,9 @@ void OutboxSender::setChannel(Channel channel, std::unique_ptr<OutboxChannel> se
 
 void OutboxSender::start(int checkMs)
 {
-    recoverInterrupted();
     if (checkMs > 0)
         m_retryTimer.start(checkMs);
     kick();
-}
-
-void OutboxSender::recoverInterrupted()
-{
-    if (m_ctx.db) {
-        try {
-            if (outbox::recoverInterrupted(*m_ctx.db, m_ctx.clock->now()) > 0)
-                emit changed();
-        } catch (const DbError&) {
-            // Left as they are: the next start tries again.
-        }
-    }
 }
 
 void OutboxSender::kick()
@@ -174,30 +175,34 @@ void OutboxSender::runPass()
     m_passRunning = true;
     m_pass = {};
     m_blocked.clear();
+    m_heldRecords.clear();
     m_queue.clear();
+    const QDateTime now = m_ctx.clock->now();
     std::vector<OutboxRow> rows;
     try {
+        // Claims of a program that was cut off ran out: their messages go again.
+        if (outbox::recoverAbandoned(*m_ctx.db, now) > 0)
+            emit changed();
         rows = outbox::unsent(*m_ctx.db);
     } catch (const DbError&) {
         endPass();
         return;
     }
-    const QDateTime now = m_ctx.clock->now();
-    std::set<Channel> waiting; // channels whose oldest message waits for its next try
-    std::vector<const OutboxRow*> behind;
+    // Each message goes at its own next try, except that the messages of one record keep
+    // their order: a newer one waits while an older one of its record waits.
     for (const OutboxRow& r : rows) {
-        if (r.state != OutboxState::Pending)
+        if (r.state != OutboxState::Pending) {
+            holdRecord(r); // another sender is sending it now
             continue;
-        if (!waiting.count(r.channel) && r.nextTry.isValid() && r.nextTry > now)
-            waiting.insert(r.channel); // it, and the newer messages of its channel, wait
-        if (waiting.count(r.channel))
-            behind.push_back(&r);
-        else
-            m_queue.push_back(r.id);
+        }
+        if (isHeld(r) || (r.nextTry.isValid() && r.nextTry > now)) {
+            holdRecord(r);
+            emit messageFinished(r.id, OutboxState::Pending,
+                                 r.lastError.isEmpty() ? QString::fromLatin1(kWaitsBehind) : r.lastError);
+            continue;
+        }
+        m_queue.push_back(r.id);
     }
-    for (const OutboxRow* r : behind)
-        emit messageFinished(r->id, OutboxState::Pending,
-                             r->lastError.isEmpty() ? QString::fromLatin1(kWaitsBehind) : r->lastError);
     std::reverse(m_queue.begin(), m_queue.end()); // taken from the back
     nextMessage();
 }
@@ -211,15 +216,18 @@ void OutboxSender::nextMessage()
         try {
             row = outbox::find(*m_ctx.db, id);
             if (!row || row->state != OutboxState::Pending)
-                continue; // cancelled meanwhile
-            if (m_blocked.count(row->channel)) {
-                // Its turn comes after the older message of its channel that waits for a retry.
+                continue; // cancelled, or taken by another sender meanwhile
+            if (m_blocked.count(row->channel) || isHeld(*row)) {
+                // Its channel's server could not be reached in this pass (it waits with the
+                // message that found out; its time was moved with that one's), or an older
+                // message of its record was just tried and waits.
                 emit messageFinished(id, OutboxState::Pending,
                                      row->lastError.isEmpty() ? QString::fromLatin1(kWaitsBehind)
                                                               : row->lastError);
                 continue;
             }
-            outbox::markSending(*m_ctx.db, id);
+            if (!outbox::claim(*m_ctx.db, id, m_claimant, m_ctx.clock->now()))
+                continue; // another sender claimed it first, or it is not due any more
             ++row->attempts;
         } catch (const DbError&) {
             break;
@@ -236,9 +244,7 @@ void OutboxSender::nextMessage()
         if (ready.kind != SendOutcome::Accepted) {
             // A document that cannot be made now says nothing about the server: the channel
             // goes on with the next message.
-            const Channel ch = row->channel;
-            finishMessage(*row, ready);
-            m_blocked.erase(ch);
+            finishMessage(*row, ready, /*channelTrouble=*/false);
             return;
         }
         channel->second->send(
@@ -257,7 +263,7 @@ SendOutcome OutboxSender::prepareAttachments(OutboxRow& row)
             return {SendOutcome::Refused,
                     QStringLiteral("The attachment %1 is missing and cannot be made again.").arg(path)};
         const AttachmentResult made = m_maker(row.record, path);
-        if (made.kind == AttachmentResult::RecordGone)
+        if (made.kind == AttachmentResult::Never)
             return {SendOutcome::Refused, made.error};
         if (made.kind == AttachmentResult::Failed || !QFile::exists(path))
             return {SendOutcome::Retry,
@@ -268,7 +274,7 @@ SendOutcome OutboxSender::prepareAttachments(OutboxRow& row)
     return {SendOutcome::Accepted, {}};
 }
 
-void OutboxSender::finishMessage(const OutboxRow& row, const SendOutcome& outcome)
+void OutboxSender::finishMessage(const OutboxRow& row, const SendOutcome& outcome, bool channelTrouble)
 {
     const QDateTime now = m_ctx.clock->now();
     OutboxState state = OutboxState::Pending;
@@ -288,30 +294,47 @@ void OutboxSender::finishMessage(const OutboxRow& row, const SendOutcome& outcom
         }
         case SendOutcome::Retry:
             if (const auto next = outbox::nextTryAfterFailure(row.attempts, row.retrySince, now)) {
-                outbox::markRetry(*m_ctx.db, row.id, reason, *next);
+                outbox::markRetry(*m_ctx.db, row.id, m_claimant, reason, *next);
                 ++m_pass.retry;
+                holdRecord(row);
+                if (channelTrouble) {
+                    // The next message would meet the same server: the newer ones of the
+                    // channel wait until this one's next try, and go right after it.
+                    m_blocked.insert(row.channel);
+                    outbox::deferNewer(*m_ctx.db, row.channel, row.id, *next);
+                }
             } else {
                 reason += QStringLiteral(" (tried for %1 days)").arg(outbox::kRetryDays);
-                outbox::markFailed(*m_ctx.db, row.id, reason);
+                outbox::markFailed(*m_ctx.db, row.id, m_claimant, reason);
                 state = OutboxState::Failed;
                 ++m_pass.failed;
             }
-            m_blocked.insert(row.channel);
             break;
         case SendOutcome::Refused:
-            outbox::markFailed(*m_ctx.db, row.id, reason);
+            outbox::markFailed(*m_ctx.db, row.id, m_claimant, reason);
             state = OutboxState::Failed;
             ++m_pass.failed;
             break;
         }
     } catch (const DbError&) {
-        // The row stays "sending" and goes again at the next start.
+        // The row stays claimed; once the claim runs out it goes again.
         m_queue.clear();
     }
     emit messageFinished(row.id, state, reason);
     emit changed();
     // The next message from the event loop: a long pass never nests calls.
     QTimer::singleShot(0, this, [this] { nextMessage(); });
+}
+
+void OutboxSender::holdRecord(const OutboxRow& row)
+{
+    if (!row.record.empty())
+        m_heldRecords.insert({row.channel, row.record.kind, row.record.key});
+}
+
+bool OutboxSender::isHeld(const OutboxRow& row) const
+{
+    return !row.record.empty() && m_heldRecords.count({row.channel, row.record.kind, row.record.key}) > 0;
 }
 
 void OutboxSender::endPass()

@@ -4,11 +4,14 @@
 // retries. The database is read and written on the user-interface thread, in short steps; the
 // network work of each message runs in the background, so no window waits for a server.
 //
-// Per message: marked "sending" (committed), attachments made again when missing, handed to
-// its channel; then "sent" when the server accepted it, "failed" when the server refused it
-// outright (login, address) or its 7 days of tries are over, otherwise pending again with a
-// growing wait. Within one channel messages go in order: while the oldest waits for its next
-// try, the newer ones wait behind it.
+// Per message: claimed for this sender (committed; another process sending from the same
+// database leaves it alone), attachments made again when missing, handed to its channel;
+// then "sent" when the server accepted it, "failed" when the server refused it outright
+// (login, address), its attachment can never be made, or its 7 days of tries are over,
+// otherwise pending again with a growing wait. Messages go in creation order. When a
+// channel's server cannot be reached, the newer messages of the channel wait until the
+// failed one's next try and go right after it; a message that waits for a reason of its own
+// (its document cannot be made now) holds back only the newer messages of its own record.
 
 #include "core/OutboxStore.h"
 
@@ -19,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace kv {
 class AppContext;
@@ -73,7 +77,11 @@ SendOutcome whatsappOutcome(const WhatsappAnswer& answer);
 
 // What a missing attachment of a record can be made from again.
 struct AttachmentResult {
-    enum Kind { Made, RecordGone, Failed } kind = Failed;
+    enum Kind {
+        Made,
+        Never, // can never be made (its record is gone, or nothing makes its kind): fails at once
+        Failed, // not now (a file cannot be written): tried again
+    } kind = Failed;
     QString error;
 };
 using AttachmentMaker = std::function<AttachmentResult(const RecordRef& record, const QString& path)>;
@@ -91,11 +99,9 @@ public:
     void setAttachmentMaker(AttachmentMaker maker) { m_maker = std::move(maker); }
     void setSentHook(const QString& recordKind, SentHook hook) { m_hooks[recordKind] = std::move(hook); }
 
-    // At start: messages left "sending" by a program that was cut off go back to pending (a
-    // possible duplicate, never a loss); then a pass, and a retry check every `checkMs`.
+    // A pass now and a retry check every `checkMs`. Each pass first takes back the claims that
+    // ran out (a program cut off while sending: a possible duplicate, never a loss).
     void start(int checkMs = 30'000);
-    // The first step of start() alone (for the command line, which then calls sendDueNow).
-    void recoverInterrupted();
     // After a commit that stored messages: a pass soon (one more when a pass is running).
     void kick();
     bool isBusy() const { return m_passRunning; }
@@ -119,9 +125,13 @@ signals:
 private:
     void runPass();
     void nextMessage();
-    void finishMessage(const OutboxRow& row, const SendOutcome& outcome);
+    // `channelTrouble`: a retry that says the channel's server cannot take messages now.
+    void finishMessage(const OutboxRow& row, const SendOutcome& outcome, bool channelTrouble = true);
     void endPass();
     SendOutcome prepareAttachments(OutboxRow& row);
+    // The messages of one record keep their order: while one waits, the newer ones do.
+    void holdRecord(const OutboxRow& row);
+    bool isHeld(const OutboxRow& row) const;
 
     AppContext& m_ctx;
     std::map<Channel, std::unique_ptr<OutboxChannel>> m_channels;
@@ -131,7 +141,9 @@ private:
     bool m_passRunning = false;
     bool m_again = false;
     std::vector<qlonglong> m_queue; // the ids of this pass, in order
-    std::set<Channel> m_blocked; // channels that wait for their oldest message's next try
+    std::set<Channel> m_blocked; // channels whose server could not be reached in this pass
+    std::set<std::tuple<Channel, QString, QString>> m_heldRecords; // channel, record kind, key
+    QString m_claimant; // who claims messages: this machine, process and sender
     PassResult m_pass;
 };
 

@@ -21,10 +21,15 @@
 namespace kv::reports {
 namespace {
 
-constexpr const char* kRecordSent = "UPDATE PGDetails SET EmailSent = ?, Emailsenton = ? "
-                                    "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1)";
+// The recorded day only moves forward: an older report accepted late (resent from the
+// outbox) changes nothing once a newer one is recorded, or today's would be made again.
+constexpr const char* kRecordSent =
+    "UPDATE PGDetails SET EmailSent = ?, Emailsenton = ? "
+    "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1) "
+    "AND (Emailsenton IS NULL OR Emailsenton = '' OR Emailsenton <= ?)";
 constexpr const char* kRecordRetry = "UPDATE PGDetails SET EmailSent = ? "
-                                     "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1)";
+                                     "WHERE rowid = (SELECT rowid FROM PGDetails ORDER BY PGName LIMIT 1) "
+                                     "AND (Emailsenton IS NULL OR Emailsenton = '' OR Emailsenton < ?)";
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -132,9 +137,9 @@ MailMessage dailyReportMail(const SettingsSnapshot& settings, const QString& sig
 void recordDailyOutcome(Db& db, bool sent, const QDate& today)
 {
     if (sent)
-        db.exec(kRecordSent, {QString::fromLatin1(kOutcomeOk), dateValue(today)});
+        db.exec(kRecordSent, {QString::fromLatin1(kOutcomeOk), dateValue(today), dateValue(today)});
     else
-        db.exec(kRecordRetry, {QString::fromLatin1(kOutcomeRetry)});
+        db.exec(kRecordRetry, {QString::fromLatin1(kOutcomeRetry), dateValue(today)});
 }
 
 RecordRef dailyReportRecord(const QDate& day, bool complete)
@@ -178,7 +183,7 @@ void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
             QString error;
             const QByteArray png = accounts::qrPng(record.key);
             if (png.isEmpty())
-                return AttachmentResult{AttachmentResult::RecordGone,
+                return AttachmentResult{AttachmentResult::Never,
                                         QStringLiteral("The payment link is too long for a QR code.")};
             if (!files::writePrivateFile(path, png, &error))
                 return AttachmentResult{AttachmentResult::Failed, error};
@@ -190,11 +195,13 @@ void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
             const DocumentResult made = makeStoredDocument(ctx, kind, record.key, path);
             if (made.ok)
                 return AttachmentResult{AttachmentResult::Made, {}};
-            return AttachmentResult{made.noRecord ? AttachmentResult::RecordGone : AttachmentResult::Failed,
+            return AttachmentResult{made.noRecord ? AttachmentResult::Never : AttachmentResult::Failed,
                                     made.error};
         }
+        // The daily report's workbooks and pictures of other kinds are not made again: the
+        // message can never go as it is.
         return AttachmentResult{
-            AttachmentResult::Failed,
+            AttachmentResult::Never,
             QStringLiteral("The attachment %1 is missing and cannot be made again.").arg(path)};
     });
     sender.setSentHook(QLatin1String(kRecordDailyReport), [&ctx](Db& db, const OutboxRow& message) {

@@ -66,8 +66,9 @@ MailMessage dailyReportMail(const SettingsSnapshot& settings, const QString& sig
 inline constexpr const char* kOutcomeOk = "Ok";
 inline constexpr const char* kOutcomeRetry = "Retry";
 
-// Stores the outcome on the first business row: "Ok" with today as the last report day, or
-// "Retry" leaving the last report day as it was so that the next start tries again.
+// Stores the outcome of the report of `today` on the first business row: "Ok" with that day as
+// the last report day, or "Retry" leaving the last report day as it was so that the next start
+// tries again. A report older than the recorded day changes neither: the day only moves forward.
 void recordDailyOutcome(Db& db, bool sent, const QDate& today);
 
 // The record the day's message belongs to in the outbox: "daily-report" and the ISO day,

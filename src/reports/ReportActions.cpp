@@ -144,7 +144,6 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     if (status == 0 && cli.isSet(kDaily)) {
         OutboxSender sender(ctx);
         reports::registerOutboxParts(ctx, sender);
-        sender.recoverInterrupted();
         const reports::DailyRunResult r = reports::runDailyReportNow(ctx, sender);
         std::printf("%s\n", qPrintable(r.summary));
         status = r.done ? 0 : 1;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <functional>
 
 using namespace kv;
@@ -182,5 +184,101 @@ TEST(BedTotals, ADatabaseFromBeforeTheTotalsGetsThemWhenItOpens)
     EXPECT_EQ(bed_totals::through(inst.db()), QDate(2026, 12, 31));
     expectSameAsTheRows(inst.db(), inst.ctx.today());
     addReceipt(inst.db(), "101 A", "300", 2);
+    expectSameAsTheRows(inst.db(), inst.ctx.today());
+}
+
+namespace {
+
+// Runs the standard sqlcipher shell on the installation's database with `sql` after the key;
+// what it printed on its error output, and whether it ended well.
+struct ShellRun {
+    bool ok = false;
+    QString err;
+};
+ShellRun sqlcipherShell(kvtest::TestInstallation& inst, const QString& sql)
+{
+    QProcess shell;
+    shell.start("sqlcipher", {"-bail", databasePath(inst.ctx)});
+    if (!shell.waitForStarted())
+        return {false, "sqlcipher cannot be started"};
+    // The key goes on the shell's input, never on its command line.
+    QString key = QString::fromUtf8(inst.ctx.secrets.databasePassword);
+    key.replace("'", "''");
+    shell.write(("PRAGMA key = '" + key + "';\n" + sql + "\n").toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(30000);
+    const QString err = QString::fromUtf8(shell.readAllStandardError()).trimmed();
+    return {shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 && err.isEmpty(), err};
+}
+
+} // namespace
+
+// The triggers read an amount in built-in SQL exactly as the program reads the stored text.
+TEST(BedTotals, AmountsAreReadInPlainSqlAsTheProgramReadsThem)
+{
+    kvtest::TestInstallation inst;
+    const std::string sql = "SELECT " + bed_totals::paiseSql("?1") + " AS p";
+    const std::vector<QVariant> amounts = {
+        "5000", " 5000 ", "1250.5", "1250.50", "-700", "-0.5", ".5", "5.", "007", "", "   ", "-", ".",
+        "1,250", "12.345", "1.2.3", "--5", "5-", "+5", "1e3", "0x10", "12 34", "abc", "Rs 500", "500/-",
+        "\t9\n", QString::fromUtf8("\xc2\xa0" "12"), QString::fromUtf8("12\xe2\x80\x83"),
+        QString::fromUtf8("\xe3\x80\x80" "7.5\xe2\x80\xa8"), QString::fromUtf8("\xc2\x85" "3"),
+        QString::fromUtf8("\xe2\x80\x8b" "4"), // a zero-width space is no blank
+        QString(QChar(0x1c)) + "8", QString::fromUtf8("\xe0\xa5\xab\xe0\xa5\xa6"), // Devanagari digits
+        "11258999068426249", "11258999068426250", "99999999999999999999", "00000000000000000000012.5",
+        5000, 12.5, -3, QVariant()};
+    for (const QVariant& a : amounts) {
+        SCOPED_TRACE(a.toString().toStdString());
+        EXPECT_EQ(inst.db().first(sql, {a}).integer(u"p"), money::value(a.toString()));
+    }
+}
+
+// An administrator corrects rows with the standard sqlcipher shell: the triggers need nothing
+// of the program, and the totals stay as the rows add up. A database whose triggers an earlier
+// version made (bodies calling the program's own function) gets this version's at its next
+// open.
+TEST(BedTotals, TheSqlcipherShellWritesTheRowsAndTheTotalsFollow)
+{
+    kvtest::TestInstallation inst;
+    admit(inst.db(), {"101 A", "ASHA", "9800000001", "", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+    admit(inst.db(), {"102 A", "RAVI", "9800000002", "", QDate(2026, 9, 1), QDate(2026, 9, 1)});
+    addReceipt(inst.db(), "101 A", "20000", 1);
+    addReceipt(inst.db(), "102 A", "1000", 2);
+    // As an earlier version left it.
+    inst.db().script(
+        "DROP TRIGGER TR_BedTotals_ReceiptAdded; "
+        "CREATE TRIGGER TR_BedTotals_ReceiptAdded AFTER INSERT ON Reciepts FOR EACH ROW WHEN "
+        "NEW.Active = 'Yes' COLLATE NOCASE AND NEW.RoomNo IS NOT NULL BEGIN "
+        "INSERT INTO BedTotals (RoomNo) SELECT NEW.RoomNo "
+        "WHERE NOT EXISTS (SELECT 1 FROM BedTotals WHERE RoomNo = NEW.RoomNo); "
+        "UPDATE BedTotals SET Receipts = Receipts + 1, Received = Received + kv_paise(NEW.Amount) "
+        "WHERE RoomNo = NEW.RoomNo; END; "
+        "DROP TABLE TriggerVersions;");
+    const QString insert =
+        "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, Amount, Active, PaymentDate) "
+        "VALUES (3, 'RR 3', 'Rent', '101 A', ' 1250.50 ', 'Yes', '2026-11-20');";
+    inst.ctx.db.reset();
+    const ShellRun before = sqlcipherShell(inst, insert);
+    EXPECT_FALSE(before.ok);
+    EXPECT_TRUE(before.err.contains("no such function: kv_paise")) << before.err.toStdString();
+
+    ASSERT_TRUE(openDatabase(inst.ctx));
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM sqlite_master WHERE type = 'trigger' "
+                               "AND name LIKE 'TR_BedTotals_%' AND sql NOT LIKE '%kv_paise%'"),
+              8);
+    inst.ctx.db.reset();
+    const ShellRun after = sqlcipherShell(
+        inst, insert
+            + "UPDATE Reciepts SET Amount = '-200' WHERE SerialNumber = 2;"
+              "UPDATE Reciepts SET Active = 'No' WHERE SerialNumber = 1;"
+              "INSERT INTO Reciepts (SerialNumber, SerialNo, Type, RoomNo, Amount, Active) "
+              "VALUES (4, 'RR 4', 'Rent', '102 A', '1,000', 'Yes');"
+              "UPDATE RepaymentSchedule SET Rent = '4500.5' WHERE RoomNo = '101 A' AND rowid = "
+              "(SELECT min(rowid) FROM RepaymentSchedule WHERE RoomNo = '101 A');"
+              "DELETE FROM RepaymentSchedule WHERE RoomNo = '102 A' AND rowid = "
+              "(SELECT max(rowid) FROM RepaymentSchedule WHERE RoomNo = '102 A');");
+    EXPECT_TRUE(after.ok) << after.err.toStdString();
+    ASSERT_TRUE(openDatabase(inst.ctx));
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts"), 4);
     expectSameAsTheRows(inst.db(), inst.ctx.today());
 }

@@ -11,13 +11,35 @@ using namespace kv::io;
 
 namespace {
 
-QString makeWorkbook(const QTemporaryDir& dir)
+// The hand-made workbook, or one of its hostile sheets (`kind`, see make_xlsx.py).
+QString makeWorkbook(const QTemporaryDir& dir, const QString& kind = QString())
 {
-    const QString out = dir.filePath(QStringLiteral("hand.xlsx"));
+    const QString out = dir.filePath((kind.isEmpty() ? QStringLiteral("hand") : kind) + QStringLiteral(".xlsx"));
+    QStringList args{QStringLiteral(KV_IO_FIXTURES "/make_xlsx.py"), out};
+    if (!kind.isEmpty())
+        args << kind;
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KV_IO_FIXTURES "/make_xlsx.py"), out});
+    p.start(QStringLiteral("/usr/bin/python3"), args);
     p.waitForFinished(30000);
     return p.exitCode() == 0 ? out : QString();
+}
+
+// The most memory this process held at once (kB) since resetPeakMemory().
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+qint64 peakMemoryKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
 }
 
 } // namespace
@@ -78,4 +100,49 @@ TEST(XlsxReader, SerialsAndReferences)
     EXPECT_EQ(columnOfReference(u"Z9"), 25);
     EXPECT_EQ(columnOfReference(u"AB12"), 27);
     EXPECT_EQ(columnOfReference(u"12"), -1);
+}
+
+// A sheet of a few kilobytes that names rows a million apart or cells at column XFD: what is
+// built stays bounded by the cells the file really holds, a sheet beyond the limits is refused
+// with what to do, and formatted empty cells after the last value cost nothing.
+TEST(XlsxReader, HostileSheetsAreBoundedOrRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* kind;
+        const char* error; // empty: read
+    } cases[] = {
+        {"row-jumps", "The sheet has a value in row 1000000; at most 200000 rows can be read."},
+        {"far-columns", "The sheet is too large to read: it spans more than 1000000 cells"},
+        {"formatted-tail", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString path = makeWorkbook(dir, QString::fromLatin1(c.kind));
+        ASSERT_FALSE(path.isEmpty());
+        resetPeakMemory();
+        const SheetResult r = readSheetFile(path);
+        const qint64 peak = peakMemoryKb();
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 200 * 1024);
+        if (*c.error) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.error.startsWith(QString::fromLatin1(c.error))) << r.error.toStdString();
+            EXPECT_TRUE(r.rows.empty());
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        // Row numbers are kept (row 1000 is the 1000th), rows end at their last value.
+        ASSERT_EQ(r.rows.size(), 1000u);
+        EXPECT_EQ(r.rows[0], (QStringList{"Txn Date", "Deposit"}));
+        EXPECT_EQ(r.rows[1], (QStringList{"5", "five"}));
+        EXPECT_TRUE(r.rows[2].isEmpty());
+        EXPECT_EQ(r.rows[999], (QStringList{"", "7"}));
+    }
+    // The same limits at a smaller size: every row up to the last value counts.
+    XlsxLimits small;
+    small.maxCells = 999;
+    const SheetResult r = readXlsxFile(makeWorkbook(dir, QStringLiteral("formatted-tail")), QString(), small);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("more than 999 cells"))) << r.error.toStdString();
 }

@@ -2,7 +2,12 @@
 """Writes a small workbook by hand, part by part, so that the reader meets every cell form:
 shared strings with runs and a phonetic run, inline strings, exponent numbers, dates by a
 built-in and a custom format, a formula's text result, a boolean, gaps between cells and a
-row left out. Usage: make_xlsx.py OUT.xlsx"""
+row left out. Usage: make_xlsx.py OUT.xlsx [KIND]
+
+KIND gives a sheet of a few kilobytes that asks for far more than it holds: "row-jumps"
+(values a million rows apart), "far-columns" (a value at column XFD on thousands of rows),
+"formatted-tail" (a small table, a value in row 1000, and formatted empty cells out to XFD
+and row 1048576)."""
 import sys
 import zipfile
 
@@ -48,6 +53,33 @@ OTHER = """<?xml version="1.0" encoding="UTF-8"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
 <row><c t="inlineStr"><is><t>second</t></is></c><c><v>2</v></c></row>
 </sheetData></worksheet>"""
+
+
+def hostile(kind):
+    head = ('<?xml version="1.0" encoding="UTF-8"?>\n<worksheet xmlns='
+            '"http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>\n')
+    rows = ['<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>2</v></c></row>']
+    if kind == "row-jumps":
+        for i in range(1, 41):
+            n = i * 1000000
+            rows.append('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (n, n, i))
+    elif kind == "far-columns":
+        for n in range(2, 5002):
+            rows.append('<row r="%d"><c r="A%d"><v>%d</v></c><c r="XFD%d"><v>1</v></c></row>' % (n, n, n, n))
+    elif kind == "formatted-tail":
+        rows.append('<row r="2"><c r="A2"><v>5</v></c><c r="B2" t="inlineStr"><is><t>five</t></is></c>'
+                    '<c r="C2" s="3"/><c r="XFD2" s="3"/></row>')
+        for n in range(3, 1000):
+            rows.append('<row r="%d"><c r="C%d" s="3"/><c r="XFD%d" s="3"><v></v></c></row>' % (n, n, n))
+        rows.append('<row r="1000"><c r="B1000"><v>7</v></c><c r="Z1000" t="inlineStr"><is><t></t></is></c></row>')
+        rows.append('<row r="1048576"><c r="A1048576" s="3"/><c r="XFD1048576" s="3"/></row>')
+    else:
+        raise SystemExit("unknown kind " + kind)
+    return head + "\n".join(rows) + "\n</sheetData></worksheet>"
+
+
+if len(sys.argv) > 2:
+    SHEET = hostile(sys.argv[2])
 
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("[Content_Types].xml", CT)

@@ -32,7 +32,8 @@ protected:
         m.subject = "Receipt Copy";
         m.body = "Dear RAVI";
         mail = outbox::insert(inst.db(), OutgoingMail{MailSender::Receipt, m, {}}, at.addSecs(60));
-        outbox::markFailed(inst.db(), mail, "The mail server refused an address: 550");
+        ASSERT_TRUE(outbox::claim(inst.db(), mail, "test", at.addSecs(60)));
+        outbox::markFailed(inst.db(), mail, "test", "The mail server refused an address: 550");
         const qlonglong sent = outbox::insert(inst.db(), OutgoingSms{"9800000003", "Gone already"}, at);
         outbox::markSent(inst.db(), sent, at);
     }
@@ -86,7 +87,7 @@ TEST_F(OutboxScreenTest, ListsWaitingAndFailedMessagesAndResendsOrCancelsTheOneC
                                 "RAVI <ravi@example.com>",
                                 "Receipt Copy",
                                 "failed",
-                                "0",
+                                "1",
                                 "The mail server refused an address: 550"};
     for (int c = 0; c < first.size(); ++c) {
         EXPECT_EQ(cell(*screen, 0, c), first[c]) << c;

@@ -135,7 +135,9 @@ protected:
         auto s = std::make_unique<OutboxSender>(inst.ctx);
         s->setAttachmentMaker([this](const RecordRef& record, const QString& path) {
             if (record.key == "gone")
-                return AttachmentResult{AttachmentResult::RecordGone, "No receipt is stored under \"gone\"."};
+                return AttachmentResult{AttachmentResult::Never, "No receipt is stored under \"gone\"."};
+            if (notNow.contains(record.key))
+                return AttachmentResult{AttachmentResult::Failed, "The document folder cannot be written."};
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly))
                 return AttachmentResult{AttachmentResult::Failed, "cannot write"};
@@ -169,12 +171,33 @@ protected:
             tx.commit();
     }
 
+    // An e-mail of a receipt whose document is made when it goes.
+    void mailOf(const QString& key)
+    {
+        MailMessage m;
+        m.fromAddress = SmtpTestServers::kUser;
+        m.toAddress = "t@example.com";
+        m.subject = "Receipt Copy " + key;
+        m.attachments = {peers.dir.filePath(key + ".pdf")};
+        Outbox box(inst.clock.now());
+        box.mail(MailSender::Receipt, m, {kRecordReceipt, key});
+        box.store(inst.db());
+    }
+    QStringList subjects() const
+    {
+        QStringList out;
+        for (const QJsonObject& m : peers.mails())
+            out << header(m, "Subject");
+        return out;
+    }
+
     void advanceMinutes(int minutes) { inst.clock.set(inst.clock.now().addSecs(60 * minutes)); }
     OutboxRow row(qlonglong id) { return *outbox::find(inst.db(), id); }
 
     Peers peers;
     kvtest::TestInstallation inst;
     QStringList made;
+    QStringList notNow; // records whose document cannot be made now
 };
 
 TEST(OutboxSchedule, WaitsGrowThenTwiceADayForSevenDays)
@@ -276,7 +299,6 @@ TEST_F(OutboxTest, MailServerDownAcrossARestart)
     ASSERT_TRUE(peers.startGateway());
     advanceMinutes(5);
     auto second = makeSender();
-    second->recoverInterrupted();
     EXPECT_EQ(second->sendDueNow().sent, 2);
     EXPECT_EQ(peers.mails().size(), 1u);
     EXPECT_EQ(rowsOf(inst.db(), "Channel = 'email' AND State = 'sent' AND Attempts = 2"), 1);
@@ -340,6 +362,39 @@ TEST_F(OutboxTest, AttachmentOfARecordThatIsGoneFailsWithTheReason)
     EXPECT_TRUE(peers.mails().empty());
 }
 
+// A message waiting for a reason of its own (its document cannot be made now) holds back the
+// newer messages of its record, never those of other records: they go at once.
+TEST_F(OutboxTest, AMessageWaitingForItsDocumentHoldsBackOnlyItsOwnRecord)
+{
+    ASSERT_TRUE(peers.startMail());
+    notNow << "AR0001";
+    mailOf("AR0001");
+    mailOf("AR0001"); // a second message of the same record waits behind the first
+    auto sender = makeSender();
+    EXPECT_EQ(sender->sendDueNow().retry, 1);
+    EXPECT_EQ(row(2).attempts, 0);
+    advanceMinutes(2);
+    EXPECT_EQ(sender->sendDueNow().retry, 1);
+    EXPECT_EQ(row(1).nextTry, inst.clock.now().addSecs(5 * 60));
+    EXPECT_EQ(row(1).lastError, "The document folder cannot be written.");
+
+    advanceMinutes(1); // its next try is four minutes away
+    mailOf("AR0002");
+    mailOf("AR0001");
+    EXPECT_EQ(sender->sendDueNow().sent, 1);
+    EXPECT_EQ(subjects(), QStringList{"Receipt Copy AR0002"});
+    for (const qlonglong held : {2, 4}) {
+        EXPECT_EQ(row(held).state, OutboxState::Pending);
+        EXPECT_EQ(row(held).attempts, 0);
+    }
+
+    notNow.clear();
+    advanceMinutes(4);
+    EXPECT_EQ(sender->sendDueNow().sent, 3);
+    EXPECT_EQ(subjects(), (QStringList{"Receipt Copy AR0002", "Receipt Copy AR0001", "Receipt Copy AR0001",
+                                       "Receipt Copy AR0001"}));
+}
+
 TEST_F(OutboxTest, ResendAndCancelFromTheList)
 {
     save(1);
@@ -361,34 +416,126 @@ TEST_F(OutboxTest, ResendAndCancelFromTheList)
     EXPECT_EQ(row(2).state, OutboxState::Cancelled);
 }
 
+// An installation of the real program, pointed at the peers, and a way to run the program
+// on it.
+struct ProgramHome {
+    explicit ProgramHome(const Peers& peers)
+    {
+        QProcess init;
+        init.start(KV_KORVELPG, {"--init", home, "--secrets", secrets});
+        if (!init.waitForFinished(60000) || init.exitCode() != 0)
+            return;
+        if (!loadInstallation(ctx, home, secrets, &error) || !openDatabase(ctx, &error))
+            return;
+        peers.configure(ctx, *ctx.db);
+        ready = ctx.install.save(home);
+    }
+    void start(const QStringList& args, QProcess& p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(KV_KORVELPG, QStringList{"--home", home, "--secrets", secrets} + args);
+    }
+    QStringList storeSms(const QString& prefix, int count)
+    {
+        QStringList texts;
+        Db::Transaction tx(*ctx.db);
+        Outbox box;
+        for (int i = 0; i < count; ++i) {
+            texts << QString("%1 message %2").arg(prefix).arg(i);
+            box.sms("9876543210", texts.back());
+        }
+        box.store(*ctx.db);
+        tx.commit();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString home = dir.filePath("pg");
+    QString secrets = dir.filePath("private/kv.secrets");
+    AppContext ctx;
+    QString error;
+    bool ready = false;
+};
+
+// How often each text reached the gateway among `requests`.
+std::vector<int> copiesOf(const QStringList& texts, const QList<QByteArray>& requests)
+{
+    std::vector<int> out;
+    for (const QString& text : texts)
+        out.push_back(int(std::count_if(requests.begin(), requests.end(), [&](const QByteArray& r) {
+            return r.contains(("msg=" + urlText(text) + "&").toUtf8());
+        })));
+    return out;
+}
+
+// cron's --send-pending beside another program sending from the same database: each
+// message is claimed by one of them and reaches the gateway once.
+TEST(OutboxClaim, TwoProgramsSendingAtOnceSendEachMessageOnce)
+{
+    Peers peers;
+    ASSERT_TRUE(peers.certOk);
+    ASSERT_TRUE(peers.startGateway(200, 0.1)); // answers held back, so the two overlap
+    ProgramHome pg(peers);
+    ASSERT_TRUE(pg.ready) << pg.error.toStdString();
+    const QStringList texts = pg.storeSms("Claimed", 12);
+    QProcess first;
+    QProcess second;
+    pg.start({"--send-pending"}, first);
+    pg.start({"--send-pending"}, second);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardOutput().constData();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().constData();
+    EXPECT_EQ(copiesOf(texts, peers.requests()), std::vector<int>(size_t(texts.size()), 1));
+    EXPECT_EQ(rowsOf(*pg.ctx.db, "State = 'sent' AND Attempts = 1 AND ClaimedBy IS NULL"), texts.size());
+}
+
+// Another sender's claim on the same database file (a second connection): left alone while it
+// runs, even by a sender that starts now; taken over once it ran out, and sent once.
+TEST_F(OutboxTest, AnotherSendersClaimIsLeftAloneUntilItRunsOut)
+{
+    ASSERT_TRUE(peers.startGateway());
+    ASSERT_TRUE(peers.startMail());
+    save(1);
+    QString error;
+    const std::unique_ptr<Db> otherDesk =
+        Db::open(inst.db().path(), inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting, &error);
+    ASSERT_TRUE(otherDesk) << error.toStdString();
+    ASSERT_TRUE(outbox::claim(*otherDesk, 1, "other desk", inst.clock.now()));
+    EXPECT_FALSE(outbox::claim(inst.db(), 1, "this desk", inst.clock.now())) << "claimed twice";
+
+    EXPECT_EQ(makeSender()->sendDueNow().sent, 1); // the e-mail only
+    EXPECT_TRUE(peers.requests().isEmpty());
+    EXPECT_EQ(rowsOf(inst.db(), "OutboxId = 1 AND State = 'sending' AND ClaimedBy = 'other desk'"), 1);
+
+    advanceMinutes(int(outbox::kClaimSeconds / 60) - 1);
+    EXPECT_EQ(makeSender()->sendDueNow().sent, 0);
+    EXPECT_TRUE(peers.requests().isEmpty()) << "a running claim was taken over";
+
+    // The other desk was cut off: its claim runs out and this one sends the message.
+    advanceMinutes(2);
+    EXPECT_EQ(makeSender()->sendDueNow().sent, 1);
+    EXPECT_EQ(peers.requests().size(), 1);
+    EXPECT_EQ(row(1).state, OutboxState::Sent);
+    EXPECT_EQ(row(1).attempts, 2);
+    // What the other desk learns late does not undo it.
+    EXPECT_FALSE(outbox::markRetry(*otherDesk, 1, "other desk", "time-out", inst.clock.now()));
+    EXPECT_EQ(row(1).state, OutboxState::Sent);
+}
+
 // The real program, killed with SIGKILL while it sends: nothing is lost, and what it was
-// sending at that moment goes again (at most one copy more).
+// sending at that moment goes again (at most one copy more) once its claim ran out.
 TEST(OutboxKill, KilledWhileSendingNothingIsLost)
 {
     Peers peers;
     ASSERT_TRUE(peers.certOk);
     ASSERT_TRUE(peers.startGateway(200, 0.3)); // each answer held back, so kills land mid-request
-    QTemporaryDir dir;
-    const QString home = dir.filePath("pg");
-    const QString secrets = dir.filePath("private/kv.secrets");
-    const auto run = [&](const QStringList& args, QProcess& p) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(env);
-        p.start(KV_KORVELPG, QStringList{"--home", home, "--secrets", secrets} + args);
-    };
-    {
-        QProcess init;
-        init.start(KV_KORVELPG, {"--init", home, "--secrets", secrets});
-        ASSERT_TRUE(init.waitForFinished(60000));
-        ASSERT_EQ(init.exitCode(), 0);
-    }
-    AppContext ctx;
-    QString error;
-    ASSERT_TRUE(loadInstallation(ctx, home, secrets, &error)) << error.toStdString();
-    ASSERT_TRUE(openDatabase(ctx, &error)) << error.toStdString();
-    peers.configure(ctx, *ctx.db);
-    ASSERT_TRUE(ctx.install.save(home));
+    ProgramHome pg(peers);
+    ASSERT_TRUE(pg.ready) << pg.error.toStdString();
+    AppContext& ctx = pg.ctx;
+    const auto run = [&](const QStringList& args, QProcess& p) { pg.start(args, p); };
 
     const int perRound = 6;
     // Kill points: right at the start, and after 1, 3 and 5 requests reached the gateway.
@@ -397,17 +544,7 @@ TEST(OutboxKill, KilledWhileSendingNothingIsLost)
     for (const int k : killAfter) {
         SCOPED_TRACE(k);
         ++round;
-        QStringList texts;
-        {
-            Db::Transaction tx(*ctx.db);
-            Outbox box;
-            for (int i = 0; i < perRound; ++i) {
-                texts << QString("Round %1 message %2").arg(round).arg(i);
-                box.sms("9876543210", texts.back());
-            }
-            box.store(*ctx.db);
-            tx.commit();
-        }
+        const QStringList texts = pg.storeSms(QString("Round %1").arg(round), perRound);
         const int before = int(peers.requests().size());
         QProcess sending;
         run({"--send-pending"}, sending);
@@ -420,6 +557,8 @@ TEST(OutboxKill, KilledWhileSendingNothingIsLost)
             QThread::msleep(150);
         sending.kill(); // SIGKILL
         sending.waitForFinished();
+        // Its claim on the message in flight runs out (half an hour later in life).
+        ctx.db->exec("UPDATE Outbox SET ClaimedUntil = '2000-01-01T00:00:00' WHERE State = 'sending'");
 
         QProcess again;
         run({"--send-pending"}, again);
@@ -428,14 +567,11 @@ TEST(OutboxKill, KilledWhileSendingNothingIsLost)
         EXPECT_EQ(again.exitCode(), 0) << out.toStdString();
         EXPECT_TRUE(out.endsWith("sent, 0 still pending, 0 failed.")) << out.toStdString();
 
-        const QList<QByteArray> requests = peers.requests().mid(before);
         int copies = 0;
-        for (const QString& text : texts) {
-            const int n = int(std::count_if(requests.begin(), requests.end(), [&](const QByteArray& r) {
-                return r.contains(("msg=" + urlText(text) + "&").toUtf8());
-            }));
-            EXPECT_GE(n, 1) << "lost: " << text.toStdString();
-            copies += n;
+        const std::vector<int> counts = copiesOf(texts, peers.requests().mid(before));
+        for (int i = 0; i < texts.size(); ++i) {
+            EXPECT_GE(counts[size_t(i)], 1) << "lost: " << texts[i].toStdString();
+            copies += counts[size_t(i)];
         }
         EXPECT_LE(copies, perRound + 1) << "more than the one message in flight went twice";
     }

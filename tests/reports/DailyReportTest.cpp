@@ -1,6 +1,8 @@
 #include "ReportFixture.h"
 
+#include "core/OutboxStore.h"
 #include "messaging/MailWindows.h"
+#include "messaging/OutboxSender.h"
 #include "messaging/SmtpMailTransport.h"
 #include "reports/DailyReportRun.h"
 #include "reports/FrmEmailtoOwner.h"
@@ -78,6 +80,23 @@ protected:
         return !done.isEmpty() && done.first().at(0).toBool();
     }
     Row stored() { return inst.db().first("SELECT EmailSent, Emailsenton FROM PGDetails"); }
+    // The messages go straight over SMTP, as from the command line, to 127.0.0.1:`port`.
+    void commandLineMail(int port)
+    {
+        inst.ctx.install.mailHost = "127.0.0.1";
+        inst.ctx.install.mailPort = port;
+        inst.ctx.install.mailCaFile = servers->certPath();
+        inst.ctx.mail = nullptr;
+    }
+    qlonglong storeMail(const QString& subject, const RecordRef& record)
+    {
+        MailMessage m;
+        m.fromAddress = SmtpTestServers::kUser;
+        m.toAddress = SmtpTestServers::kUser;
+        m.subject = subject;
+        m.body = "Body";
+        return outbox::insert(inst.db(), OutgoingMail{MailSender::Owner, m, record}, inst.clock.now());
+    }
 
     kvtest::TestInstallation inst;
     kvtest::RecordingNavigator nav;
@@ -215,6 +234,54 @@ TEST_F(DailyReportTest, CommandLineRunIsRetryUntilTheServerAcceptsAndPreparesOnc
     EXPECT_EQ(
         inst.db().first("SELECT COUNT(*) AS N FROM Outbox WHERE RecordKind = 'daily-report'").integer(u"N"),
         1);
+}
+
+// A report whose workbook was deleted while it waited can never go as it was made: it fails at
+// once with the reason, and the e-mails behind it go.
+TEST_F(DailyReportTest, AReportWhoseWorkbookIsGoneFailsAtOnceAndHoldsNothingBack)
+{
+    if (!workbookWriterReady())
+        GTEST_SKIP() << "this build has no workbook writer";
+    commandLineMail(closedLocalPort());
+    EXPECT_FALSE(runDailyReportNow(inst.ctx, outbox->sender()).sent);
+    const qlonglong reportId = outbox::firstUnsentOfKind(inst.db(), kRecordDailyReport);
+    const QString workbook = inst.file("Documents/Expo/EX - Due 15-Dec-2026.xlsx");
+    ASSERT_TRUE(QFile::remove(workbook));
+    const qlonglong later = storeMail("Receipt Copy", {kRecordReceipt, "RR 7"});
+
+    commandLineMail(servers->settings().port);
+    inst.clock.set(inst.clock.now().addSecs(120));
+    const int before = servers->storedCount();
+    const OutboxSender::PassResult pass = outbox->sender().sendDueNow();
+    EXPECT_EQ(pass.failed, 1);
+    EXPECT_EQ(pass.sent, 1);
+    const OutboxRow report = *outbox::find(inst.db(), reportId);
+    EXPECT_EQ(report.state, OutboxState::Failed);
+    EXPECT_EQ(report.lastError,
+              QString("The attachment %1 is missing and cannot be made again.").arg(workbook));
+    EXPECT_EQ(outbox::find(inst.db(), later)->state, OutboxState::Sent);
+    EXPECT_EQ(servers->storedCount(), before + 1);
+}
+
+// An older report accepted late (resent from the outbox) leaves the recorded day where a newer
+// report put it: today's is not made and sent again.
+TEST_F(DailyReportTest, AnOlderReportAcceptedLateLeavesTheRecordedDay)
+{
+    commandLineMail(servers->settings().port);
+    inst.db().exec("UPDATE PGDetails SET EmailSent = 'Ok', Emailsenton = '2026-12-15'");
+    inst.reloadSettings();
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        storeMail("Daily Report - 12-Dec-2026", dailyReportRecord(QDate(2026, 12, 12), complete));
+        EXPECT_EQ(outbox->sender().sendDueNow().sent, 1);
+        EXPECT_EQ(stored().text(u"EmailSent"), "Ok");
+        EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 15));
+        EXPECT_EQ(inst.ctx.settings.lastReportDay, QDate(2026, 12, 15));
+    }
+    // A newer one still moves it on.
+    storeMail("Daily Report - 16-Dec-2026", dailyReportRecord(QDate(2026, 12, 16), true));
+    EXPECT_EQ(outbox->sender().sendDueNow().sent, 1);
+    EXPECT_EQ(stored().date(u"Emailsenton"), QDate(2026, 12, 16));
 }
 
 TEST_F(DailyReportTest, AReportThatCannotBeReadIsNamedNotAttached)
