@@ -11,7 +11,7 @@
 #include "core/Installation.h"
 #include "core/Schema.h"
 #include "demo/DemoData.h"
-#include "reports/Documents.h"
+#include "documents/Documents.h"
 #include "reports/Workbook.h"
 
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace kv;
+using namespace kv::documents;
 using namespace kv::reports;
 
 using namespace kvbench;

@@ -13,7 +13,7 @@
 #include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
-#include "reports/Documents.h"
+#include "documents/Documents.h"
 #include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
 #include "ui/ProgressWindow.h"
@@ -472,10 +472,10 @@ void FrmReciepts::save()
 
     // The receipt is shown at once; its file is written meanwhile, and the messages that
     // attach it go once it is there.
-    m_viewer = reports::showAndWriteDocument(
-        m_ctx, reports::DocumentKind::Receipt, saved.documentKey, *this, [this] { reset(); },
+    m_viewer = documents::showAndWriteDocument(
+        m_ctx, documents::DocumentKind::Receipt, saved.documentKey, *this, [this] { reset(); },
         [this](int v) { setProgress(v); },
-        [this, serialNo = saved.serialNo](const reports::DocumentResult& doc) {
+        [this, serialNo = saved.serialNo](const documents::DocumentResult& doc) {
             sendStored(m_ctx);
             if (doc.ok)
                 return;

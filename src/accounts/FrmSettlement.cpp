@@ -7,7 +7,7 @@
 #include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
-#include "reports/Documents.h"
+#include "documents/Documents.h"
 #include "core/MessageRouting.h"
 #include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
@@ -274,7 +274,7 @@ void FrmSettlement::save()
                                    in.bed + u'|' + m_today.toString(Qt::ISODate)};
             Outbox outbox(m_ctx.clock->now());
             const QString text = settlementSmsText(res.figures.name, res.payout);
-            const QString pdf = reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Settlement,
+            const QString pdf = documents::documentPath(m_ctx.programFolder, documents::DocumentKind::Settlement,
                                                       settlementFileBase(in.bed, m_today));
             TenantMessage m;
             m.kind = MessageKind::Settlement;
@@ -336,10 +336,10 @@ void FrmSettlement::save()
     // The statement is shown at once; its file is written meanwhile, and its path is told
     // and the messages that attach it go once it is there.
     m_documentPath.clear();
-    m_viewer = reports::showAndWriteDocument(
-        m_ctx, reports::DocumentKind::Settlement, settlementFileBase(in.bed, m_today), *this, [this] { reset(); },
+    m_viewer = documents::showAndWriteDocument(
+        m_ctx, documents::DocumentKind::Settlement, settlementFileBase(in.bed, m_today), *this, [this] { reset(); },
         [this](int v) { setProgress(v); },
-        [this, bed = in.bed](const reports::DocumentResult& doc) {
+        [this, bed = in.bed](const documents::DocumentResult& doc) {
             if (doc.ok) {
                 m_documentPath = doc.path;
                 m_ctx.prompt->plain(doc.path);

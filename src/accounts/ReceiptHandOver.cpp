@@ -6,7 +6,7 @@
 #include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
-#include "reports/Documents.h"
+#include "documents/Documents.h"
 
 namespace kv::accounts {
 
@@ -15,7 +15,7 @@ void addReceiptMessages(AppContext& ctx, const SavedReceipt& r, const QString& s
     const RecordRef record{QLatin1String(kRecordReceipt), r.documentKey};
     const QString text = receiptSmsText(r);
     const QString pdf =
-        reports::documentPath(ctx.programFolder, reports::DocumentKind::Receipt, r.documentKey);
+        documents::documentPath(ctx.programFolder, documents::DocumentKind::Receipt, r.documentKey);
     TenantMessage m;
     m.kind = MessageKind::Receipt;
     m.name = r.name;
@@ -38,8 +38,8 @@ HandOverResult handOverReceipts(AppContext& ctx, const std::vector<SavedReceipt>
     HandOverResult result;
     int done = 0;
     for (const SavedReceipt& saved : receipts) {
-        const reports::DocumentResult doc =
-            reports::makeStoredDocument(ctx, reports::DocumentKind::Receipt, saved.documentKey);
+        const documents::DocumentResult doc =
+            documents::makeStoredDocument(ctx, documents::DocumentKind::Receipt, saved.documentKey);
         if (doc.ok)
             ++result.documents;
         else

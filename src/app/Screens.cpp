@@ -16,7 +16,7 @@
 #include "messaging/OutboxSender.h"
 #include "reports/DailyReportRun.h"
 #include "messaging/TestActions.h"
-#include "reports/DocumentCommand.h"
+#include "documents/DocumentCommand.h"
 #include "reports/FrmEmailtoOwner.h"
 #include "reports/FrmReport.h"
 #include "reports/ReportActions.h"

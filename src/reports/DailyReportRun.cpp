@@ -1,7 +1,7 @@
 #include "DailyReportRun.h"
 
-#include "Documents.h"
 #include "accounts/UpiPayment.h"
+#include "documents/Documents.h"
 
 #include "core/AppContext.h"
 #include "core/Dates.h"
@@ -173,10 +173,10 @@ qlonglong queueDailyReport(Db& db, const MailMessage& message, const QDate& toda
 void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
 {
     sender.setAttachmentMaker([&ctx](const RecordRef& record, const QString& path) {
-        static const std::pair<const char*, DocumentKind> kinds[] = {
-            {kRecordApplication, DocumentKind::Application},
-            {kRecordReceipt, DocumentKind::Receipt},
-            {kRecordSettlement, DocumentKind::Settlement},
+        static const std::pair<const char*, documents::DocumentKind> kinds[] = {
+            {kRecordApplication, documents::DocumentKind::Application},
+            {kRecordReceipt, documents::DocumentKind::Receipt},
+            {kRecordSettlement, documents::DocumentKind::Settlement},
         };
         if (record.kind == QLatin1String(kRecordPaymentRequest)) {
             // The picture of a payment request is its link's QR code: the record is the link.
@@ -192,7 +192,7 @@ void registerOutboxParts(AppContext& ctx, OutboxSender& sender)
         for (const auto& [name, kind] : kinds) {
             if (record.kind != QLatin1String(name))
                 continue;
-            const DocumentResult made = makeStoredDocument(ctx, kind, record.key, path);
+            const documents::DocumentResult made = documents::makeStoredDocument(ctx, kind, record.key, path);
             if (made.ok)
                 return AttachmentResult{AttachmentResult::Made, {}};
             return AttachmentResult{made.noRecord ? AttachmentResult::Never : AttachmentResult::Failed,

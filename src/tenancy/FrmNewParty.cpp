@@ -11,7 +11,7 @@
 #include "core/Outbox.h"
 #include "messaging/Delivery.h"
 #include "messaging/MessageText.h"
-#include "reports/Documents.h"
+#include "documents/Documents.h"
 #include "ui/ChatOfferButton.h"
 #include "ui/LimitBox.h"
 #include "ui/ProgressWindow.h"
@@ -568,8 +568,8 @@ void FrmNewParty::save()
     // The application is shown at once; its file is written meanwhile. The messages stored
     // with the admission go once it is there (a click-to-chat one waits for the operator's
     // "Send on WhatsApp").
-    m_viewer = reports::showAndWriteDocument(
-        m_ctx, reports::DocumentKind::Application, applicationFileBase(saved), *this,
+    m_viewer = documents::showAndWriteDocument(
+        m_ctx, documents::DocumentKind::Application, applicationFileBase(saved), *this,
         [this] {
             // A fresh screen for the next admission.
             if (m_ctx.navigator && m_ctx.navigator->open(Screen::Admission))
@@ -577,7 +577,7 @@ void FrmNewParty::save()
             close();
         },
         [progress](int v) { progress->setValue(v); },
-        [this](const reports::DocumentResult& doc) {
+        [this](const documents::DocumentResult& doc) {
             sendStored(m_ctx);
             if (doc.ok)
                 return;
@@ -608,7 +608,7 @@ SaveOutcome FrmNewParty::saveWithMessages(const Admission& fields)
             MailSender::Joining,
             automaticMail(m_ctx.settings, saved.name(), saved.email(), welcomeMailSubject(m_ctx.settings),
                           welcomeMailBody(saved, m_ctx.settings, m_signature),
-                          {reports::documentPath(m_ctx.programFolder, reports::DocumentKind::Application,
+                          {documents::documentPath(m_ctx.programFolder, documents::DocumentKind::Application,
                                                  applicationFileBase(saved))}),
             record);
         addTenantMessage(*m_ctx.db, m_ctx.settings, outbox, welcomeMessage(saved, m_ctx.settings, record));

@@ -1,4 +1,4 @@
-#include "ReadBack.h"
+#include "support/ReadBack.h"
 
 #include "reports/Workbook.h"
 #include "support/FileModes.h"

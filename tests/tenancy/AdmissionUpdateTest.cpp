@@ -3,7 +3,7 @@
 
 #include "AdmissionFixture.h"
 
-#include "reports/Documents.h"
+#include "documents/Documents.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,8 @@ TEST(AdmissionUpdate, FormNumbersCompareAsNumbersAndTheFirstStoredRowIsTaken)
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->record.name(), "OLD TENANT");
         EXPECT_TRUE(activeFormNoInUse(db, typed));
-        const reports::DocumentResult doc =
-            reports::makeStoredDocument(inst.ctx, reports::DocumentKind::Application, typed);
+        const documents::DocumentResult doc =
+            documents::makeStoredDocument(inst.ctx, documents::DocumentKind::Application, typed);
         ASSERT_TRUE(doc.ok) << doc.error.toStdString();
         EXPECT_EQ(doc.path, inst.file("Documents/Applications/00101 OLD TENANT.pdf"));
     }

@@ -26,7 +26,7 @@
 
 Q_GUI_EXPORT int qt_defaultDpiY();
 
-namespace kv::reports {
+namespace kv::documents {
 
 namespace {
 
@@ -484,4 +484,4 @@ DocumentResult makeStoredDocument(AppContext& ctx, DocumentKind kind, const QStr
     }
 }
 
-} // namespace kv::reports
+} // namespace kv::documents

@@ -22,7 +22,7 @@ class AppContext;
 class Db;
 } // namespace kv
 
-namespace kv::reports {
+namespace kv::documents {
 
 enum class DocumentKind { Application, Receipt, Settlement };
 
@@ -87,4 +87,4 @@ QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString&
                               std::function<void(const DocumentResult&)> written,
                               bool viewerSteps = true);
 
-} // namespace kv::reports
+} // namespace kv::documents

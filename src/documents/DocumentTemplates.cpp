@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace kv::reports {
+namespace kv::documents {
 
 namespace {
 
@@ -309,4 +309,4 @@ bool writeDefaultTemplates(const QString& programFolder, QString* error)
     return true;
 }
 
-} // namespace kv::reports
+} // namespace kv::documents

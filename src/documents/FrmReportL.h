@@ -20,7 +20,7 @@ namespace kv {
 class AppContext;
 } // namespace kv
 
-namespace kv::reports {
+namespace kv::documents {
 
 class FrmReportL : public QFrame {
     Q_OBJECT
@@ -61,4 +61,4 @@ private:
     QPushButton* m_open = nullptr;
 };
 
-} // namespace kv::reports
+} // namespace kv::documents

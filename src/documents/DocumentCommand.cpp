@@ -39,7 +39,7 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     if (kindText == QLatin1String("templates")) {
         // Copies of the built-in layouts for the operator to edit; existing files are kept.
         QString error;
-        if (!reports::writeDefaultTemplates(ctx.programFolder, &error)) {
+        if (!documents::writeDefaultTemplates(ctx.programFolder, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -48,13 +48,13 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
                         QDir(ctx.programFolder).filePath(QStringLiteral("Templates")))));
         return 0;
     }
-    reports::DocumentKind kind;
+    documents::DocumentKind kind;
     if (kindText == QLatin1String("application"))
-        kind = reports::DocumentKind::Application;
+        kind = documents::DocumentKind::Application;
     else if (kindText == QLatin1String("receipt"))
-        kind = reports::DocumentKind::Receipt;
+        kind = documents::DocumentKind::Receipt;
     else if (kindText == QLatin1String("settlement"))
-        kind = reports::DocumentKind::Settlement;
+        kind = documents::DocumentKind::Settlement;
     else {
         std::fprintf(stderr, "Unknown document \"%s\": use application, receipt or settlement.\n",
                      qPrintable(cli.value(kDocument)));
@@ -63,15 +63,15 @@ int run(AppContext& ctx, const QCommandLineParser& cli)
     const QStringList args = cli.positionalArguments();
     if (args.size() != 1 || args.first().trimmed().isEmpty()) {
         std::fprintf(stderr, "Name the %s to make after --document %s (one key).\n",
-                     qPrintable(reports::documentWord(kind)), qPrintable(kindText));
+                     qPrintable(documents::documentWord(kind)), qPrintable(kindText));
         return 2;
     }
-    const reports::DocumentResult r = reports::makeStoredDocument(ctx, kind, args.first(), cli.value(kOut));
+    const documents::DocumentResult r = documents::makeStoredDocument(ctx, kind, args.first(), cli.value(kOut));
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
-    QString word = reports::documentWord(kind);
+    QString word = documents::documentWord(kind);
     word[0] = word[0].toUpper();
     std::printf("%s %s written to %s\n", qPrintable(word), qPrintable(args.first().trimmed()),
                 qPrintable(QDir::toNativeSeparators(r.path)));

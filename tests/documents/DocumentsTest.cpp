@@ -1,7 +1,7 @@
-#include "ReadBack.h"
+#include "support/ReadBack.h"
 
-#include "reports/DocumentRender.h"
-#include "reports/Documents.h"
+#include "documents/DocumentRender.h"
+#include "documents/Documents.h"
 #include "support/FileModes.h"
 #include "support/TestInstallation.h"
 
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv;
-using namespace kv::reports;
+using namespace kv::documents;
 using reporttest::pdfText;
 
 namespace {

@@ -20,7 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace kv::reports {
+namespace kv::documents {
 
 namespace {
 
@@ -271,4 +271,4 @@ QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString&
     return outcome->panel.data();
 }
 
-} // namespace kv::reports
+} // namespace kv::documents

@@ -1,6 +1,6 @@
 #include "core/Background.h"
-#include "reports/Documents.h"
-#include "reports/FrmReportL.h"
+#include "documents/Documents.h"
+#include "documents/FrmReportL.h"
 #include "support/TestInstallation.h"
 
 #include "core/Db.h"
@@ -9,14 +9,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QThreadPool>
-#include "reports/DocumentPages.h"
+#include "documents/DocumentPages.h"
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace kv;
-using namespace kv::reports;
+using namespace kv::documents;
 
 namespace {
 

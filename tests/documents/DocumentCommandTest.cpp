@@ -1,5 +1,5 @@
 #include "support/ProgramRun.h"
-#include "ReadBack.h"
+#include "support/ReadBack.h"
 
 #include "support/TestInstallation.h"
 

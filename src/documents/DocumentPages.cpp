@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kv::reports {
+namespace kv::documents {
 
 namespace {
 
@@ -150,4 +150,4 @@ void DocumentPages::paintEvent(QPaintEvent* event)
     }
 }
 
-} // namespace kv::reports
+} // namespace kv::documents

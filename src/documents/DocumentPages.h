@@ -10,7 +10,7 @@
 class QPageLayout;
 class QTextDocument;
 
-namespace kv::reports {
+namespace kv::documents {
 
 class DocumentPages : public QAbstractScrollArea {
     Q_OBJECT
@@ -47,4 +47,4 @@ private:
     bool m_fit = true;
 };
 
-} // namespace kv::reports
+} // namespace kv::documents

@@ -14,7 +14,7 @@
 
 class QTextDocument;
 
-namespace kv::reports {
+namespace kv::documents {
 
 struct PreparedDocument {
     DocumentKind kind = DocumentKind::Receipt;
@@ -55,4 +55,4 @@ DocumentResult writePdfFile(const PreparedDocument& prepared, const QString& pat
 // The document of what the kind's work table holds now.
 std::optional<PreparedDocument> prepareFromWorkTable(AppContext& ctx, DocumentKind kind, QString* error);
 
-} // namespace kv::reports
+} // namespace kv::documents
