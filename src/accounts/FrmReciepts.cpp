@@ -152,8 +152,9 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     lay->addWidget(m_kindCaption, 0, Qt::AlignHCenter);
     lay->addLayout(columns, 1);
     lay->addLayout(bottom);
-    // Wide enough for the document viewer's tool bar when it covers the screen.
-    setFixedSize(1060, 520);
+    // Wide enough for the document viewer's tool bar when it covers the screen, and whole
+    // in the smallest window (1000x650) without scroll bars.
+    setFixedSize(990, 520);
 
     // The kind panel covers the screen until a kind is chosen.
     m_kindPanel = new QFrame(this);

@@ -117,8 +117,9 @@ FrmSettlement::FrmSettlement(AppContext& ctx, QWidget* parent) : QWidget(parent)
     lay->addLayout(grid);
     lay->addStretch();
     lay->addLayout(bottom);
-    // Wide enough for the document viewer's tool bar when it covers the screen.
-    setFixedSize(1060, 520);
+    // Wide enough for the document viewer's tool bar when it covers the screen, and whole
+    // in the smallest window (1000x650) without scroll bars.
+    setFixedSize(990, 520);
 
     m_room->installEventFilter(this);
     m_timer.setInterval(100);

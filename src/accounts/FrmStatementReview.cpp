@@ -139,6 +139,7 @@ FrmStatementReview::FrmStatementReview(AppContext& ctx, QWidget* parent) : QDial
     };
     m_file = new QLabel;
     m_file->setObjectName(QStringLiteral("LblFile"));
+    m_file->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // a long path widens nothing
     auto* open = new QPushButton(QStringLiteral("&Open statement..."));
     open->setObjectName(QStringLiteral("CmdOpen"));
     m_model = new StatementReviewModel(this);
@@ -151,6 +152,7 @@ FrmStatementReview::FrmStatementReview(AppContext& ctx, QWidget* parent) : QDial
     m_table->verticalHeader()->hide();
     m_summary = new QLabel;
     m_summary->setObjectName(QStringLiteral("LblSummary"));
+    m_summary->setWordWrap(true);
 
     m_accept = new QPushButton(QStringLiteral("&Accept"));
     m_accept->setObjectName(QStringLiteral("CmdAccept"));
@@ -186,7 +188,7 @@ FrmStatementReview::FrmStatementReview(AppContext& ctx, QWidget* parent) : QDial
     lay->addWidget(m_table, 1);
     lay->addWidget(m_summary);
     lay->addLayout(actions);
-    resize(1240, 640);
+    resize(sizeWithin(parent, QSize(1240, 640))); // never larger than the main window
 
     connect(open, &QPushButton::clicked, this, [this] { chooseAndLoad(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -29,15 +29,32 @@ std::optional<QString> checkUpiId(const QString& upiId)
     if (id.isEmpty())
         return std::nullopt;
     // The name part as payment apps issue it (letters, digits, ".", "-", "_"), one "@", and
-    // the bank's handle (letters and digits).
-    static const QRegularExpression form(
-        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{1,255}@[A-Za-z][A-Za-z0-9]{1,63}$"));
-    if (form.match(id).hasMatch())
+    // the bank's handle (letters and digits, a letter first).
+    static const QRegularExpression nameForm(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    static const QRegularExpression handleForm(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
+    const qsizetype at = id.indexOf(u'@');
+    const QString name = at < 0 ? id : id.left(at);
+    const QString handle = at < 0 ? QString() : id.mid(at + 1);
+    QString wrong;
+    if (at < 0)
+        wrong = QStringLiteral("it has no \"@\"");
+    else if (handle.contains(u'@'))
+        wrong = QStringLiteral("it has more than one \"@\"");
+    else if (name.size() < 2)
+        wrong = QStringLiteral("the name before \"@\" needs at least 2 characters");
+    else if (name.size() > 256)
+        wrong = QStringLiteral("the name before \"@\" is longer than 256 characters");
+    else if (!nameForm.match(name).hasMatch())
+        wrong = QStringLiteral("the name before \"@\" may hold only letters, digits, \".\", \"-\" and "
+                               "\"_\", and starts with a letter or digit");
+    else if (handle.size() < 2 || handle.size() > 64)
+        wrong = QStringLiteral("the bank's handle after \"@\" needs 2 to 64 characters");
+    else if (!handleForm.match(handle).hasMatch())
+        wrong = QStringLiteral("the bank's handle after \"@\" may hold only letters and digits, a letter first");
+    if (wrong.isEmpty())
         return std::nullopt;
-    return QStringLiteral("The UPI ID \"%1\" is not of the form name@handle (for example sunrisepg@okbank): "
-                          "the name part (letters, digits, \".\", \"-\" or \"_\"), \"@\", then the bank's "
-                          "handle (letters and digits).")
-        .arg(id);
+    return QStringLiteral("The UPI ID \"%1\" is not of the form name@handle (for example sunrisepg@okbank): %2.")
+        .arg(id, wrong);
 }
 
 QString upiLink(const QString& payeeAddress, const QString& payeeName, money::Paise amount,

@@ -185,7 +185,7 @@ FrmRoomSetup::FrmRoomSetup(AppContext& ctx, QWidget* parent)
     lay->addWidget(heading, 0, Qt::AlignHCenter);
     lay->addLayout(columns);
     lay->addLayout(bottom);
-    setFixedSize(900, 540);
+    setFixedSize(900, 520); // whole in the smallest window (1000x650), without scroll bars
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_roomNo, m_type, m_persons, m_advance, m_rent,
                                                       m_facilities, m_notes, m_ladies, m_negotiable})

@@ -7,6 +7,7 @@
 #include "ui/ScreenParts.h"
 #include "core/AppContext.h"
 #include "ui/LimitBox.h"
+#include "ui/PasswordBox.h"
 #include "messaging/TestActions.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -44,6 +46,9 @@ QLabel* caption(const QString& text)
 
 const QString kBankLineStyle = QStringLiteral(
     "QLabel { background: #1d4f91; border-radius: 3px; padding: 3px 8px; font-weight: bold; color: %1; }");
+
+const QString kPanelKeptTip =
+    QStringLiteral("Keeps these values on the screen and closes the panel; Save stores them");
 
 } // namespace
 
@@ -77,7 +82,8 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     bottom->addWidget(m_home);
 
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(12, 8, 12, 8);
+    lay->setContentsMargins(12, 4, 12, 4);
+    lay->setSpacing(4);
     lay->addWidget(heading, 0, Qt::AlignHCenter);
     lay->addLayout(columns);
     lay->addWidget(tabLine);
@@ -97,7 +103,8 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
                                 {QStringLiteral("RR Number"), "TxtRRNo"}});
     m_whatsappPanel = new WhatsappPanel(this);
 
-    setFixedSize(1200, 560);
+    // Whole in the smallest window (1000x650), Save and Home included, without scroll bars.
+    setFixedSize(990, 520);
 
     m_rotator = new HelpRotator(m_help, this);
     m_blink.setInterval(300);
@@ -109,6 +116,8 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     connect(m_testEmail, &QPushButton::clicked, this, [this] { runTestSend(TestKind::Email); });
     connect(m_whatsappPanel, &WhatsappPanel::testRequested, this,
             [this] { runTestSend(TestKind::Whatsapp); });
+    connect(m_whatsappPanel, &WhatsappPanel::updateRequested, this,
+            [this] { closePanel(m_whatsappPanel); });
     connect(m_yes, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             return;
@@ -126,16 +135,21 @@ FrmUserSetup::FrmUserSetup(AppContext& ctx, QWidget* parent)
     m_yes->setChecked(false);
     m_no->setChecked(true);
     load();
+    m_savedState = state();
 }
+
+QString FrmUserSetup::state() const { return typedState(this) + u'\x1f' + m_chosenLogo; }
+
+bool FrmUserSetup::hasUnsavedChanges() const { return state() != m_savedState; }
 
 LimitBox* FrmUserSetup::makeField(const char* name)
 {
     const BusinessField* def = businessField(QLatin1String(name));
-    auto* box = new LimitBox(def->maxLength, def->allowed);
+    const bool secret = def->kind == FieldKind::Secret || def->kind == FieldKind::SmsSecret;
+    LimitBox* box = secret ? new PasswordBox(def->maxLength, def->allowed)
+                           : new LimitBox(def->maxLength, def->allowed);
     box->setObjectName(QLatin1String(name));
     box->setText(def->defaultText);
-    if (def->kind == FieldKind::Secret || def->kind == FieldKind::SmsSecret)
-        box->setEchoMode(QLineEdit::Password);
     box->installEventFilter(this);
     m_fields[QLatin1String(name)] = box;
     return box;
@@ -157,7 +171,7 @@ QWidget* FrmUserSetup::buildBusinessBox()
     }
     m_logo = new QLabel;
     m_logo->setObjectName(QStringLiteral("PGLogo"));
-    m_logo->setFixedSize(170, 96);
+    m_logo->setFixedSize(150, 72);
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setStyleSheet(QStringLiteral("background: white; border: 1px solid #8a9ab0;"));
     m_browse = new QPushButton(QStringLiteral("&Browse"));
@@ -261,7 +275,7 @@ QWidget* FrmUserSetup::buildContactsBox()
     d->addWidget(caption(QStringLiteral("Days")), 0, 3);
     m_birthday = new QCheckBox(QStringLiteral("Birthday Wish ?"));
     m_birthday->setObjectName(QStringLiteral("ChkBdayWish"));
-    d->addWidget(m_birthday, 0, 4);
+    d->addWidget(m_birthday, 3, 2, 1, 3);
     d->addWidget(caption(QStringLiteral("Intimation           in Days")), 1, 0);
     d->addWidget(small("TxtIntimationDays"), 1, 1);
     d->addWidget(caption(QStringLiteral("Due Reminder sent before ")), 2, 0);
@@ -313,9 +327,13 @@ QFrame* FrmUserSetup::buildPanel(const QString& title, const char* buttonName,
     }
     auto* update = new QPushButton(QStringLiteral("&Update"));
     update->setObjectName(QLatin1String(buttonName));
+    update->setToolTip(kPanelKeptTip);
     g->addWidget(update, r, 1, Qt::AlignRight);
-    // Closing the panel keeps its values for the screen's save.
-    connect(update, &QPushButton::clicked, panel, &QWidget::hide);
+    connect(update, &QPushButton::clicked, this, [this, panel] { closePanel(panel); });
+    // Escape closes the panel as its Update does; the values stay for the screen's save.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this, panel] { closePanel(panel); });
     panel->setFixedSize(420, 70 + 34 * int(rows.size()));
     panel->hide();
     return panel;
@@ -372,6 +390,37 @@ void FrmUserSetup::showWhatsappPanel()
     m_whatsappPanel->raise();
     m_whatsappPanel->show();
     m_whatsappPanel->way()->setFocus();
+}
+
+// Update (or Escape) on a panel keeps its values on the screen; they are stored by Save,
+// which the help line says. A UPI ID is checked here already, where it was typed.
+bool FrmUserSetup::closePanel(QFrame* panel)
+{
+    if (panel == m_bankPanel && !checkUpi())
+        return false;
+    panel->hide();
+    const QString what = panel == m_bankPanel      ? QStringLiteral("Bank details")
+        : panel == m_serialPanel                   ? QStringLiteral("Serial numbers")
+                                                   : QStringLiteral("WhatsApp settings");
+    const QString text = what + QStringLiteral(" kept on the screen: press Save to store them.");
+    m_help->setText(text);
+    showStatusWord(this, text);
+    m_save->setFocus();
+    return true;
+}
+
+bool FrmUserSetup::checkUpi()
+{
+    LimitBox* upi = field(QStringLiteral("TxtUpiId"));
+    const auto problem = accounts::checkUpiId(upi->text());
+    if (!problem)
+        return true;
+    m_ctx.prompt->warning(*problem);
+    if (!m_bankPanel->isVisible())
+        showBankPanel();
+    upi->setFocus();
+    upi->selectAll();
+    return false;
 }
 
 void FrmUserSetup::showSerialPanel()
@@ -449,7 +498,7 @@ BusinessForm FrmUserSetup::readForm() const
     return form;
 }
 
-void FrmUserSetup::save()
+bool FrmUserSetup::save()
 {
     BusinessSaveResult result;
     const BusinessForm form = readForm();
@@ -458,29 +507,26 @@ void FrmUserSetup::save()
         showSerialPanel();
         field(problem->field)->setFocus();
         field(problem->field)->selectAll();
-        return;
+        return false;
     }
-    if (const auto problem = accounts::checkUpiId(form.fields.value(QStringLiteral("TxtUpiId")))) {
-        m_ctx.prompt->warning(*problem);
-        showBankPanel();
-        field(QStringLiteral("TxtUpiId"))->setFocus();
-        field(QStringLiteral("TxtUpiId"))->selectAll();
-        return;
-    }
+    if (!checkUpi())
+        return false;
     try {
         result = saveBusiness(*m_ctx.db, m_ctx.secrets.passwordKey, form, m_ctx.today());
     } catch (const DbError& e) {
         m_ctx.prompt->critical(QStringLiteral("The settings could not be saved: ")
                                + QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
     if (result == BusinessSaveResult::NameMissing) {
         field(QStringLiteral("TxtCompanyName"))->setFocus();
-        return;
+        return false;
     }
     m_whatsappPanel->token()->clear(); // stored now; never shown again
+    m_savedState = state();
     m_ctx.prompt->plain(savedMessage(result));
     m_help->setText(savedHelpLine(result));
+    return true;
 }
 
 void FrmUserSetup::browseLogo()
@@ -501,6 +547,12 @@ void FrmUserSetup::browseLogo()
 
 void FrmUserSetup::goBack()
 {
+    if (hasUnsavedChanges()) {
+        const PromptAnswer answer = m_ctx.prompt->question(QString::fromLatin1(kUnsavedQuestion), Prompt::defaultTitle(),
+                                                           PromptButtons::YesNoCancel, PromptAnswer::Yes);
+        if (answer == PromptAnswer::Cancel || (answer == PromptAnswer::Yes && !save()))
+            return;
+    }
     m_leaving = true;
     m_blink.stop();
     if (!m_ctx.navigator)

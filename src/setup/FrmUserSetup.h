@@ -50,7 +50,9 @@ public:
     // The open-file dialog; tests give their own.
     void setPictureChooser(PictureChooser chooser) { m_chooser = std::move(chooser); }
 
-    void save();
+    // False when a check refused the values or they could not be stored.
+    bool save();
+    bool hasUnsavedChanges() const;
     void browseLogo();
     void goBack();
     void showBankPanel();
@@ -68,6 +70,9 @@ private:
     QFrame* buildPanel(const QString& title, const char* buttonName,
                        const std::vector<std::pair<QString, const char*>>& rows);
     void load();
+    QString state() const;
+    bool closePanel(QFrame* panel);
+    bool checkUpi();
     void checkWebcode();
     void toggleBlink();
     BusinessForm readForm() const;
@@ -100,6 +105,7 @@ private:
     bool m_blinkRed = false;
     bool m_leaving = false;
     QString m_chosenLogo;
+    QString m_savedState; // what was loaded or last saved
     PictureChooser m_chooser;
 };
 

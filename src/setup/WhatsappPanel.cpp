@@ -1,6 +1,7 @@
 #include "WhatsappPanel.h"
 
 #include "ui/LimitBox.h"
+#include "ui/PasswordBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace kv::setup {
 namespace {
@@ -46,11 +48,15 @@ WhatsappPanel::WhatsappPanel(QWidget* parent) : QFrame(parent)
     g->addWidget(m_way, 1, 1, 1, 2);
     g->addWidget(m_wayHelp, 2, 0, 1, 5);
 
-    m_phoneId = new LimitBox(30, Chars::Digits);
-    m_phoneId->setObjectName(QStringLiteral("TxtWhatsappPhoneId"));
-    m_token = new LimitBox(600, QString());
+    auto* phoneId = new LimitBox(30, Chars::Digits);
+    phoneId->setObjectName(QStringLiteral("TxtWhatsappPhoneId"));
+    phoneId->setPlaceholderText(QStringLiteral("from Meta's WhatsApp Business settings"));
+    // Operators mix it up with the phone number itself.
+    phoneId->setExpected(QStringLiteral("the \"Phone number ID\" (digits, not the phone number) that Meta's "
+                                        "WhatsApp Business settings show for the number, under API Setup"));
+    m_phoneId = phoneId;
+    m_token = new PasswordBox(600, QString());
     m_token->setObjectName(QStringLiteral("TxtWhatsappToken"));
-    m_token->setEchoMode(QLineEdit::Password);
     g->addWidget(new QLabel(QStringLiteral("Phone number id")), 3, 0);
     g->addWidget(m_phoneId, 3, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Access token")), 4, 0);
@@ -101,8 +107,12 @@ WhatsappPanel::WhatsappPanel(QWidget* parent) : QFrame(parent)
     connect(m_test, &QPushButton::clicked, this, &WhatsappPanel::testRequested);
     g->addWidget(m_test, r, 0, 1, 2, Qt::AlignLeft);
     g->addWidget(update, r, 3, 1, 2, Qt::AlignRight);
-    // Closing the panel keeps its values for the screen's save.
-    connect(update, &QPushButton::clicked, this, &QWidget::hide);
+    update->setToolTip(
+        QStringLiteral("Keeps these values on the screen and closes the panel; Save stores them"));
+    connect(update, &QPushButton::clicked, this, &WhatsappPanel::updateRequested);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &WhatsappPanel::updateRequested);
     connect(m_way, &QComboBox::currentIndexChanged, this, [this] { wayChanged(); });
     wayChanged();
     setFixedWidth(640);

@@ -39,6 +39,9 @@ public:
 signals:
     // "Send test WhatsApp": one message through the saved settings.
     void testRequested();
+    // "Update" or Escape: the screen checks the values, closes the panel and says that Save
+    // stores them.
+    void updateRequested();
 
 private:
     void wayChanged();

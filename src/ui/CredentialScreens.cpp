@@ -1,7 +1,7 @@
 #include "CredentialScreens.h"
 
 #include "core/AppContext.h"
-#include "LimitBox.h"
+#include "PasswordBox.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -30,11 +30,10 @@ CredentialChangeScreen::CredentialChangeScreen(AppContext& ctx, Kind kind, QWidg
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     auto* form = new QFormLayout;
     for (int i = 0; i < 4; ++i) {
-        m_fields[i] = new LimitBox(50);
-        m_fields[i]->setObjectName(names[i]);
         const bool masked = i == 1 || (!user && i >= 2);
+        m_fields[i] = masked ? new PasswordBox(50) : new LimitBox(50);
+        m_fields[i]->setObjectName(names[i]);
         if (masked) {
-            m_fields[i]->setEchoMode(QLineEdit::Password);
             m_fields[i]->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         }
         m_fields[i]->installEventFilter(this);

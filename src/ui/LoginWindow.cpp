@@ -2,7 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Artwork.h"
-#include "LimitBox.h"
+#include "PasswordBox.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -29,7 +29,7 @@ void confirmQuit(AppContext& ctx)
 
 LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_ctx(ctx), m_user(new LimitBox(50)),
-      m_pass(new LimitBox(50)), m_login(new QPushButton(QStringLiteral("Login"))), m_logo(new QLabel),
+      m_pass(new PasswordBox(50)), m_login(new QPushButton(QStringLiteral("Login"))), m_logo(new QLabel),
       m_close(new QLabel(QStringLiteral("\u2715")))
 {
     setObjectName(QStringLiteral("frmLogin"));

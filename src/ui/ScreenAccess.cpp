@@ -113,11 +113,12 @@ void nameFieldsByCaptions(QWidget* screen)
         if (auto* label = qobject_cast<QLabel*>(w))
             name(label, label->buddy());
     }
+    // A button with a caption is named by it through the toolkit, which reads the caption as
+    // it is at the moment: a fixed name would still say "Save" once the button reads "Update".
     for (auto* button : screen->findChildren<QAbstractButton*>()) {
-        if (!button->accessibleName().isEmpty())
+        if (!button->accessibleName().isEmpty() || !accessibleCaption(button->text()).isEmpty())
             continue;
-        const QString text = accessibleCaption(button->text());
-        const QString named = text.isEmpty() ? accessibleCaption(button->toolTip()) : text;
+        const QString named = accessibleCaption(button->toolTip());
         if (!named.isEmpty())
             button->setAccessibleName(named);
     }

@@ -17,7 +17,8 @@ QString accessibleCaption(const QString& caption);
 // Gives every field and list of `screen` that has no accessible name the caption standing in
 // front of it (a label before it in the same row of a grid, form or box layout, or a label
 // whose buddy it is), and makes that label its buddy. Buttons and check boxes are named by
-// their own text; one without text gets its tool tip.
+// their own text as it is now (the toolkit reads it, without the access-key mark); one
+// without text gets its tool tip.
 void nameFieldsByCaptions(QWidget* screen);
 
 // Tab goes through `widgets` in this order (the screen's visual order).

@@ -2,7 +2,12 @@
 
 #include "core/Dates.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QDateEdit>
@@ -56,6 +61,41 @@ SaveHomeButtons saveHomeButtons()
     b.row->addWidget(b.save);
     b.row->addWidget(b.home);
     return b;
+}
+
+QSize sizeWithin(const QWidget* over, QSize wanted)
+{
+    QSize room;
+    if (over && over->window()->isVisible())
+        room = over->window()->size();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        room = screen->availableSize();
+    // Room for the window's own frame.
+    return room.isValid() ? wanted.boundedTo(room - QSize(24, 24)) : wanted;
+}
+
+QString typedState(const QWidget* screen)
+{
+    QStringList parts;
+    for (const QWidget* w : screen->findChildren<QWidget*>()) {
+        if (qobject_cast<const QComboBox*>(w->parentWidget())
+            || qobject_cast<const QDateEdit*>(w->parentWidget()))
+            continue; // the line edit inside a list or a date field
+        if (const auto* line = qobject_cast<const QLineEdit*>(w))
+            parts << line->text();
+        else if (const auto* list = qobject_cast<const QComboBox*>(w))
+            parts << list->currentText();
+        else if (const auto* date = qobject_cast<const QDateEdit*>(w))
+            parts << date->date().toString(Qt::ISODate);
+        else if (const auto* text = qobject_cast<const QPlainTextEdit*>(w))
+            parts << text->toPlainText();
+        else if (const auto* tick = qobject_cast<const QAbstractButton*>(w); tick && tick->isCheckable())
+            parts << (tick->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            continue;
+        parts.last().prepend(w->objectName() + u'=');
+    }
+    return parts.join(u'\x1f');
 }
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces every screen builds the same way, so they look and behave alike.
 
+#include <QSize>
 #include <QString>
 
 class QComboBox;
@@ -8,6 +9,7 @@ class QHBoxLayout;
 class QPushButton;
 class QDateEdit;
 class QLabel;
+class QWidget;
 
 namespace kv {
 
@@ -32,5 +34,18 @@ struct SaveHomeButtons {
     QHBoxLayout* row = nullptr;
 };
 SaveHomeButtons saveHomeButtons();
+
+// The size for a window opened over `over`'s main window: `wanted`, made smaller where that
+// window (or, without one, the screen) is smaller, so its buttons never lie outside it.
+QSize sizeWithin(const QWidget* over, QSize wanted);
+
+// What the operator has typed and chosen on `screen` (its text fields, lists, ticks and date
+// fields, hidden panels included), as one value to compare: a screen keeps the value it
+// loaded or saved and asks before leaving when it differs.
+QString typedState(const QWidget* screen);
+
+// The question a screen asks when it is left with changes not saved; Yes saves first.
+inline constexpr const char* kUnsavedQuestion =
+    "The changes on this screen are not saved yet. Save them before leaving?";
 
 } // namespace kv

@@ -9,6 +9,9 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace kv;
 using namespace kv::accounts;
 using namespace acctest;
@@ -49,11 +52,23 @@ TEST(UpiLink, TheUpiIdMustHaveANameAnAtAndAHandle)
 {
     for (const char* good : {"sunrisepg@okbank", "sunrise.pg-1_a@ybl", "9876543210@paytm", ""})
         EXPECT_FALSE(checkUpiId(good).has_value()) << good;
-    for (const char* bad : {"sunrisepg", "@okbank", "sunrisepg@", "a@b@c", "sunrise pg@okbank", "s@okbank",
-                            "sunrisepg@ok.bank"}) {
-        const auto m = checkUpiId(bad);
-        ASSERT_TRUE(m.has_value()) << bad;
-        EXPECT_TRUE(m->contains("name@handle")) << bad;
+    // The message names what is wrong, not only the form it should have.
+    const std::vector<std::pair<const char*, const char*>> bad = {
+        {"sunrisepg", "it has no \"@\""},
+        {"@okbank", "the name before \"@\" needs at least 2 characters"},
+        {"a@bc", "the name before \"@\" needs at least 2 characters"},
+        {"sunrisepg@", "the bank's handle after \"@\" needs 2 to 64 characters"},
+        {"a@b@c", "more than one \"@\""},
+        {"sunrise pg@okbank", "only letters, digits, \".\", \"-\" and \"_\""},
+        {".sunrise@okbank", "starts with a letter or digit"},
+        {"sunrisepg@ok.bank", "the bank's handle after \"@\" may hold only letters and digits"},
+        {"sunrisepg@9bank", "a letter first"},
+    };
+    for (const auto& [id, reason] : bad) {
+        const auto m = checkUpiId(id);
+        ASSERT_TRUE(m.has_value()) << id;
+        EXPECT_TRUE(m->contains("name@handle")) << id;
+        EXPECT_TRUE(m->contains(reason)) << id << ": " << m->toStdString();
     }
 }
 

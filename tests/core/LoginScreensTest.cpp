@@ -294,4 +294,32 @@ TEST(LoginWindow, PasswordIsNeverReadThroughAccessibility)
     if (QAccessibleTextInterface* text = field->textInterface())
         EXPECT_FALSE(text->text(0, 100).contains("s3cret"));
     EXPECT_TRUE(field->state().passwordEdit);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name), "Password");
+}
+
+// Every masked field offers assistive tools no text: the platform bridge sends each typed
+// insertion with its text (the letter itself) for any field that has a text interface.
+// The whole path is tried over AT-SPI by the LoginPasswordOverAtSpi test.
+TEST(PasswordFields, OfferNoTextToAssistiveTools)
+{
+    TestInstallation inst;
+    LoginWindow login(inst.ctx);
+    CredentialChangeScreen user(inst.ctx, CredentialChangeScreen::Kind::UserName);
+    CredentialChangeScreen password(inst.ctx, CredentialChangeScreen::Kind::Password);
+    int masked = 0;
+    for (QWidget* screen : std::initializer_list<QWidget*>{&login, &user, &password}) {
+        for (LimitBox* box : screen->findChildren<LimitBox*>()) {
+            box->setText("x"); // the login's password turns masked once it is entered
+            box->setFocus();
+            if (box->echoMode() == QLineEdit::Normal && box != login.passwordField())
+                continue;
+            ++masked;
+            QAccessibleInterface* at = QAccessible::queryAccessibleInterface(box);
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->textInterface(), nullptr) << box->objectName().toStdString();
+            EXPECT_EQ(at->editableTextInterface(), nullptr) << box->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(masked, 1 + 1 + 3);
 }

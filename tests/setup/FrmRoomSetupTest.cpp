@@ -502,3 +502,31 @@ TEST(RoomSetupNavigation, AfterUpdatingAnExistingRoomTheMouseStillWorks)
     ASSERT_NE(w.currentScreen(), nullptr);
     EXPECT_EQ(w.currentScreen()->objectName(), "frmBackup");
 }
+
+// The first click into a freshly opened screen enters the field as any later click does: its
+// text is selected, so typing 6000 over the "0" gives 6000, not 06000.
+TEST(RoomSetupNavigation, TheFirstClickIntoAFreshScreenSelectsTheField)
+{
+    TestInstallation inst;
+    inst.ctx.screens[kv::Screen::RoomSetup] = createRoomSetupScreen;
+    MainWindow w(inst.ctx);
+    ASSERT_TRUE(w.load());
+    w.resize(1366, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const char* field : {"TxtRent", "TxtAdvance"}) {
+        SCOPED_TRACE(field);
+        ASSERT_TRUE(w.open(kv::Screen::RoomSetup));
+        QApplication::processEvents();
+        auto* box = kvtest::child<QLineEdit>(w.currentScreen(), field);
+        box->setText("0");
+        // The room number is typed (the screen opens with the cursor there), then the mouse.
+        QTest::keyClicks(kvtest::child<QLineEdit>(w.currentScreen(), "TxtRoomNo"), "7");
+        clickOnWindow(&w, box);
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->selectedText(), "0");
+        QTest::keyClicks(box, "6000");
+        EXPECT_EQ(box->text(), "6000");
+    }
+}

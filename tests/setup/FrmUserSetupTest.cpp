@@ -4,6 +4,7 @@
 
 #include "ui/LimitBox.h"
 #include "ui/MainWindow.h"
+#include "ui/ScreenParts.h"
 #include "core/SecretBox.h"
 #include "support/TestInstallation.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -515,4 +517,104 @@ TEST_F(UserSetupScreen, WhatsappPanelSavesTheChannelsAndNeverShowsTheToken)
     screen->save();
     inst.reloadSettings();
     EXPECT_EQ(inst.ctx.settings.whatsapp.accessToken, "EAAGsecretToken42");
+}
+
+// The UPI ID follows the typing rules of every field (a refused character is named in the
+// status line, never dropped silently), is checked where it is typed (the panel's Update) as
+// well as on Save, and a refusal says what is wrong.
+TEST(UserSetupInTheWindow, TheUpiIdIsCheckedWhereItIsTypedAndSaysWhatIsWrong)
+{
+    TestInstallation inst;
+    inst.ctx.screens[kv::Screen::BusinessSetup] = createUserSetupScreen;
+    MainWindow w(inst.ctx);
+    ASSERT_TRUE(w.load());
+    w.resize(1366, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(w.open(kv::Screen::BusinessSetup));
+    auto* screen = qobject_cast<FrmUserSetup*>(w.currentScreen());
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->bankLine(), Qt::LeftButton);
+    LimitBox* upi = screen->field("TxtUpiId");
+    kvtest::typeInto(upi, "a@b c");
+    EXPECT_EQ(upi->text(), "a@bc");
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              "\" \" is not taken in UPI ID: it takes letters, digits and the marks . _ - @");
+
+    inst.prompt.clear();
+    kvtest::click(kvtest::child<QPushButton>(screen, "AButton2"));
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().icon, PromptIcon::Warning);
+    EXPECT_EQ(inst.prompt.last().text,
+              "The UPI ID \"a@bc\" is not of the form name@handle (for example sunrisepg@okbank): the name "
+              "before \"@\" needs at least 2 characters.");
+    EXPECT_TRUE(screen->bankPanel()->isVisible()); // the panel stays, the ID selected to be typed over
+    EXPECT_TRUE(upi->hasFocus());
+    EXPECT_EQ(upi->selectedText(), "a@bc");
+
+    kvtest::typeInto(upi, "sunrisepg@okbank");
+    inst.prompt.clear();
+    kvtest::click(kvtest::child<QPushButton>(screen, "AButton2"));
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    EXPECT_FALSE(screen->bankPanel()->isVisible());
+    // Update stores nothing, and says so.
+    EXPECT_EQ(screen->helpLine()->text(), "Bank details kept on the screen: press Save to store them.");
+    EXPECT_EQ(inst.db().query("SELECT * FROM PGDetails").size(), 0u);
+}
+
+// Update and Escape close a panel and keep its values for Save; Home with values not saved
+// asks first: Cancel stays, No leaves them, Yes saves and leaves.
+TEST(UserSetupInTheWindow, PanelsCloseOnEscapeAndHomeAsksBeforeDroppingWhatWasTyped)
+{
+    TestInstallation inst;
+    inst.ctx.screens[kv::Screen::BusinessSetup] = createUserSetupScreen;
+    MainWindow w(inst.ctx);
+    ASSERT_TRUE(w.load());
+    w.resize(1366, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    struct Case {
+        const char* name;
+        PromptAnswer answer;
+        bool leaves;
+        bool stored;
+    };
+    for (const Case& c : {Case{"cancel", PromptAnswer::Cancel, false, false},
+                          Case{"no", PromptAnswer::No, true, false}, Case{"yes", PromptAnswer::Yes, true, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(w.open(kv::Screen::BusinessSetup));
+        auto* screen = qobject_cast<FrmUserSetup*>(w.currentScreen());
+        ASSERT_NE(screen, nullptr);
+        kvtest::typeInto(screen->field("TxtCompanyName"), QString("Sunrise ") + c.name);
+        QTest::mouseClick(screen->whatsappLine(), Qt::LeftButton);
+        WhatsappPanel* panel = screen->whatsappPanel();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->phoneNumberId()->toolTip().contains("Meta's WhatsApp Business settings"));
+        panel->way()->setCurrentIndex(1);
+        kvtest::typeInto(panel->phoneNumberId(), "1098765432");
+        kvtest::pressKey(panel->phoneNumberId(), Qt::Key_Escape);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(screen->helpLine()->text(), "WhatsApp settings kept on the screen: press Save to store them.");
+        EXPECT_EQ(panel->phoneNumberId()->text(), "1098765432");
+
+        inst.prompt.clear();
+        inst.prompt.answerNext(c.answer);
+        kvtest::click(kvtest::child<QPushButton>(screen, "AButton1"));
+        ASSERT_GE(inst.prompt.shown.size(), 1u);
+        EXPECT_EQ(inst.prompt.shown.front().text, QString(kUnsavedQuestion));
+        EXPECT_EQ(inst.prompt.shown.front().buttons, PromptButtons::YesNoCancel);
+        EXPECT_EQ(w.currentScreen() == screen, !c.leaves);
+        const Rows rows = inst.db().query("SELECT PGName FROM PGDetails");
+        EXPECT_EQ(!rows.empty() && rows[0].text(u"PGName") == QString("Sunrise ") + c.name, c.stored);
+        if (c.stored) {
+            inst.reloadSettings();
+            EXPECT_EQ(inst.ctx.settings.whatsapp.phoneNumberId, "1098765432");
+        }
+    }
+    // Nothing typed: Home leaves without a question.
+    ASSERT_TRUE(w.open(kv::Screen::BusinessSetup));
+    inst.prompt.clear();
+    kvtest::click(kvtest::child<QPushButton>(w.currentScreen(), "AButton1"));
+    EXPECT_TRUE(inst.prompt.shown.empty());
+    EXPECT_EQ(w.currentScreen(), nullptr);
 }

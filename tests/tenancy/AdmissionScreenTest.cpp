@@ -200,6 +200,11 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     EXPECT_TRUE(inst.prompt.shown.empty());
 
     // F5 before F2 does nothing; F2 lists the active numbers; F5 loads.
+    nameFieldsByCaptions(screen.get()); // as the main window names a screen it opens
+    const auto spokenName = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).trimmed();
+    };
+    EXPECT_EQ(spokenName(screen->saveButton()), "Save");
     form->setEditText("00012");
     kvtest::pressKey(form, Qt::Key_F5);
     EXPECT_EQ(screen->mode(), FrmNewParty::Mode::New);
@@ -217,6 +222,7 @@ TEST_F(AdmissionScreenTest, RetrieveLoadAndUpdate)
     EXPECT_FALSE(f("CmballotedRoom")->isEnabled());
     EXPECT_FALSE(f("CmbSex")->isEnabled());
     EXPECT_EQ(screen->saveButton()->text(), "&Update");
+    EXPECT_EQ(spokenName(screen->saveButton()), "Update"); // a screen reader says what is shown
     EXPECT_TRUE(screen->tabs()->isEnabled());
 
     // The update replaces that admission, nothing else.
@@ -363,7 +369,7 @@ TEST_F(AdmissionScreenTest, FieldsAreNamedByTheirCaptionsAndTabFollowsTheLayout)
     while (!todo.empty()) {
         QAccessibleInterface* at = todo.back();
         todo.pop_back();
-        const QString name = at->text(QAccessible::Name);
+        const QString name = at->text(QAccessible::Name).trimmed(); // a caption's padding blanks
         // Fields and buttons on view, as a tool looking for a control sees them.
         const bool control = at->role() != QAccessible::StaticText && !at->state().invisible;
         if (control && !name.isEmpty() && !byName.count(name))
