@@ -541,6 +541,8 @@ void FrmReciepts::importStatement()
 {
     auto* review = new FrmStatementReview(m_ctx, this);
     review->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_statementChooser)
+        review->setFileChooser(m_statementChooser);
     m_collection = review;
     connect(review, &QObject::destroyed, this, [this] { m_collection = nullptr; });
     // The account box shows the new figures once receipts are made.

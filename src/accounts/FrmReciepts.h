@@ -6,6 +6,7 @@
 #include "Receipts.h"
 
 #include <QPointer>
+#include <functional>
 #include <QTimer>
 #include <QWidget>
 
@@ -64,6 +65,8 @@ public:
     QPushButton* requestButton() const { return m_request; }
     // The statement review or payment request while one is open.
     QDialog* collectionDialog() const { return m_collection; }
+    // How "Import statement" asks for the file (the open-file dialog unless set).
+    void setStatementChooser(std::function<QString(QWidget*)> chooser) { m_statementChooser = std::move(chooser); }
     bool blinking() const { return m_blink.isActive(); }
     bool editing() const { return !m_editSerial.isEmpty(); }
     // The printed receipt's viewer while it is shown.
@@ -116,6 +119,7 @@ private:
     QPushButton* m_import;
     QPushButton* m_request;
     QDialog* m_collection = nullptr;
+    std::function<QString(QWidget*)> m_statementChooser;
     QTimer m_blink;
     bool m_blinkRed = false;
     Series m_series = Series::Advance;

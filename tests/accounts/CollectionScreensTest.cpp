@@ -9,7 +9,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -204,24 +203,22 @@ TEST_F(Collection, ReceiptScreenOffersThePaymentRequestOnlyWithAUpiId)
     EXPECT_TRUE(text.contains("Ravi Kumar"));
 }
 
-// The review through the real windows: the receipts screen's button, the file dialog, the
-// review and the real message box after "Create receipts". A box closing must leave the
+// The review through the real windows: the receipts screen's button, the review and the real
+// message box after "Create receipts" (the file is chosen as the open-file dialog would). A box closing must leave the
 // review and the receipts screen on view, and the skip made before it must stay.
 TEST_F(Collection, ReviewThroughTheRealWindowsAndBoxes)
 {
     kv::MessageBoxPrompt prompt;
     inst.ctx.prompt = &prompt;
     FrmReciepts receipts(inst.ctx);
+    receipts.setStatementChooser([](QWidget*) { return kSamples + "/bank_withdrawal_deposit.csv"; });
     receipts.resize(1000, 650);
     receipts.show();
     QStringList boxes;
     QTimer operatorHand;
     QObject::connect(&operatorHand, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(kSamples + "/bank_withdrawal_deposit.csv");
-            static_cast<QDialog*>(files)->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxes << box->text();
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
         }
