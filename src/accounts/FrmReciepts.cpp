@@ -142,8 +142,6 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_request);
     bottom->addStretch();
-    m_whatsapp = new ChatOfferButton;
-    bottom->addWidget(m_whatsapp);
     for (QPushButton* b : {m_save, m_edit, m_refresh, m_home})
         bottom->addWidget(b);
 
@@ -171,6 +169,11 @@ FrmReciepts::FrmReciepts(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
         b->setMinimumSize(140, 48);
         kl->addWidget(b);
     }
+    // A saved receipt is shown over the screen with its own "Send on WhatsApp"; this one is
+    // for a receipt whose document could not be shown, and the screen is back on this panel.
+    m_whatsapp = new ChatOfferButton;
+    m_whatsapp->setMinimumHeight(48);
+    kl->addWidget(m_whatsapp);
     kl->addStretch();
     m_kindPanel->setGeometry(rect());
 
@@ -480,8 +483,10 @@ void FrmReciepts::save()
             sendStored(m_ctx);
             if (doc.ok)
                 return;
-            if (m_viewer)
+            if (m_viewer) {
+                documents::keepChatOffers(m_viewer, *m_whatsapp);
                 reset();
+            }
             m_ctx.prompt->warning(QStringLiteral("Receipt ") + serialNo
                                   + QStringLiteral(" is saved, but its document could not be made: ")
                                   + doc.error);
@@ -490,7 +495,7 @@ void FrmReciepts::save()
         setProgress(100);
     m_progress->close();
     m_progress = nullptr;
-    m_whatsapp->setOffers(std::move(offers));
+    documents::offerChats(m_viewer, *m_whatsapp, std::move(offers));
     updateSaveState();
     emit receiptSaved(saved.serialNo);
     if (!m_viewer)

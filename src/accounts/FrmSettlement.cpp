@@ -345,8 +345,10 @@ void FrmSettlement::save()
                 m_documentPath = doc.path;
                 m_ctx.prompt->plain(doc.path);
             } else {
-                if (m_viewer)
+                if (m_viewer) {
+                    documents::keepChatOffers(m_viewer, *m_whatsapp);
                     reset();
+                }
                 m_ctx.prompt->warning(QStringLiteral("The account of bed ") + bed
                                       + QStringLiteral(" is settled, but its document could not be made: ")
                                       + doc.error);
@@ -357,7 +359,7 @@ void FrmSettlement::save()
         setProgress(100);
     m_progress->close();
     m_progress = nullptr;
-    m_whatsapp->setOffers(std::move(offers));
+    documents::offerChats(m_viewer, *m_whatsapp, std::move(offers));
     emit settled(in.bed);
     if (!m_viewer)
         reset();

@@ -68,19 +68,14 @@ QString paymentRequestPath(const QString& programFolder, const PaymentRequest& r
 bool writePaymentRequestPdf(const PaymentRequest& request, const QString& businessName, const Payee& payee,
                             const QString& path, QString* error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
     const QByteArray pdf = paymentRequestPdf(request, businessName, payee);
     if (pdf.isEmpty()) {
         if (error)
             *error = QStringLiteral("The payment request could not be laid out as a PDF.");
         return false;
     }
-    return files::writeAtomically(path, pdf, error);
+    // A request names a tenant and what he owes: private, as every document is.
+    return files::writePrivateFile(path, pdf, error);
 }
 
 } // namespace kv::accounts

@@ -32,6 +32,16 @@ bool loadInstallation(AppContext& ctx, const QString& programFolder, const QStri
     return true;
 }
 
+void AppContext::refreshSettings()
+{
+    if (!db)
+        return;
+    if (auto fresh = SettingsSnapshot::read(*db, secrets.passwordKey)) {
+        settings = std::move(*fresh);
+        emit settingsWatch.refreshed();
+    }
+}
+
 QString readDataPath(const QString& programFolder, QString* error)
 {
     const QString path = QDir(programFolder).filePath(QStringLiteral("Settings.ini"));

@@ -9,6 +9,7 @@
 #include "SettingsSnapshot.h"
 #include "SmsSender.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -63,6 +64,13 @@ public:
 
 using ScreenFactory = std::function<QWidget*(AppContext&)>;
 
+// Tells what shows the business settings (the header bar) that they were read again.
+class SettingsWatch : public QObject {
+    Q_OBJECT
+signals:
+    void refreshed();
+};
+
 class AppContext {
 public:
     QString programFolder;
@@ -82,7 +90,13 @@ public:
     // Ends the program at once: no window's closing logic runs. Tests replace it.
     std::function<void(int status)> terminate;
 
+    SettingsWatch settingsWatch;
+
     QString path(const QString& relative) const { return programFolder + relative; }
+    // Reads the business settings again into `settings`, so that every screen and rule works
+    // with what is saved now (by business setup, or by another process on the same
+    // database), and tells settingsWatch. A read that fails keeps the snapshot as it was.
+    void refreshSettings();
     QDate today() const { return clock->today(); }
 };
 

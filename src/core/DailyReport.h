@@ -22,9 +22,17 @@ inline constexpr int kWarningAt = 50;
 inline constexpr const char* kReportWarning =
     "Please close all the work and wait till I send email to Boss, Thank you";
 inline constexpr const char* kReportsSentCaption = "Today I had sent all reports";
-inline constexpr const char* kReportRetryCaption = "Reports not sent, will try again at next start";
-inline constexpr const char* kReportWaitingCaption =
-    "Reports wait in the outbox, they go when the server takes them";
+// The captions stand under the clock, in a room about 145 pixels wide at any window width:
+// short, with the whole sentence in their tool tip.
+inline constexpr const char* kReportRetryCaption = "Report not sent";
+inline constexpr const char* kReportRetryTip = "The daily report was not sent; it is tried again at the next start.";
+inline constexpr const char* kReportWaitingCaption = "Report in the outbox";
+inline constexpr const char* kReportWaitingTip =
+    "The daily report waits in the outbox and goes when the mail server takes it.";
+inline constexpr const char* kReportNoAccountCaption = "Report: no mail account";
+inline constexpr const char* kReportNoAccountTip =
+    "The daily report goes from the e-mail account of business setup; none is saved, so it is not "
+    "prepared.";
 
 class ReportCountdown {
 public:

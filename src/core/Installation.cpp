@@ -168,6 +168,7 @@ const QStringList& programSubfolders()
         QStringLiteral("/Documents/Applications"),
         QStringLiteral("/Documents/Settlements"),
         QStringLiteral("/Documents/Expo"),
+        QStringLiteral("/Documents/PaymentRequests"),
     };
     return folders;
 }

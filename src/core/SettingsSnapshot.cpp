@@ -13,12 +13,17 @@ Row settingsRow(Db& db)
 
 SettingsSnapshot SettingsSnapshot::load(Db& db, const QByteArray& passwordKey)
 {
+    return read(db, passwordKey).value_or(SettingsSnapshot{});
+}
+
+std::optional<SettingsSnapshot> SettingsSnapshot::read(Db& db, const QByteArray& passwordKey)
+{
     SettingsSnapshot s;
     Row r;
     try {
         r = settingsRow(db);
     } catch (const DbError&) {
-        return s;
+        return std::nullopt;
     }
     if (r.columnCount() == 0 || r.text(u"PGName").isEmpty())
         return s;

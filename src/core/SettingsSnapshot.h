@@ -1,10 +1,13 @@
 #pragma once
-// The business settings read once at start from the first PGDetails row and kept for the run.
+// The business settings from the first PGDetails row: read at start and again whenever they
+// may have changed (business setup saved, a screen opened), see AppContext::refreshSettings.
 
 #include "MessageChannels.h"
 
 #include <QDate>
 #include <QString>
+
+#include <optional>
 
 namespace kv {
 class Db;
@@ -59,8 +62,11 @@ struct SettingsSnapshot {
     WhatsappSettings whatsapp;
 
     // Reads the first PGDetails row ordered by PGName; stored passwords are opened with
-    // passwordKey.
+    // passwordKey. An empty snapshot when the table cannot be read.
     static SettingsSnapshot load(Db& db, const QByteArray& passwordKey);
+    // The same, but nullopt when the table cannot be read (locked by another process, say):
+    // a snapshot already in use is then kept rather than emptied.
+    static std::optional<SettingsSnapshot> read(Db& db, const QByteArray& passwordKey);
 };
 
 } // namespace kv

@@ -10,6 +10,8 @@
 // business's letterhead ({{PGName}}, {{PGAddressLine}}, {{PGContactLine}}, {{Logo}}, ...);
 // every value is HTML-escaped before it is put in.
 
+#include "core/Outbox.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,6 +21,7 @@ class QWidget;
 
 namespace kv {
 class AppContext;
+class ChatOfferButton;
 class Db;
 } // namespace kv
 
@@ -86,5 +89,13 @@ QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString&
                               const std::function<void()>& closed, const std::function<void(int)>& progress,
                               std::function<void(const DocumentResult&)> written,
                               bool viewerSteps = true);
+
+// The click-to-chat offers of a save: on the document panel while it is up (the screen's own
+// button lies under it), else on the screen's own button. They go with the panel when the
+// operator closes it.
+void offerChats(QWidget* panel, ChatOfferButton& screenButton, std::vector<ChatOffer> offers);
+// A panel about to be taken down for the screen's sake (its file failed): what it still
+// offers moves to the screen's own button.
+void keepChatOffers(QWidget* panel, ChatOfferButton& screenButton);
 
 } // namespace kv::documents

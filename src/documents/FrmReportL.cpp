@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Background.h"
+#include "ui/ChatOfferButton.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -56,6 +57,7 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QWidget* screen, s
     auto* printButton = toolButton(QStringLiteral("Print..."), QStringLiteral("CmdPrint"), this);
     m_open = toolButton(QStringLiteral("Open in PDF Viewer"), QStringLiteral("CmdOpenPdf"), this);
     m_open->setEnabled(false); // until setPdfPath
+    m_chat = new ChatOfferButton(this);
     m_close = new QLabel(QStringLiteral("\u2715"), this);
     m_close->setObjectName(QStringLiteral("PicFront"));
     m_close->setToolTip(QStringLiteral("Close"));
@@ -84,6 +86,8 @@ FrmReportL::FrmReportL(AppContext& ctx, PreparedDocument doc, QWidget* screen, s
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(8, 6, 8, 8);
     lay->addLayout(bar);
+    // A row of its own: the tool bar is as wide as the narrowest screen already.
+    lay->addWidget(m_chat, 0, Qt::AlignLeft);
     lay->addWidget(m_viewer, 1);
 
     connect(zoomIn, &QPushButton::clicked, this, &FrmReportL::zoomIn);
@@ -178,6 +182,22 @@ bool FrmReportL::eventFilter(QObject* watched, QEvent* event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QFrame::eventFilter(watched, event);
+}
+
+void offerChats(QWidget* panel, ChatOfferButton& screenButton, std::vector<ChatOffer> offers)
+{
+    if (auto* viewer = qobject_cast<FrmReportL*>(panel)) {
+        screenButton.setOffers({});
+        viewer->chatButton()->setOffers(std::move(offers));
+    } else {
+        screenButton.setOffers(std::move(offers));
+    }
+}
+
+void keepChatOffers(QWidget* panel, ChatOfferButton& screenButton)
+{
+    if (auto* viewer = qobject_cast<FrmReportL*>(panel))
+        screenButton.setOffers(viewer->chatButton()->takeRemaining());
 }
 
 QWidget* showAndWriteDocument(AppContext& ctx, DocumentKind kind, const QString& fileBase, QWidget& screen,

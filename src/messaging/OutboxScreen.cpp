@@ -104,8 +104,8 @@ private:
 
 OutboxScreen::OutboxScreen(AppContext& ctx, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_model(new OutboxModel(m_rows, this)), m_table(new QTableView),
-      m_counts(new QLabel), m_resend(new QPushButton(QStringLiteral("&Resend"))),
-      m_cancel(new QPushButton(QStringLiteral("&Cancel")))
+      m_counts(new QLabel), m_status(new QLabel), m_resend(new QPushButton(QStringLiteral("&Resend"))),
+      m_cancel(new QPushButton(QStringLiteral("Cancel &message")))
 {
     setObjectName(QStringLiteral("FrmOutbox"));
     setWindowTitle(QStringLiteral("Outbox"));
@@ -130,9 +130,13 @@ OutboxScreen::OutboxScreen(AppContext& ctx, QWidget* parent)
     buttons->addWidget(m_resend);
     buttons->addWidget(m_cancel);
     buttons->addWidget(home);
+    m_status->setObjectName(QStringLiteral("LblOutboxStatus"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(heading);
     lay->addWidget(m_table, 1);
+    lay->addWidget(m_status);
     lay->addLayout(buttons);
 
     connect(m_resend, &QPushButton::clicked, this, &OutboxScreen::resendSelected);
@@ -148,8 +152,10 @@ OutboxScreen::OutboxScreen(AppContext& ctx, QWidget* parent)
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(kReloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &OutboxScreen::reload);
-    if (m_ctx.outbox)
+    if (m_ctx.outbox) {
         connect(m_ctx.outbox, &OutboxSender::changed, this, &OutboxScreen::reloadSoon);
+        connect(m_ctx.outbox, &OutboxSender::messageFinished, this, &OutboxScreen::showResendOutcome);
+    }
     if (m_ctx.navigator)
         m_ctx.navigator->setOperation(QStringLiteral("Outbox: messages waiting and failed"));
     reload();
@@ -266,16 +272,53 @@ void OutboxScreen::resendSelected()
     } catch (const DbError& e) {
         m_ctx.prompt->critical(QStringLiteral("The message could not be queued again: ")
                                + QString::fromUtf8(e.what()));
+        return;
     }
+    m_resent = *id;
+    m_status->setText(m_ctx.outbox ? QStringLiteral("Sending again...")
+                                   : QStringLiteral("Queued again; it goes when the program sends its outbox."));
     reload();
     if (m_ctx.outbox)
         m_ctx.outbox->kick();
+}
+
+void OutboxScreen::showResendOutcome(qlonglong id, OutboxState state, const QString& reason)
+{
+    if (id != m_resent)
+        return;
+    m_resent = 0;
+    switch (state) {
+    case OutboxState::Sent:
+        m_status->setText(QStringLiteral("Sent"));
+        return;
+    case OutboxState::Failed:
+        m_status->setText(QStringLiteral("Failed for good: ") + reason);
+        return;
+    default:
+        break;
+    }
+    QDateTime next;
+    try {
+        if (const auto row = outbox::find(*m_ctx.db, id))
+            next = row->nextTry;
+    } catch (const DbError&) {
+    }
+    m_status->setText((next.isValid() ? QStringLiteral("Will try again at %1").arg(next.toString(QStringLiteral("HH:mm")))
+                                      : QStringLiteral("Will try again"))
+                      + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
 }
 
 void OutboxScreen::cancelSelected()
 {
     const std::optional<qlonglong> id = selectedId();
     if (!id || !m_ctx.db)
+        return;
+    const OutboxRow& row = m_rows[size_t(m_table->selectionModel()->selectedRows().first().row())];
+    const QString to = row.recipientName.isEmpty() ? row.recipient : row.recipientName + QStringLiteral(", ") + row.recipient;
+    if (m_ctx.prompt->question(QStringLiteral("Cancel the message to %1 (\"%2\")? It is deleted and never sent.")
+                                   .arg(to, row.summary()),
+                               QStringLiteral("Cancel message"), PromptButtons::YesNo, PromptAnswer::No)
+        != PromptAnswer::Yes)
         return;
     try {
         outbox::cancel(*m_ctx.db, *id);

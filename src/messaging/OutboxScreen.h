@@ -1,6 +1,7 @@
 #pragma once
 // The outbox screen: the messages that wait to be sent or failed (time, channel, to, subject
-// or first words, state, tries, last error), with Resend and Cancel. Opened from the header
+// or first words, state, tries, last error), with Resend and "Cancel message" (asked first);
+// the status line says what a Resend came to. Opened from the header
 // bar's counts and from the system screen. The rules are in core/OutboxStore.h.
 
 #include "core/OutboxStore.h"
@@ -36,6 +37,8 @@ public:
     QTableView* table() const { return m_table; }
     QPushButton* resendButton() const { return m_resend; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // What the last Resend came to: "Sent", "Will try again at 10:21: <reason>", ...
+    QLabel* statusLine() const { return m_status; }
     const std::vector<OutboxRow>& rows() const { return m_rows; }
 
     // Reads the list again in the background; reloaded() when it is on view. A reload asked for
@@ -56,11 +59,14 @@ private:
     void showRead(Read& read);
     std::optional<qlonglong> selectedId() const;
     void updateButtons();
+    void showResendOutcome(qlonglong id, OutboxState state, const QString& reason);
 
     AppContext& m_ctx;
     OutboxModel* m_model;
     QTableView* m_table;
     QLabel* m_counts;
+    QLabel* m_status;
+    qlonglong m_resent = 0; // the message a Resend waits to hear of
     QPushButton* m_resend;
     QPushButton* m_cancel;
     std::vector<OutboxRow> m_rows;

@@ -169,22 +169,22 @@ TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address)
 }
 
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
-                  std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
+                  std::function<void(const TestSendOutcome&)> done)
 {
-    startInBackground(smsJob(settings ? *settings : ctx.settings, mobile), &runSms, context, std::move(done));
+    startInBackground(smsJob(ctx.settings, mobile), &runSms, context, std::move(done));
 }
 
 void startTestWhatsapp(const AppContext& ctx, const QString& mobile, QObject* context,
-                       std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
+                       std::function<void(const TestSendOutcome&)> done)
 {
-    startInBackground(whatsappJob(ctx, settings ? *settings : ctx.settings, mobile), &runWhatsapp, context,
+    startInBackground(whatsappJob(ctx, ctx.settings, mobile), &runWhatsapp, context,
                       std::move(done));
 }
 
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
-                    std::function<void(const TestSendOutcome&)> done, const SettingsSnapshot* settings)
+                    std::function<void(const TestSendOutcome&)> done)
 {
-    startInBackground(mailJob(ctx, settings ? *settings : ctx.settings, address), &runMail, context,
+    startInBackground(mailJob(ctx, ctx.settings, address), &runMail, context,
                       std::move(done));
 }
 

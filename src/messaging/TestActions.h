@@ -30,18 +30,14 @@ TestSendOutcome sendTestEmail(const AppContext& ctx, const QString& address);
 TestSendOutcome sendTestWhatsapp(const AppContext& ctx, const QString& mobile);
 
 // The same off the UI thread: `done` runs on the UI thread afterwards, only while `context`
-// still exists. Everything needed is copied at the call. `settings` defaults to the run's
-// snapshot; business setup can pass the values just saved (SettingsSnapshot::load) so the
-// operator tests what they typed without restarting.
+// still exists. Everything needed is copied at the call, from the context's snapshot (business
+// setup reads it again first, so the operator tests what was just saved).
 void startTestSms(const AppContext& ctx, const QString& mobile, QObject* context,
-                  std::function<void(const TestSendOutcome&)> done,
-                  const SettingsSnapshot* settings = nullptr);
+                  std::function<void(const TestSendOutcome&)> done);
 void startTestWhatsapp(const AppContext& ctx, const QString& mobile, QObject* context,
-                       std::function<void(const TestSendOutcome&)> done,
-                       const SettingsSnapshot* settings = nullptr);
+                       std::function<void(const TestSendOutcome&)> done);
 void startTestEmail(const AppContext& ctx, const QString& address, QObject* context,
-                    std::function<void(const TestSendOutcome&)> done,
-                    const SettingsSnapshot* settings = nullptr);
+                    std::function<void(const TestSendOutcome&)> done);
 
 // Command-line actions --test-sms MOBILE, --test-email ADDRESS and --test-whatsapp MOBILE.
 namespace messaging_cli {

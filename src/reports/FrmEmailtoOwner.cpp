@@ -207,10 +207,20 @@ void FrmEmailtoOwner::finish()
                                   + QString::fromUtf8(e.what()));
         }
     }
+    // A report left in the outbox is the outbox's to send: the header says so, and nothing
+    // here comes back for it.
+    HeaderBar::ReportOutcome outcome = m_sent ? HeaderBar::ReportOutcome::Sent : HeaderBar::ReportOutcome::NotSent;
+    if (!m_sent && m_outboxId && m_ctx.db) {
+        try {
+            if (dailyReportWaiting(*m_ctx.db))
+                outcome = HeaderBar::ReportOutcome::InOutbox;
+        } catch (const DbError&) {
+        }
+    }
     if (m_ctx.navigator)
         if (QWidget* frame = m_ctx.navigator->frame())
             if (auto* header = frame->findChild<HeaderBar*>())
-                header->showReportOutcome(m_sent);
+                header->showReportOutcome(outcome);
     emit finished(m_sent);
     if (m_ctx.navigator)
         m_ctx.navigator->showHome();

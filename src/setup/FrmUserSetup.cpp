@@ -524,6 +524,8 @@ bool FrmUserSetup::save()
     }
     m_whatsappPanel->token()->clear(); // stored now; never shown again
     m_savedState = state();
+    // Every screen and rule works with what is saved from now on: no restart.
+    m_ctx.refreshSettings();
     m_ctx.prompt->plain(savedMessage(result));
     m_help->setText(savedHelpLine(result));
     return true;
@@ -568,7 +570,8 @@ void FrmUserSetup::runTestSend(TestKind kind)
 {
     if (!m_ctx.db)
         return;
-    const SettingsSnapshot saved = SettingsSnapshot::load(*m_ctx.db, m_ctx.secrets.passwordKey);
+    m_ctx.refreshSettings(); // what is saved, also by another desk
+    const SettingsSnapshot& saved = m_ctx.settings;
     const std::initializer_list<QPushButton*> buttons = {m_testSms, m_testEmail,
                                                          m_whatsappPanel->testButton()};
     for (QPushButton* b : buttons)
@@ -589,13 +592,13 @@ void FrmUserSetup::runTestSend(TestKind kind)
     const QString ownerMobile = typed("TxtOwnerMobile", field(QStringLiteral("TxtPGMobile"))->text());
     switch (kind) {
     case TestKind::Sms:
-        startTestSms(m_ctx, ownerMobile, this, done, &saved);
+        startTestSms(m_ctx, ownerMobile, this, done);
         break;
     case TestKind::Whatsapp:
-        startTestWhatsapp(m_ctx, ownerMobile, this, done, &saved);
+        startTestWhatsapp(m_ctx, ownerMobile, this, done);
         break;
     case TestKind::Email:
-        startTestEmail(m_ctx, typed("TxtOwnerEmail", saved.mailUser), this, done, &saved);
+        startTestEmail(m_ctx, typed("TxtOwnerEmail", saved.mailUser), this, done);
         break;
     }
 }

@@ -582,6 +582,7 @@ void FrmNewParty::save()
             if (doc.ok)
                 return;
             if (m_viewer) {
+                documents::keepChatOffers(m_viewer, *m_whatsapp);
                 m_viewer->hide();
                 m_viewer->deleteLater();
                 m_viewer = nullptr;
@@ -592,7 +593,7 @@ void FrmNewParty::save()
         false);
     progress->setValue(100);
     endBusy(progress);
-    m_whatsapp->setOffers(std::exchange(m_chatOffers, {}));
+    documents::offerChats(m_viewer, *m_whatsapp, std::exchange(m_chatOffers, {}));
     if (!outcome.warnings.isEmpty())
         m_ctx.prompt->warning(outcome.warnings.join(u'\n'));
 }

@@ -30,6 +30,13 @@ bool ChatOfferButton::openNext()
     return opened;
 }
 
+std::vector<ChatOffer> ChatOfferButton::takeRemaining()
+{
+    std::vector<ChatOffer> left(m_offers.begin() + qint64(qMin(m_next, m_offers.size())), m_offers.end());
+    setOffers({});
+    return left;
+}
+
 void ChatOfferButton::refresh()
 {
     const int left = remaining();

@@ -21,6 +21,8 @@ public:
     int remaining() const { return int(m_offers.size() - m_next); }
     // Opens the next link; false when none is left or the browser could not be started.
     bool openNext();
+    // The offers not yet opened, leaving none here.
+    std::vector<ChatOffer> takeRemaining();
 
 private:
     void refresh();

@@ -126,6 +126,7 @@ HeaderBar::HeaderBar(AppContext& ctx, QWidget* parent)
     connect(&m_reportTimer, &QTimer::timeout, this, &HeaderBar::reportFired);
     m_waitTimer.setInterval(1000);
     connect(&m_waitTimer, &QTimer::timeout, this, &HeaderBar::openReportWhenIdle);
+    connect(&ctx.settingsWatch, &SettingsWatch::refreshed, this, &HeaderBar::showSettings);
 }
 
 void HeaderBar::load()
@@ -145,16 +146,31 @@ void HeaderBar::loadSettings()
 {
     if (!m_ctx.db)
         return;
-    m_ctx.settings = SettingsSnapshot::load(*m_ctx.db, m_ctx.secrets.passwordKey);
+    m_ctx.refreshSettings(); // shown through showSettings
+    // The daily report is looked at once per start; settings read again later (business setup
+    // saved) change the lines, never start another countdown.
+    if (m_ctx.settings.loaded && !m_reportChecked) {
+        m_reportChecked = true;
+        runReportCheck();
+    }
+}
+
+void HeaderBar::showSettings()
+{
     const SettingsSnapshot& s = m_ctx.settings;
     if (!s.loaded)
         return;
     m_name->setText(s.businessName);
     m_address->setText(s.address + QLatin1Char(' ') + s.city);
     m_contact->setText(QStringLiteral(" Tel: ") + s.tel + QStringLiteral(" Email: ") + s.email);
-    if (!s.logoName.isEmpty())
-        m_logoPicture = QPixmap(QDir(m_ctx.programFolder).filePath(s.logoName)); // null when missing
-    runReportCheck();
+    if (s.logoName != m_logoName) {
+        m_logoName = s.logoName;
+        m_logoPicture = m_logoName.isEmpty() ? QPixmap()
+                                             : QPixmap(QDir(m_ctx.programFolder).filePath(m_logoName)); // null when missing
+    }
+    if (m_statesShown)
+        applyInternetState(m_connected);
+    layoutBar(width());
 }
 
 void HeaderBar::runReportCheck()
@@ -170,9 +186,15 @@ void HeaderBar::runReportCheck()
     if (waiting) {
         m_countdownTimer.stop();
         m_reportBar->hide();
-        m_reportCaption->setText(QString::fromLatin1(kReportWaitingCaption));
-        m_reportCaption->adjustSize();
-        m_reportCaption->show();
+        showCaption(QString::fromLatin1(kReportWaitingCaption), QString::fromLatin1(kReportWaitingTip));
+        return;
+    }
+    // Without a mail account the report cannot go: no countdown asks the operator to stop
+    // work for it.
+    if (s.mailUser.trimmed().isEmpty()
+        && checkDailyReport(m_ctx.clock->today(), s.lastReportDay, s.reportGapDays) == ReportCheck::Countdown) {
+        m_reportBar->hide();
+        showCaption(QString::fromLatin1(kReportNoAccountCaption), QString::fromLatin1(kReportNoAccountTip));
         return;
     }
     switch (checkDailyReport(m_ctx.clock->today(), s.lastReportDay, s.reportGapDays)) {
@@ -189,8 +211,7 @@ void HeaderBar::runReportCheck()
     case ReportCheck::AlreadySent:
         m_countdownTimer.stop();
         m_reportBar->hide();
-        m_reportCaption->setText(QString::fromLatin1(kReportsSentCaption));
-        m_reportCaption->show();
+        showCaption(QString::fromLatin1(kReportsSentCaption));
         break;
     }
 }
@@ -235,16 +256,46 @@ void HeaderBar::openReportWhenIdle()
     m_ctx.navigator->open(Screen::DailyReport);
 }
 
-void HeaderBar::showReportOutcome(bool sent)
+void HeaderBar::showReportOutcome(ReportOutcome outcome)
 {
     m_countdownTimer.stop();
     m_reportTimer.stop();
     m_waitTimer.stop();
     m_reportBar->hide();
-    m_reportCaption->setText(sent ? QString::fromLatin1(kReportsSentCaption)
-                                  : QString::fromLatin1(kReportRetryCaption));
-    m_reportCaption->adjustSize();
+    switch (outcome) {
+    case ReportOutcome::Sent:
+        showCaption(QString::fromLatin1(kReportsSentCaption));
+        break;
+    case ReportOutcome::InOutbox:
+        showCaption(QString::fromLatin1(kReportWaitingCaption), QString::fromLatin1(kReportWaitingTip));
+        break;
+    case ReportOutcome::NotSent:
+        showCaption(QString::fromLatin1(kReportRetryCaption), QString::fromLatin1(kReportRetryTip));
+        break;
+    }
+}
+
+void HeaderBar::showCaption(const QString& text, const QString& tip)
+{
+    m_reportCaption->setText(text);
+    m_reportCaption->setToolTip(tip);
+    m_reportCaption->setAccessibleDescription(tip);
+    placeCaption();
     m_reportCaption->show();
+}
+
+void HeaderBar::placeCaption()
+{
+    // Kept inside the bar: a smaller type where the text would reach past its right edge.
+    QFont f = m_reportCaption->font();
+    f.setPointSizeF(8);
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(m_reportCaption->text()) > m_captionRoom.width())
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    m_reportCaption->setFont(f);
+    const QFontMetrics m(f);
+    m_reportCaption->setGeometry(m_captionRoom.x(), m_captionRoom.y(),
+                                 qMin(m_captionRoom.width(), m.horizontalAdvance(m_reportCaption->text()) + 2),
+                                 qMin(m_captionRoom.height(), m.height()));
 }
 
 void HeaderBar::showOutboxCounts(int pending, int failed)
@@ -325,8 +376,8 @@ void HeaderBar::layoutBar(int widthPx)
     m_date->adjustSize();
     m_date->move(px(dateLeft), 48);
     m_reportBar->setGeometry(px(dateLeft), 70, px(240 * 8), 6);
-    m_reportCaption->move(px(dateLeft), 78);
-    m_reportCaption->adjustSize();
+    m_captionRoom = QRect(px(dateLeft), 78, qMax(1, widthPx - px(dateLeft) - 4), h - 78);
+    placeCaption();
 
     const int net = dateLeft - 1800 + 600;
     const int iconLefts[4] = {net - 1500, net - 1000, net - 500, net}; // bday, email, sms, net

@@ -57,8 +57,10 @@ public:
     void countdownTick();
     void reportFired();
     void applyInternetState(bool connected);
-    // The daily report's outcome: sent today, or to be tried again at the next start.
-    void showReportOutcome(bool sent);
+    // The daily report's outcome: sent today, waiting in the outbox (which sends it when the
+    // server takes it), or to be tried again at the next start.
+    enum class ReportOutcome { Sent, InOutbox, NotSent };
+    void showReportOutcome(ReportOutcome outcome);
     // True from the report timer's first run until the board was free to give way to it.
     bool reportWaiting() const { return m_waitTimer.isActive(); }
     QTimer& reportWaitTimer() { return m_waitTimer; }
@@ -72,13 +74,18 @@ protected:
 
 private:
     void loadSettings();
+    // The business lines, logo and ready marks from the settings as they are now.
+    void showSettings();
     void runReportCheck();
     void openReportWhenIdle();
+    void showCaption(const QString& text, const QString& tip = {});
+    void placeCaption();
 
     AppContext& m_ctx;
     QPixmap m_background;
     QLabel* m_logo;
     QPixmap m_logoPicture; // as read from the file; scaled into its box at each layout
+    QString m_logoName; // the file m_logoPicture was read from
     QLabel* m_name;
     QLabel* m_address;
     QLabel* m_contact;
@@ -87,6 +94,7 @@ private:
     QProgressBar* m_reportBar;
     QLabel* m_reportCaption;
     QPushButton* m_outbox;
+    QRect m_captionRoom; // under the clock, to the bar's right edge
     QRect m_outboxRoom; // where the outbox counts may stand: under the icons, left of the date
     int m_outboxFailed = 0;
     std::array<QLabel*, 8> m_clock{};
@@ -100,6 +108,7 @@ private:
     InternetCheck* m_check;
     ReportCountdown m_countdown;
     bool m_reportOpened = false;
+    bool m_reportChecked = false; // the daily-report check is made once per start
     bool m_connected = false;
     bool m_statesShown = false;
 };

@@ -122,6 +122,9 @@ bool MainWindow::open(Screen screen)
     if (it == m_ctx.screens.end())
         return false;
     closeCurrent();
+    // One row, read again at each screen: what business setup saved, here or in another
+    // process on the same database, holds from the next screen on.
+    m_ctx.refreshSettings();
     QWidget* w = it->second(m_ctx);
     if (!w)
         return false;

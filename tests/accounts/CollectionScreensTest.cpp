@@ -1,3 +1,4 @@
+#include "support/FileModes.h"
 #include "support/ProgramRun.h"
 #include "CollectionFixture.h"
 
@@ -193,9 +194,14 @@ TEST_F(Collection, ReceiptScreenOffersThePaymentRequestOnlyWithAUpiId)
               "20Dec-2026");
     EXPECT_GE(dialog->qrLabel()->pixmap().width(), 400);
 
+    // Private like every document, whatever the umask, its folder made again when gone.
+    const kvtest::ScopedUmask loose(0);
+    ASSERT_TRUE(QDir(inst.file("Documents/PaymentRequests")).removeRecursively());
     const QString pdf = dialog->print();
     ASSERT_FALSE(pdf.isEmpty()) << inst.prompt.last().text.toStdString();
     EXPECT_EQ(pdf, inst.file("Documents/PaymentRequests/101 A Dec-2026.pdf"));
+    EXPECT_EQ(kvtest::modeOf(pdf), 0600);
+    EXPECT_EQ(kvtest::modeOf(inst.file("Documents/PaymentRequests")), 0700);
     EXPECT_EQ(pdfPages(pdf), 1);
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains("Payment request")) << text.toStdString();

@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
 
@@ -71,18 +70,17 @@ TEST(WhatsappOffer, TheReceiptsScreenOffersTheReceiptOnWhatsapp)
     ASSERT_EQ(sms.size(), 1u);
     EXPECT_EQ(inst.db().first("SELECT COUNT(*) AS N FROM Outbox WHERE Channel = 'whatsapp'").integer(u"N"),
               0);
-    // The receipt's view covers the screen until closed; then the offer waits on the screen.
-    if (screen.viewer()) {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(kvtest::child<QWidget>(screen.viewer(), "PicFront"), &release);
-        QApplication::processEvents();
-    }
-    ASSERT_TRUE(screen.whatsappButton()->isVisible());
-    kvtest::click(screen.whatsappButton());
+    // The receipt is on view over the screen, and the offer with it, on its tool bar: the
+    // button under the operator's pointer is that one. Closing the view takes the offer away.
+    ASSERT_NE(screen.viewer(), nullptr);
+    ChatOfferButton* send = kvtest::child<ChatOfferButton>(screen.viewer(), "CmdWhatsapp");
+    ASSERT_TRUE(send->isVisible());
+    EXPECT_FALSE(screen.whatsappButton()->isVisible());
+    EXPECT_EQ(screen.childAt(send->mapTo(&screen, send->rect().center())), send);
+    QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
     ASSERT_EQ(catcher.links.size(), 1);
     EXPECT_EQ(catcher.links[0], chatLink("919123456789", sms[0].second));
-    EXPECT_FALSE(screen.whatsappButton()->isVisible()); // sent once, gone
+    EXPECT_FALSE(send->isVisible()); // sent once, gone
 }
 
 } // namespace

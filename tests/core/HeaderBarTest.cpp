@@ -148,8 +148,8 @@ TEST(HeaderBar, EmptySettingsShowNothingAndStartNoReport)
 TEST(HeaderBar, ReportDueStartsTheCountdownAndOpensTheReportOnce)
 {
     TestInstallation inst;
-    inst.db().exec("INSERT INTO PGDetails (PGName, SentEmailDuration, Emailsenton) VALUES (?, ?, ?)",
-                   {"PG", "1", dateValue(QDate(2026, 12, 14))});
+    inst.db().exec("INSERT INTO PGDetails (PGName, PGUsername, SentEmailDuration, Emailsenton) VALUES (?, ?, ?, ?)",
+                   {"PG", "office@example.com", "1", dateValue(QDate(2026, 12, 14))});
     struct CountingNavigator final : Navigator {
         int opened = 0;
         void showHome() override {}

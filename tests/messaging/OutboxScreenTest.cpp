@@ -7,11 +7,16 @@
 #include "core/Db.h"
 #include "core/OutboxStore.h"
 #include "messaging/OutboxScreen.h"
+#include "support/TestOutbox.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +111,18 @@ TEST_F(OutboxScreenTest, ListsWaitingAndFailedMessagesAndResendsOrCancelsTheOneC
     // The list read again keeps the operator's choice.
     EXPECT_EQ(screen->table()->selectionModel()->selectedRows().value(0).row(), 1);
 
+    // "Cancel message" asks first; "No" (the default) keeps the message.
     clickRow(*screen, 0);
+    EXPECT_EQ(screen->cancelButton()->text(), "Cancel &message");
+    inst.prompt.clear();
+    QTest::mouseClick(screen->cancelButton(), Qt::LeftButton);
+    ASSERT_EQ(inst.prompt.shown.size(), 1u);
+    EXPECT_EQ(inst.prompt.last().text,
+              "Cancel the message to 9800000001 (\"Dear ASHA We confirmed to have received\")? It is "
+              "deleted and never sent.");
+    EXPECT_EQ(inst.prompt.last().defaultAnswer, PromptAnswer::No);
+    EXPECT_EQ(stateOf(sms), "pending");
+    inst.prompt.answerNext(PromptAnswer::Yes);
     QTest::mouseClick(screen->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(stateOf(sms), "cancelled");
     waitFor(*screen);
@@ -141,4 +157,58 @@ TEST_F(OutboxScreenTest, TheSendersNewsIsGatheredIntoOneReload)
     EXPECT_EQ(screen->table()->model()->rowCount(), 53);
     QTest::qWait(200);
     EXPECT_EQ(reloaded.count(), 1);
+}
+
+namespace {
+
+// A gateway that answers each message with the next scripted outcome.
+struct ScriptedChannel final : OutboxChannel {
+    std::deque<SendOutcome> answers;
+    void send(const OutboxRow&, QObject* context, SendDone done) override
+    {
+        const SendOutcome o = answers.empty() ? SendOutcome(SendOutcome::Accepted) : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        QMetaObject::invokeMethod(context, [done, o] { done(o); }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+TEST_F(OutboxScreenTest, TheStatusLineSaysWhatAResendCameTo)
+{
+    kvtest::TestOutbox sender(inst.ctx);
+    auto channel = std::make_unique<ScriptedChannel>();
+    ScriptedChannel* gateway = channel.get();
+    sender.sender().setChannel(Channel::Sms, std::move(channel));
+    // A message fails only under a claim of its own.
+    const auto fail = [&](const QString& why) {
+        if (outbox::claim(inst.db(), sms, "test", QDateTime(QDate(2100, 1, 1), QTime(0, 0))))
+            outbox::markFailed(inst.db(), sms, "test", why);
+    };
+    fail("The gateway refused the login: 401");
+    auto screen = open();
+    ASSERT_EQ(screen->table()->model()->rowCount(), 2);
+
+    struct Case {
+        SendOutcome answer;
+        QRegularExpression status;
+    };
+    const std::vector<Case> cases = {
+        {{SendOutcome::Retry, "No connection to the gateway."},
+         QRegularExpression("^Will try again at \\d\\d:\\d\\d: No connection to the gateway\\.$")},
+        {{SendOutcome::Accepted}, QRegularExpression("^Sent$")},
+    };
+    for (const Case& c : cases) {
+        gateway->answers = {c.answer};
+        clickRow(*screen, 0);
+        QTest::mouseClick(screen->resendButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return c.status.match(screen->statusLine()->text()).hasMatch(); }, 10000))
+            << screen->statusLine()->text().toStdString();
+        waitFor(*screen);
+        fail("again");
+        screen->reload();
+        waitFor(*screen);
+    }
 }

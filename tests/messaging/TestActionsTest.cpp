@@ -163,14 +163,15 @@ TEST_F(TestActionsTest, ScreensGetTheOutcomeBackOnTheirThread)
     };
     startTestSms(inst.ctx, "9876543210", &screen, done);
     startTestEmail(inst.ctx, "owner@example.com", &screen, done);
-    // Setup passes the values just saved; the run's snapshot is not yet loaded here.
-    const SettingsSnapshot saved = SettingsSnapshot::load(inst.db(), inst.ctx.secrets.passwordKey);
-    startTestSms(inst.ctx, "9876543210", &screen, done, &saved);
-    startTestEmail(inst.ctx, "owner@example.com", &screen, done, &saved);
+    // Setup reads the values just saved into the snapshot first; the jobs above copied the
+    // snapshot from before.
+    inst.ctx.refreshSettings();
+    startTestSms(inst.ctx, "9876543210", &screen, done);
+    startTestEmail(inst.ctx, "owner@example.com", &screen, done);
     EXPECT_TRUE(got.empty()); // nothing waited for
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), size_t(4), 30000);
     EXPECT_TRUE(onUiThread);
-    // Without the saved values nothing is set up (no template, no account); with them both go.
+    // Without the values read again nothing is set up (no template, no account); with them both go.
     QStringList reports;
     for (const TestSendOutcome& o : got)
         reports << (o.ok ? "ok: " : "failed: ") + o.report;

@@ -30,8 +30,9 @@ class DailyReportCountdownTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        inst.db().exec("INSERT INTO PGDetails (PGName, SentEmailDuration, Emailsenton) VALUES (?, ?, ?)",
-                       {"PG", "1", dateValue(QDate(2026, 12, 14))});
+        inst.db().exec("INSERT INTO PGDetails (PGName, PGUsername, SentEmailDuration, Emailsenton) "
+                       "VALUES (?, ?, ?, ?)",
+                       {"PG", "office@example.com", "1", dateValue(QDate(2026, 12, 14))});
         inst.reloadSettings();
         inst.ctx.navigator = &nav;
         bar = std::make_unique<HeaderBar>(inst.ctx);
@@ -67,11 +68,61 @@ TEST_F(DailyReportCountdownTest, ReportWaitsUntilTheBoardIsIdleAndOpensOnce)
     bar->reportFired();
     EXPECT_EQ(nav.opened, 1);
 
-    bar->showReportOutcome(false);
-    EXPECT_EQ(bar->reportCaption()->text(), "Reports not sent, will try again at next start");
-    bar->showReportOutcome(true);
+    bar->showReportOutcome(HeaderBar::ReportOutcome::NotSent);
+    EXPECT_EQ(bar->reportCaption()->text(), "Report not sent");
+    bar->showReportOutcome(HeaderBar::ReportOutcome::Sent);
     EXPECT_EQ(bar->reportCaption()->text(), "Today I had sent all reports");
     EXPECT_TRUE(bar->reportBar()->isHidden());
+}
+
+TEST_F(DailyReportCountdownTest, OneAttemptPerStartWhateverIsReadAgain)
+{
+    // The report went into the outbox and waits there: the settings read again (business setup
+    // saved, a screen opened) change the lines only. No new countdown, no second warning.
+    bar->reportFired();
+    nav.idle = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav.opened == 1; }, 5000));
+    bar->showReportOutcome(HeaderBar::ReportOutcome::InOutbox);
+    inst.db().exec("UPDATE PGDetails SET PGName = 'Sunrise PG'");
+    for (int i = 0; i < 3; ++i)
+        inst.ctx.refreshSettings();
+    EXPECT_EQ(bar->nameLine()->text(), "Sunrise PG");
+    EXPECT_FALSE(bar->countdownTimer().isActive());
+    EXPECT_FALSE(bar->reportTimer().isActive());
+    EXPECT_EQ(bar->reportCaption()->text(), "Report in the outbox");
+    EXPECT_TRUE(inst.prompt.shown.empty());
+}
+
+TEST_F(DailyReportCountdownTest, WithoutAMailAccountNoCountdownAsksToStopWork)
+{
+    inst.db().exec("UPDATE PGDetails SET PGUsername = ''");
+    inst.reloadSettings();
+    HeaderBar fresh(inst.ctx);
+    fresh.load();
+    EXPECT_FALSE(fresh.countdownTimer().isActive());
+    EXPECT_TRUE(fresh.reportBar()->isHidden());
+    EXPECT_EQ(fresh.reportCaption()->text(), "Report: no mail account");
+    EXPECT_TRUE(fresh.reportCaption()->toolTip().contains("business setup"));
+    QTest::qWait(50);
+    EXPECT_TRUE(inst.prompt.shown.empty());
+}
+
+TEST_F(DailyReportCountdownTest, EveryCaptionFitsInsideTheBar)
+{
+    using O = HeaderBar::ReportOutcome;
+    for (const int width : {1000, 1366, 1920}) {
+        bar->resize(width, bar->height());
+        bar->layoutBar(width);
+        for (const O outcome : {O::Sent, O::InOutbox, O::NotSent}) {
+            bar->showReportOutcome(outcome);
+            const QLabel* caption = bar->reportCaption();
+            const QString what = QString("%1 wide: %2").arg(width).arg(caption->text());
+            EXPECT_LE(caption->geometry().right(), width - 1) << what.toStdString();
+            EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->width())
+                << what.toStdString();
+            EXPECT_LE(caption->geometry().bottom(), bar->height() - 1) << what.toStdString();
+        }
+    }
 }
 
 } // namespace

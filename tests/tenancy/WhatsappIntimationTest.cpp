@@ -61,6 +61,9 @@ TEST(WhatsappIntimation, TheConfirmationGoesOnTheChannelsOfItsKind)
             ASSERT_TRUE(screen.whatsappButton()->isVisible());
             EXPECT_TRUE(screen.whatsappButton()->toolTip().contains("919123456789"));
             EXPECT_TRUE(screen.whatsappButton()->toolTip().contains(text));
+            // Within reach: nothing lies over it.
+            QWidget* send = screen.whatsappButton();
+            EXPECT_EQ(screen.childAt(send->mapTo(&screen, send->rect().center())), send);
         }
     }
 }

@@ -1,0 +1,197 @@
+// Screens reached as an operator reaches them: in the program's main window, one after the
+// other, without a restart; the receipt's "Send on WhatsApp" in the real windowed session.
+
+#include "Screens.h"
+#include "Session.h"
+
+#include "AccountsFixture.h"
+
+#include "accounts/FrmReciepts.h"
+#include "core/MessageChannels.h"
+#include "core/MessageRouting.h"
+#include "setup/FrmUserSetup.h"
+#include "support/LinkCatcher.h"
+#include "support/StoredMessages.h"
+#include "support/TestInstallation.h"
+#include "ui/ChatOfferButton.h"
+#include "ui/HeaderBar.h"
+#include "ui/LimitBox.h"
+#include "ui/LoginWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxPrompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace acctest;
+
+namespace {
+
+// One tenant on 101 A; business setup as a new installation has it: no SMS, no UPI, and the
+// day's report already sent (no countdown while the test runs).
+void smallHouse(kvtest::TestInstallation& inst, const QString& smsSend)
+{
+    Business b;
+    b.name = "Old Name";
+    b.smsSend = smsSend;
+    writeBusiness(inst.db(), b);
+    inst.db().exec("UPDATE PGDetails SET SentEmailDuration = '1', Emailsenton = ?", {dateValue(inst.ctx.today())});
+    addBed(inst.db(), "101", " A", "ASHA", "9800000001");
+    admit(inst.db(), {"101 A", "ASHA", "9800000001", "asha@example.com", QDate(2026, 8, 10), QDate(2026, 8, 10)});
+    inst.reloadSettings();
+}
+
+template <typename T>
+T* screenOf(MainWindow& main)
+{
+    return qobject_cast<T*>(main.currentScreen());
+}
+
+void saveRentReceipt(accounts::FrmReciepts& receipts, const QString& amount)
+{
+    receipts.chooseKind(accounts::Series::Rent);
+    ASSERT_TRUE(receipts.chooseBed("101 A"));
+    receipts.amountBox()->clear();
+    kvtest::typeInto(receipts.amountBox(), amount);
+    receipts.save();
+}
+
+} // namespace
+
+TEST(MainWindowFlow, BusinessSetupHoldsFromTheNextScreenWithoutARestart)
+{
+    kvtest::TestInstallation inst;
+    smallHouse(inst, "No");
+    kvapp::registerScreens(inst.ctx);
+    MainWindow main(inst.ctx);
+    ASSERT_TRUE(main.load());
+    EXPECT_EQ(main.header()->nameLine()->text(), "Old Name");
+
+    ASSERT_TRUE(main.open(Screen::BusinessSetup));
+    auto* setup = screenOf<setup::FrmUserSetup>(main);
+    ASSERT_NE(setup, nullptr);
+    setup->field("TxtCompanyName")->clear();
+    kvtest::typeInto(setup->field("TxtCompanyName"), "Sunrise PG");
+    setup->smsYes()->click();
+    setup->showBankPanel();
+    kvtest::typeInto(setup->field("TxtUpiId"), "sunrisepg@okbank");
+    inst.prompt.clear();
+    setup->save();
+    ASSERT_EQ(inst.prompt.texts(), QStringList{" Data Updation Done ......."});
+    EXPECT_EQ(main.header()->nameLine()->text(), "Sunrise PG");
+
+    // The receipts screen: the payment request is offered, and the receipt's SMS is stored.
+    ASSERT_TRUE(main.open(Screen::Receipts));
+    auto* receipts = screenOf<accounts::FrmReciepts>(main);
+    ASSERT_NE(receipts, nullptr);
+    receipts->chooseKind(accounts::Series::Rent);
+    EXPECT_FALSE(receipts->requestButton()->isHidden());
+    saveRentReceipt(*receipts, "2500");
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts WHERE Amount = '2500'"), 1);
+    ASSERT_EQ(kvtest::storedSms(inst.db()).size(), 1u);
+    EXPECT_EQ(kvtest::storedSms(inst.db())[0].first, "9800000001");
+
+    // Another desk switches the SMS off: the next screen reads it so.
+    {
+        QString why;
+        auto other = Db::open(inst.db().path(), inst.ctx.secrets.databasePassword, Db::Mode::OpenExisting, &why);
+        ASSERT_TRUE(other) << why.toStdString();
+        other->exec("UPDATE PGDetails SET SMSSend = 'No', PGName = 'Sunrise PG & Hostel'");
+    }
+    ASSERT_TRUE(main.open(Screen::Receipts));
+    EXPECT_EQ(main.header()->nameLine()->text(), "Sunrise PG & Hostel");
+    saveRentReceipt(*screenOf<accounts::FrmReciepts>(main), "100");
+    EXPECT_EQ(count(inst.db(), "SELECT count(*) AS n FROM Reciepts WHERE Amount = '100'"), 1);
+    EXPECT_EQ(kvtest::storedSms(inst.db()).size(), 1u);
+}
+
+// The real session: log in, open the receipts, save one for a tenant reached by click to chat,
+// and send it from the receipt on view, as the operator's mouse would.
+TEST(MainWindowFlow, TheReceiptOnViewOffersSendOnWhatsapp)
+{
+    kvtest::TestInstallation inst(QDate(2026, 12, 15), true);
+    smallHouse(inst, "No");
+    WhatsappSettings wa;
+    wa.way = WhatsappWay::ClickToChat;
+    wa.of(MessageKind::Receipt) = KindChannels::fromChannelsText("WhatsApp");
+    message_channels::save(inst.db(), inst.db().first("SELECT rowid AS R FROM PGDetails").value(u"R"), wa,
+                           inst.ctx.secrets.passwordKey);
+    inst.db().exec("UPDATE TenantDetails SET WhatsappMobile = '9123456789' WHERE RoomNo = '101 A'");
+    inst.reloadSettings();
+    kvapp::registerScreens(inst.ctx);
+
+    MessageBoxPrompt prompt;
+    inst.ctx.prompt = &prompt;
+    kvtest::LinkCatcher catcher;
+    QObject guard; // timers of this test die with it
+    kvapp::WindowSession session(inst.ctx, prompt, [](int status) { QCoreApplication::exit(100 + status); });
+    QStringList boxes;
+    auto* answer = new QTimer(&guard);
+    QObject::connect(answer, &QTimer::timeout, &guard, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            if (QPushButton* b = box->defaultButton())
+                b->click();
+            else
+                box->accept();
+        }
+    });
+    answer->start(20);
+
+    QString failure;
+    const auto fail = [&](const QString& why) {
+        failure = why;
+        QCoreApplication::exit(1);
+    };
+    session.onLoginShown = [&] {
+        LoginWindow* login = session.loginWindow();
+        kvtest::typeInto(login->userField(), "administrator");
+        kvtest::typeInto(login->passwordField(), inst.initialPassword());
+        kvtest::click(login->loginButton());
+        // Once the board is up and idle, as the operator would find it.
+        auto* ready = new QTimer(&guard);
+        QObject::connect(ready, &QTimer::timeout, &guard, [&, ready] {
+            MainWindow* main = session.mainWindow();
+            if (!main || !main->isIdleAtHome())
+                return;
+            ready->stop();
+            if (!main->open(Screen::Receipts))
+                return fail("the receipts screen did not open");
+            auto* receipts = screenOf<accounts::FrmReciepts>(*main);
+            saveRentReceipt(*receipts, "2500");
+            if (!receipts->viewer())
+                return fail("the receipt is not on view");
+            QApplication::processEvents();
+            // The button the operator can see and reach: what lies under its middle is itself.
+            ChatOfferButton* send = nullptr;
+            for (ChatOfferButton* b : main->findChildren<ChatOfferButton*>())
+                if (b->isVisible())
+                    send = b;
+            if (!send)
+                return fail("no Send on WhatsApp on view");
+            const QPoint middle = send->mapTo(main, send->rect().center());
+            QWidget* under = main->childAt(middle);
+            if (under != send)
+                return fail("Send on WhatsApp lies under " + (under ? under->objectName() : QString("nothing")));
+            QTest::mouseClick(under, Qt::LeftButton, {}, send->rect().center());
+            QApplication::processEvents();
+            if (send->isVisible())
+                return fail("Send on WhatsApp is still offered once used");
+            QCoreApplication::exit(42);
+        });
+        ready->start(50);
+    };
+    session.start(true);
+    QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(-1); });
+    const int rc = QApplication::exec();
+    EXPECT_EQ(rc, 42) << failure.toStdString() << " | boxes: " << boxes.join(" / ").toStdString();
+    ASSERT_EQ(catcher.links.size(), 1);
+    EXPECT_TRUE(catcher.links[0].startsWith("https://wa.me/919123456789?text=")) << catcher.links[0].toStdString();
+    EXPECT_TRUE(kvtest::storedSms(inst.db()).empty()); // SMS off: the chat is the only message
+}
