@@ -9,6 +9,7 @@
 #include "accounts/FrmReciepts.h"
 #include "core/MessageChannels.h"
 #include "core/MessageRouting.h"
+#include "setup/FrmImportRegister.h"
 #include "setup/FrmUserSetup.h"
 #include "support/LinkCatcher.h"
 #include "support/StoredMessages.h"
@@ -22,6 +23,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -194,4 +198,73 @@ TEST(MainWindowFlow, TheReceiptOnViewOffersSendOnWhatsapp)
     ASSERT_EQ(catcher.links.size(), 1);
     EXPECT_TRUE(catcher.links[0].startsWith("https://wa.me/919123456789?text=")) << catcher.links[0].toStdString();
     EXPECT_TRUE(kvtest::storedSms(inst.db()).empty()); // SMS off: the chat is the only message
+}
+
+// The register import as the operator reaches it from the main window, with the real message
+// box after the import: the box closing leaves the screen and the program as they were.
+TEST(MainWindowFlow, ARegisterIsImportedThroughTheRealWindows)
+{
+    kvtest::TestInstallation inst(QDate(2026, 12, 15), true);
+    smallHouse(inst, "No");
+    kvapp::registerScreens(inst.ctx);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("register.csv");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("Sunrise PG register\nRoom,Bed,Name,Mobile,DOJ,Rent,Deposit,Balance\n"
+              "201,A,Lata Rao,+91 93000 00001,01/11/26,4000,4000,-\n"
+              "201,B,Uma Devi,9300000002,15/11/26,4000,4000,1500\n");
+    out.close();
+
+    MessageBoxPrompt prompt;
+    inst.ctx.prompt = &prompt;
+    QObject guard;
+    kvapp::WindowSession session(inst.ctx, prompt, [](int status) { QCoreApplication::exit(100 + status); });
+    QStringList boxes;
+    auto* answer = new QTimer(&guard);
+    QObject::connect(answer, &QTimer::timeout, &guard, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->defaultButton() ? box->defaultButton()->click() : box->accept();
+        }
+    });
+    answer->start(20);
+    QString failure;
+    const auto fail = [&](const QString& why) {
+        failure = why;
+        QCoreApplication::exit(1);
+    };
+    session.onLoginShown = [&] {
+        LoginWindow* login = session.loginWindow();
+        kvtest::typeInto(login->userField(), "administrator");
+        kvtest::typeInto(login->passwordField(), inst.initialPassword());
+        kvtest::click(login->loginButton());
+        auto* ready = new QTimer(&guard);
+        QObject::connect(ready, &QTimer::timeout, &guard, [&, ready] {
+            MainWindow* main = session.mainWindow();
+            if (!main || !main->isIdleAtHome())
+                return;
+            ready->stop();
+            if (!main->open(Screen::ImportRegister))
+                return fail("the register import did not open");
+            auto* screen = screenOf<setup::FrmImportRegister>(*main);
+            screen->setChooser([&](QWidget*) { return file; });
+            kvtest::click(kvtest::child<QPushButton>(screen, "CmdChoose"));
+            kvtest::click(screen->previewButton());
+            if (!screen->importButton()->isEnabled())
+                return fail("the preview refused: " + screen->previewText()->toPlainText());
+            kvtest::click(screen->importButton());
+            QApplication::processEvents();
+            if (!main->isVisible() || main->currentScreen() != screen)
+                return fail("the screen went away with the box");
+            QCoreApplication::exit(42);
+        });
+        ready->start(50);
+    };
+    session.start(true);
+    QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(-1); });
+    const int rc = QApplication::exec();
+    EXPECT_EQ(rc, 42) << failure.toStdString() << " | boxes: " << boxes.join(" / ").toStdString();
+    EXPECT_TRUE(boxes.contains("2 tenants were imported (1 new room).")) << boxes.join(" / ").toStdString();
+    EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM TenantDetails WHERE RoomNo LIKE '201 %'").integer(u"n"), 2);
 }
