@@ -188,13 +188,27 @@ void LimitBox::focusInEvent(QFocusEvent* e)
         // The press that gave the focus also places the cursor: select once it is released.
         m_selectOnRelease = true;
         break;
-    case Qt::PopupFocusReason:
     case Qt::ActiveWindowFocusReason:
-        break; // back from a menu or a message box: the operator's selection stays
+        // The first click into a window that was not active reaches the field before the
+        // window's focus does, which then comes as the window's: that click enters the field
+        // as any other and selects its text.
+        if (m_pressedUnfocused) {
+            selectAll();
+            m_selectOnRelease = true;
+        }
+        break; // else back from a menu or a message box: the operator's selection stays
+    case Qt::PopupFocusReason:
+        break;
     default:
         selectAll();
         break;
     }
+}
+
+void LimitBox::mousePressEvent(QMouseEvent* e)
+{
+    m_pressedUnfocused = !hasFocus();
+    QLineEdit::mousePressEvent(e);
 }
 
 void LimitBox::mouseReleaseEvent(QMouseEvent* e)
@@ -203,6 +217,7 @@ void LimitBox::mouseReleaseEvent(QMouseEvent* e)
     if (m_selectOnRelease && !hasSelectedText())
         selectAll();
     m_selectOnRelease = false;
+    m_pressedUnfocused = false;
 }
 
 void showStatusWord(QWidget* w, const QString& text)

@@ -48,6 +48,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
@@ -57,6 +58,8 @@ private:
     QString m_expected;
     QString m_lastComplaint;
     bool m_selectOnRelease = false;
+    // Pressed while its window was not active: the focus follows with the window's.
+    bool m_pressedUnfocused = false;
 };
 
 // Shows `text` for a few seconds in the status line of the main window that holds `w`;

@@ -7,6 +7,7 @@
 #include <QAccessibleInterface>
 #include <QFile>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QLabel>
 #include <QPushButton>
@@ -261,6 +262,32 @@ TEST(LimitBox, EnteringAFieldSelectsItsTextSoTypingReplacesIt)
 
     QTest::keyClicks(amount, "6"); // once in, typing goes on where the cursor is
     EXPECT_EQ(amount->text(), "56");
+}
+
+TEST(LimitBox, TheFirstClickIntoAWindowNotYetActiveSelectsToo)
+{
+    // A window manager delivers the press before the window's focus: the field gets the
+    // press unfocused, then its focus as the window's, then the release.
+    QWidget form;
+    auto* rent = new LimitBox(9, Chars::Digits, &form);
+    rent->setText("0");
+    form.show();
+    const QPointF at(2, rent->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, rent->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(rent, &press);
+    QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(rent, &focus);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, rent->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(rent, &release);
+    EXPECT_EQ(rent->selectedText(), "0");
+
+    // Back from a message box without a click into the field, the cursor stays where it was.
+    rent->setText("6000");
+    rent->setCursorPosition(2);
+    QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(rent, &back);
+    EXPECT_FALSE(rent->hasSelectedText());
+    EXPECT_EQ(rent->cursorPosition(), 2);
 }
 
 TEST(LimitBox, ExpectedTextIsTheToolTipAndTheStatusWord)
