@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kv;
 using namespace acctest;
 
@@ -64,6 +66,60 @@ void saveRentReceipt(accounts::FrmReciepts& receipts, const QString& amount)
     receipts.amountBox()->clear();
     kvtest::typeInto(receipts.amountBox(), amount);
     receipts.save();
+}
+
+// What a run of the real session came to: the message boxes answered on the way, and why
+// it stopped short when it did.
+struct SessionRun {
+    QStringList boxes;
+    QString failure; // empty: the operator's steps all went through
+};
+
+// Starts the real windowed session with real message boxes (each answered with its default
+// button), logs in, and once the board is up and idle runs `atHome`, which returns why it
+// could not go on, or nothing.
+SessionRun runFromHome(kvtest::TestInstallation& inst, const std::function<QString(MainWindow&)>& atHome)
+{
+    MessageBoxPrompt prompt;
+    inst.ctx.prompt = &prompt;
+    SessionRun run;
+    QObject guard; // timers of this run die with it
+    kvapp::WindowSession session(inst.ctx, prompt, [](int status) { QCoreApplication::exit(100 + status); });
+    auto* answer = new QTimer(&guard);
+    QObject::connect(answer, &QTimer::timeout, &guard, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            run.boxes << box->text();
+            if (QPushButton* b = box->defaultButton())
+                b->click();
+            else
+                box->accept();
+        }
+    });
+    answer->start(20);
+    session.onLoginShown = [&] {
+        LoginWindow* login = session.loginWindow();
+        kvtest::typeInto(login->userField(), "administrator");
+        kvtest::typeInto(login->passwordField(), inst.initialPassword());
+        kvtest::click(login->loginButton());
+        // Once the board is up and idle, as the operator would find it.
+        auto* ready = new QTimer(&guard);
+        QObject::connect(ready, &QTimer::timeout, &guard, [&, ready] {
+            MainWindow* main = session.mainWindow();
+            if (!main || !main->isIdleAtHome())
+                return;
+            ready->stop();
+            run.failure = atHome(*main);
+            QCoreApplication::exit(run.failure.isEmpty() ? 42 : 1);
+        });
+        ready->start(50);
+    };
+    session.start(true);
+    QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(-1); });
+    const int rc = QApplication::exec();
+    if (rc != 42 && run.failure.isEmpty())
+        run.failure = QStringLiteral("the session ended with %1").arg(rc);
+    inst.ctx.prompt = &inst.prompt;
+    return run;
 }
 
 } // namespace
@@ -130,71 +186,33 @@ TEST(MainWindowFlow, TheReceiptOnViewOffersSendOnWhatsapp)
     inst.reloadSettings();
     kvapp::registerScreens(inst.ctx);
 
-    MessageBoxPrompt prompt;
-    inst.ctx.prompt = &prompt;
     kvtest::LinkCatcher catcher;
-    QObject guard; // timers of this test die with it
-    kvapp::WindowSession session(inst.ctx, prompt, [](int status) { QCoreApplication::exit(100 + status); });
-    QStringList boxes;
-    auto* answer = new QTimer(&guard);
-    QObject::connect(answer, &QTimer::timeout, &guard, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            if (QPushButton* b = box->defaultButton())
-                b->click();
-            else
-                box->accept();
-        }
+    const SessionRun run = runFromHome(inst, [](MainWindow& main) -> QString {
+        if (!main.open(Screen::Receipts))
+            return "the receipts screen did not open";
+        auto* receipts = screenOf<accounts::FrmReciepts>(main);
+        saveRentReceipt(*receipts, "2500");
+        if (!receipts->viewer())
+            return "the receipt is not on view";
+        QApplication::processEvents();
+        // The button the operator can see and reach: what lies under its middle is itself.
+        ChatOfferButton* send = nullptr;
+        for (ChatOfferButton* b : main.findChildren<ChatOfferButton*>())
+            if (b->isVisible())
+                send = b;
+        if (!send)
+            return "no Send on WhatsApp on view";
+        const QPoint middle = send->mapTo(&main, send->rect().center());
+        QWidget* under = main.childAt(middle);
+        if (under != send)
+            return "Send on WhatsApp lies under " + (under ? under->objectName() : QString("nothing"));
+        QTest::mouseClick(under, Qt::LeftButton, {}, send->rect().center());
+        QApplication::processEvents();
+        if (send->isVisible())
+            return "Send on WhatsApp is still offered once used";
+        return {};
     });
-    answer->start(20);
-
-    QString failure;
-    const auto fail = [&](const QString& why) {
-        failure = why;
-        QCoreApplication::exit(1);
-    };
-    session.onLoginShown = [&] {
-        LoginWindow* login = session.loginWindow();
-        kvtest::typeInto(login->userField(), "administrator");
-        kvtest::typeInto(login->passwordField(), inst.initialPassword());
-        kvtest::click(login->loginButton());
-        // Once the board is up and idle, as the operator would find it.
-        auto* ready = new QTimer(&guard);
-        QObject::connect(ready, &QTimer::timeout, &guard, [&, ready] {
-            MainWindow* main = session.mainWindow();
-            if (!main || !main->isIdleAtHome())
-                return;
-            ready->stop();
-            if (!main->open(Screen::Receipts))
-                return fail("the receipts screen did not open");
-            auto* receipts = screenOf<accounts::FrmReciepts>(*main);
-            saveRentReceipt(*receipts, "2500");
-            if (!receipts->viewer())
-                return fail("the receipt is not on view");
-            QApplication::processEvents();
-            // The button the operator can see and reach: what lies under its middle is itself.
-            ChatOfferButton* send = nullptr;
-            for (ChatOfferButton* b : main->findChildren<ChatOfferButton*>())
-                if (b->isVisible())
-                    send = b;
-            if (!send)
-                return fail("no Send on WhatsApp on view");
-            const QPoint middle = send->mapTo(main, send->rect().center());
-            QWidget* under = main->childAt(middle);
-            if (under != send)
-                return fail("Send on WhatsApp lies under " + (under ? under->objectName() : QString("nothing")));
-            QTest::mouseClick(under, Qt::LeftButton, {}, send->rect().center());
-            QApplication::processEvents();
-            if (send->isVisible())
-                return fail("Send on WhatsApp is still offered once used");
-            QCoreApplication::exit(42);
-        });
-        ready->start(50);
-    };
-    session.start(true);
-    QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(-1); });
-    const int rc = QApplication::exec();
-    EXPECT_EQ(rc, 42) << failure.toStdString() << " | boxes: " << boxes.join(" / ").toStdString();
+    EXPECT_TRUE(run.failure.isEmpty()) << run.failure.toStdString() << " | boxes: " << run.boxes.join(" / ").toStdString();
     ASSERT_EQ(catcher.links.size(), 1);
     EXPECT_TRUE(catcher.links[0].startsWith("https://wa.me/919123456789?text=")) << catcher.links[0].toStdString();
     EXPECT_TRUE(kvtest::storedSms(inst.db()).empty()); // SMS off: the chat is the only message
@@ -216,55 +234,23 @@ TEST(MainWindowFlow, ARegisterIsImportedThroughTheRealWindows)
               "201,B,Uma Devi,9300000002,15/11/26,4000,4000,1500\n");
     out.close();
 
-    MessageBoxPrompt prompt;
-    inst.ctx.prompt = &prompt;
-    QObject guard;
-    kvapp::WindowSession session(inst.ctx, prompt, [](int status) { QCoreApplication::exit(100 + status); });
-    QStringList boxes;
-    auto* answer = new QTimer(&guard);
-    QObject::connect(answer, &QTimer::timeout, &guard, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->defaultButton() ? box->defaultButton()->click() : box->accept();
-        }
+    const SessionRun run = runFromHome(inst, [&](MainWindow& main) -> QString {
+        if (!main.open(Screen::ImportRegister))
+            return "the register import did not open";
+        auto* screen = screenOf<setup::FrmImportRegister>(main);
+        screen->setChooser([&](QWidget*) { return file; });
+        kvtest::click(kvtest::child<QPushButton>(screen, "CmdChoose"));
+        kvtest::click(screen->previewButton());
+        if (!screen->importButton()->isEnabled())
+            return "the preview refused: " + screen->previewText()->toPlainText();
+        kvtest::click(screen->importButton());
+        QApplication::processEvents();
+        if (!main.isVisible() || main.currentScreen() != screen)
+            return "the screen went away with the box";
+        return {};
     });
-    answer->start(20);
-    QString failure;
-    const auto fail = [&](const QString& why) {
-        failure = why;
-        QCoreApplication::exit(1);
-    };
-    session.onLoginShown = [&] {
-        LoginWindow* login = session.loginWindow();
-        kvtest::typeInto(login->userField(), "administrator");
-        kvtest::typeInto(login->passwordField(), inst.initialPassword());
-        kvtest::click(login->loginButton());
-        auto* ready = new QTimer(&guard);
-        QObject::connect(ready, &QTimer::timeout, &guard, [&, ready] {
-            MainWindow* main = session.mainWindow();
-            if (!main || !main->isIdleAtHome())
-                return;
-            ready->stop();
-            if (!main->open(Screen::ImportRegister))
-                return fail("the register import did not open");
-            auto* screen = screenOf<setup::FrmImportRegister>(*main);
-            screen->setChooser([&](QWidget*) { return file; });
-            kvtest::click(kvtest::child<QPushButton>(screen, "CmdChoose"));
-            kvtest::click(screen->previewButton());
-            if (!screen->importButton()->isEnabled())
-                return fail("the preview refused: " + screen->previewText()->toPlainText());
-            kvtest::click(screen->importButton());
-            QApplication::processEvents();
-            if (!main->isVisible() || main->currentScreen() != screen)
-                return fail("the screen went away with the box");
-            QCoreApplication::exit(42);
-        });
-        ready->start(50);
-    };
-    session.start(true);
-    QTimer::singleShot(60000, &guard, [] { QCoreApplication::exit(-1); });
-    const int rc = QApplication::exec();
-    EXPECT_EQ(rc, 42) << failure.toStdString() << " | boxes: " << boxes.join(" / ").toStdString();
+    const QStringList& boxes = run.boxes;
+    EXPECT_TRUE(run.failure.isEmpty()) << run.failure.toStdString() << " | boxes: " << boxes.join(" / ").toStdString();
     EXPECT_TRUE(boxes.contains("2 tenants were imported (1 new room).")) << boxes.join(" / ").toStdString();
     EXPECT_EQ(inst.db().first("SELECT count(*) AS n FROM TenantDetails WHERE RoomNo LIKE '201 %'").integer(u"n"), 2);
 }
