@@ -2,6 +2,7 @@
 
 #include "Receipts.h"
 
+#include "core/Dates.h"
 #include "io/SheetReader.h"
 #include "io/Values.h"
 
@@ -359,8 +360,6 @@ Statement parseStatement(const io::Sheet& sheet)
         StatementLine line;
         Way way = Way::Credit;
         QString status;
-        QString dateText; // as written
-        QString amountText;
     };
     std::vector<Pending> lines;
     const auto setAside = [&st](int row, const QString& date, const QString& amount, const QString& narration,
@@ -428,8 +427,6 @@ Statement parseStatement(const io::Sheet& sheet)
         Pending p;
         p.way = reading.way;
         p.status = io::cell(row, cols.status).simplified();
-        p.dateText = dateText;
-        p.amountText = reading.text.simplified();
         p.line.row = r + 1;
         p.line.date = date;
         p.line.narration = narration;
@@ -475,8 +472,9 @@ Statement parseStatement(const io::Sheet& sheet)
         if (p.way != Way::Credit)
             continue;
         StatementLine& l = p.line;
-        const QString& dateText = p.dateText;
-        const QString& amountText = p.amountText;
+        // Read lines are listed as the review shows its credits.
+        const QString dateText = dates::screen(l.date);
+        const QString amountText = money::text(l.amount);
         if (!succeeded(p.status)) {
             setAside(l.row, dateText, amountText, l.narration,
                      QStringLiteral("the payment's status is %1").arg(p.status.toUpper()));
